@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Shared set-up for the project's commands: installs the Debian packages the build and the
+# tests need (only those missing), then configures and builds incrementally.
+# Sourced by ./run-example and ./run-tests; not meant to be run alone.
+set -euo pipefail
+
+ORVEL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ORVEL_BUILD=${ORVEL_BUILD:-$ORVEL_ROOT/build}
+
+# Build tools and libraries.
+ORVEL_BUILD_PACKAGES=(
+    cmake g++ ninja-build pkg-config python3
+    antlr libantlr-dev default-jre-headless
+    qt6-base-dev qt6-base-dev-tools
+    libgtest-dev libgmock-dev libbenchmark-dev
+    nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev
+)
+# What the tests read outputs with, and what the benchmarks and fuzzers compare against.
+ORVEL_TEST_PACKAGES=(
+    python3-networkx python3-igraph librsvg2-bin libxml2-utils
+    graphviz clang libclang-rt-14-dev
+)
+
+# Prints the packages of "$@" that are not installed.
+orvel_missing_packages() {
+    local p status
+    for p in "$@"; do
+        status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+        [[ $status == "install ok installed" ]] || echo "$p"
+    done
+}
+
+# Installs the missing packages of "$@": as root directly, otherwise through sudo;
+# without either it prints the exact command and stops.
+orvel_install_packages() {
+    local missing
+    mapfile -t missing < <(orvel_missing_packages "$@")
+    ((${#missing[@]})) || return 0
+    local cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
+    echo "== Installing Debian packages: ${missing[*]}"
+    if [[ $(id -u) -eq 0 ]]; then
+        DEBIAN_FRONTEND=noninteractive apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive "${cmd[@]}"
+    elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        sudo DEBIAN_FRONTEND=noninteractive apt-get update -qq
+        sudo DEBIAN_FRONTEND=noninteractive "${cmd[@]}"
+    else
+        echo "These packages are missing. Install them, then run this command again:" >&2
+        echo "  sudo apt-get update && sudo ${cmd[*]}" >&2
+        exit 1
+    fi
+}
+
+# Configures (once) and builds the project in $ORVEL_BUILD; extra arguments go to the
+# first configuration.
+orvel_build() {
+    if [[ ! -f $ORVEL_BUILD/CMakeCache.txt ]]; then
+        cmake -S "$ORVEL_ROOT" -B "$ORVEL_BUILD" -G Ninja "$@"
+    fi
+    cmake --build "$ORVEL_BUILD" --parallel "$(nproc)"
+}
