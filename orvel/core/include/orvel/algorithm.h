@@ -1,0 +1,49 @@
+// The base of algorithm plug-ins, and of layout algorithms, which compute node positions.
+#pragma once
+
+#include <orvel/plugin.h>
+
+#include <string>
+
+namespace orv {
+
+class PropertyInterface;
+class LayoutProperty;
+
+/// An algorithm plug-in, run by Graph::applyPropertyAlgorithm() on the graph of its context.
+class Algorithm : public Plugin {
+public:
+    /// Takes the graph, data set and progress object from `context` when it is an
+    /// AlgorithmContext; each stays null otherwise.
+    explicit Algorithm(const PluginContext* context);
+
+    std::string category() const override;
+    /// Called before run(); false, with a message in `errorMessage`, when the algorithm cannot
+    /// run on this graph with these parameters. The default accepts.
+    virtual bool check(std::string& errorMessage);
+    /// Computes the result; false on failure, with the reason as the progress object's error.
+    virtual bool run() = 0;
+    /// Takes `result` as the property to write the result in; false when the algorithm does not
+    /// compute a property of that type. The default accepts no property.
+    virtual bool setResultProperty(PropertyInterface* result);
+
+protected:
+    Graph* graph = nullptr;
+    PluginProgress* pluginProgress = nullptr;
+    DataSet* dataSet = nullptr;
+};
+
+/// An algorithm that computes a position for every node into a LayoutProperty.
+class LayoutAlgorithm : public Algorithm {
+public:
+    explicit LayoutAlgorithm(const PluginContext* context) : Algorithm(context) {}
+    /// LAYOUT_ALGORITHM_CATEGORY
+    std::string category() const override;
+    /// Accepts a LayoutProperty, which then is `result`.
+    bool setResultProperty(PropertyInterface* result) override;
+
+    /// The property to write positions in; set by the host before run().
+    LayoutProperty* result = nullptr;
+};
+
+} // namespace orv

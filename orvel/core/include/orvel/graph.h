@@ -1,0 +1,277 @@
+// The graph: nodes and edges as small id handles, their storage in arrays indexed by id,
+// and the graph's own named properties.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace orv {
+
+class PropertyInterface;
+class PluginProgress;
+class DataSet;
+
+/// A node handle: the node's id in its graph. Default-constructed handles are invalid.
+struct node {
+    unsigned id = UINT_MAX;
+    constexpr node() = default;
+    constexpr explicit node(unsigned i) : id(i) {}
+    constexpr bool isValid() const { return id != UINT_MAX; }
+    friend constexpr bool operator==(node a, node b) { return a.id == b.id; }
+    friend constexpr bool operator!=(node a, node b) { return a.id != b.id; }
+    friend constexpr bool operator<(node a, node b) { return a.id < b.id; }
+};
+
+/// An edge handle: the edge's id in its graph. Default-constructed handles are invalid.
+struct edge {
+    unsigned id = UINT_MAX;
+    constexpr edge() = default;
+    constexpr explicit edge(unsigned i) : id(i) {}
+    constexpr bool isValid() const { return id != UINT_MAX; }
+    friend constexpr bool operator==(edge a, edge b) { return a.id == b.id; }
+    friend constexpr bool operator!=(edge a, edge b) { return a.id != b.id; }
+    friend constexpr bool operator<(edge a, edge b) { return a.id < b.id; }
+};
+
+/// A directed multigraph. Elements are stored in arrays indexed by id; ids grow from 0 and
+/// are never reused, so an id stays a valid array index for the graph's whole life.
+/// Parallel edges and self-loops are allowed.
+class Graph {
+    // Element records. A node's incident edges form a doubly linked list of half-edges
+    // (2 * edge id + 0 at the source end, + 1 at the target end), so adding an edge
+    // allocates nothing per edge.
+    struct NodeRecord {
+        std::uint32_t firstHalf;
+        std::uint32_t degree; // kDead once deleted
+    };
+    struct EdgeRecord {
+        std::uint32_t ends[2]; // source, target; ends[0] == kDead once deleted
+        std::uint32_t next[2];
+        std::uint32_t prev[2];
+    };
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    static constexpr std::uint32_t kDead = UINT32_MAX;
+
+public:
+    /// A forward range over the live nodes (or edges) in creation order.
+    template <class Element, class Record> class ElementRange {
+    public:
+        class iterator {
+        public:
+            using value_type = Element;
+            using difference_type = std::ptrdiff_t;
+            iterator() = default;
+            iterator(const std::vector<Record>* records, std::size_t i) : records_(records), i_(i) {
+                skipDead();
+            }
+            Element operator*() const { return Element(static_cast<unsigned>(i_)); }
+            iterator& operator++() {
+                ++i_;
+                skipDead();
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator old = *this;
+                ++*this;
+                return old;
+            }
+            friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+
+        private:
+            void skipDead() {
+                while (i_ < records_->size() && !Graph::alive((*records_)[i_]))
+                    ++i_;
+            }
+            const std::vector<Record>* records_ = nullptr;
+            std::size_t i_ = 0;
+        };
+        explicit ElementRange(const std::vector<Record>& records) : records_(&records) {}
+        iterator begin() const { return iterator(records_, 0); }
+        iterator end() const { return iterator(records_, records_->size()); }
+
+    private:
+        const std::vector<Record>* records_;
+    };
+    using NodeRange = ElementRange<node, NodeRecord>;
+    using EdgeRange = ElementRange<edge, EdgeRecord>;
+
+    /// A forward range over the edges incident to one node. A self-loop appears twice,
+    /// once for each of its ends, as deg() counts it.
+    class IncidentEdgeRange {
+    public:
+        class iterator {
+        public:
+            using value_type = edge;
+            using difference_type = std::ptrdiff_t;
+            iterator() = default;
+            iterator(const std::vector<EdgeRecord>* edges, std::uint32_t half)
+                : edges_(edges), half_(half) {}
+            edge operator*() const { return edge(half_ >> 1); }
+            iterator& operator++() {
+                half_ = (*edges_)[half_ >> 1].next[half_ & 1];
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator old = *this;
+                ++*this;
+                return old;
+            }
+            friend bool operator==(const iterator& a, const iterator& b) {
+                return a.half_ == b.half_;
+            }
+
+        private:
+            const std::vector<EdgeRecord>* edges_ = nullptr;
+            std::uint32_t half_ = kNone;
+        };
+        IncidentEdgeRange(const std::vector<EdgeRecord>& edges, std::uint32_t first)
+            : edges_(&edges), first_(first) {}
+        iterator begin() const { return iterator(edges_, first_); }
+        iterator end() const { return iterator(edges_, kNone); }
+
+    private:
+        const std::vector<EdgeRecord>* edges_;
+        std::uint32_t first_;
+    };
+
+    Graph();
+    ~Graph();
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+    // --- structure ---
+
+    /// Adds a node and returns it.
+    node addNode() {
+        nodes_.push_back(NodeRecord{kNone, 0});
+        ++nodeCount_;
+        return node(static_cast<unsigned>(nodes_.size() - 1));
+    }
+    /// Adds `n` nodes; `added` is cleared and then receives them in creation order.
+    void addNodes(unsigned n, std::vector<node>& added);
+    /// Adds an edge from `source` to `target` (both must be elements) and returns it.
+    /// Parallel edges and self-loops are allowed.
+    edge addEdge(node source, node target) {
+        const auto e = static_cast<std::uint32_t>(edges_.size());
+        edges_.push_back(EdgeRecord{{source.id, target.id}, {kNone, kNone}, {kNone, kNone}});
+        link(2 * e, source.id);
+        link(2 * e + 1, target.id);
+        ++edgeCount_;
+        return edge(e);
+    }
+    /// Removes `n` and every edge incident to it from the graph. No effect when `n` is not an
+    /// element. `deleteInAllGraphs` is accepted for compatibility; a graph has no subgraphs.
+    void delNode(node n, bool deleteInAllGraphs = false);
+    /// Removes `e` from the graph. No effect when `e` is not an element.
+    void delEdge(edge e);
+    /// Reserves room for `nodes` nodes and `edges` edges in total.
+    void reserve(unsigned nodes, unsigned edges);
+
+    node source(edge e) const { return node(edges_[e.id].ends[0]); }
+    node target(edge e) const { return node(edges_[e.id].ends[1]); }
+    std::pair<node, node> ends(edge e) const { return {source(e), target(e)}; }
+    /// The end of `e` that is not `n` (`n` itself for a self-loop).
+    node opposite(edge e, node n) const {
+        const EdgeRecord& r = edges_[e.id];
+        return node(r.ends[0] == n.id ? r.ends[1] : r.ends[0]);
+    }
+    /// The number of edge ends at `n`; a self-loop counts twice.
+    unsigned deg(node n) const { return nodes_[n.id].degree; }
+    unsigned numberOfNodes() const { return nodeCount_; }
+    unsigned numberOfEdges() const { return edgeCount_; }
+    bool isElement(node n) const { return n.id < nodes_.size() && alive(nodes_[n.id]); }
+    bool isElement(edge e) const { return e.id < edges_.size() && alive(edges_[e.id]); }
+    /// One past the largest node id ever used: the size of an array indexed by node id.
+    unsigned maxNodeId() const { return static_cast<unsigned>(nodes_.size()); }
+    /// One past the largest edge id ever used: the size of an array indexed by edge id.
+    unsigned maxEdgeId() const { return static_cast<unsigned>(edges_.size()); }
+
+    /// The live nodes in creation order.
+    NodeRange nodes() const { return NodeRange(nodes_); }
+    /// The live edges in creation order.
+    EdgeRange edges() const { return EdgeRange(edges_); }
+    /// The edges incident to `n`, most recently added first.
+    IncidentEdgeRange incidentEdges(node n) const {
+        return IncidentEdgeRange(edges_, nodes_[n.id].firstHalf);
+    }
+
+    // --- properties ---
+
+    /// The graph's own property `name` of type P, created and added when absent.
+    /// nullptr when a property of that name exists with another type.
+    template <class P> P* getLocalProperty(const std::string& name) {
+        if (PropertyInterface* existing = getProperty(name))
+            return dynamic_cast<P*>(existing);
+        auto created = std::make_unique<P>(this, name);
+        P* raw = created.get();
+        addLocalProperty(std::move(created));
+        return raw;
+    }
+    /// The graph's own property `name` if it exists with type P, else nullptr; creates nothing.
+    template <class P> P* findLocalProperty(const std::string& name) {
+        return dynamic_cast<P*>(getProperty(name));
+    }
+    template <class P> const P* findLocalProperty(const std::string& name) const {
+        return dynamic_cast<const P*>(getProperty(name));
+    }
+    bool existLocalProperty(const std::string& name) const;
+    /// Same as existLocalProperty(): a graph has no parent whose properties it could inherit.
+    bool existProperty(const std::string& name) const { return existLocalProperty(name); }
+    /// The property `name`, nullptr when absent.
+    PropertyInterface* getProperty(const std::string& name);
+    const PropertyInterface* getProperty(const std::string& name) const;
+    /// Deletes the property `name`; pointers to it become invalid. No effect when absent.
+    void delLocalProperty(const std::string& name);
+    /// The names of the graph's properties, in creation order.
+    std::vector<std::string> getLocalPropertyNames() const;
+
+    // --- algorithms ---
+
+    /// Runs the algorithm plug-in `algorithm` on this graph and stores its result in `result`
+    /// (a property of this graph whose type the algorithm computes). The algorithm gets
+    /// `parameters`, with its parameters' defaults added for the names absent there; when
+    /// `parameters` is null it gets a data set of its defaults. Returns false with a message in
+    /// `errorMessage` when no such algorithm is loaded, when `result` does not suit it, or when
+    /// it fails.
+    bool applyPropertyAlgorithm(const std::string& algorithm, PropertyInterface* result,
+                                std::string& errorMessage, PluginProgress* progress = nullptr,
+                                DataSet* parameters = nullptr);
+
+private:
+    static bool alive(const NodeRecord& r) { return r.degree != kDead; }
+    static bool alive(const EdgeRecord& r) { return r.ends[0] != kDead; }
+    void link(std::uint32_t half, std::uint32_t n) {
+        NodeRecord& rec = nodes_[n];
+        EdgeRecord& e = edges_[half >> 1];
+        e.next[half & 1] = rec.firstHalf;
+        if (rec.firstHalf != kNone)
+            edges_[rec.firstHalf >> 1].prev[rec.firstHalf & 1] = half;
+        rec.firstHalf = half;
+        ++rec.degree;
+    }
+    void unlink(std::uint32_t half);
+    void addLocalProperty(std::unique_ptr<PropertyInterface> property);
+
+    std::vector<NodeRecord> nodes_;
+    std::vector<EdgeRecord> edges_;
+    unsigned nodeCount_ = 0;
+    unsigned edgeCount_ = 0;
+    std::vector<std::unique_ptr<PropertyInterface>> properties_; // creation order
+    std::unordered_map<std::string, PropertyInterface*> propertyByName_;
+};
+
+} // namespace orv
+
+template <> struct std::hash<orv::node> {
+    std::size_t operator()(orv::node n) const noexcept { return std::hash<unsigned>()(n.id); }
+};
+template <> struct std::hash<orv::edge> {
+    std::size_t operator()(orv::edge e) const noexcept { return std::hash<unsigned>()(e.id); }
+};

@@ -1,0 +1,86 @@
+// The algorithm plug-in bases, and Graph::applyPropertyAlgorithm, which runs them.
+#include <orvel/algorithm.h>
+
+#include <orvel/graph.h>
+#include <orvel/progress.h>
+#include <orvel/properties.h>
+
+#include <memory>
+
+namespace orv {
+
+Algorithm::Algorithm(const PluginContext* context) {
+    if (const auto* algorithmContext = dynamic_cast<const AlgorithmContext*>(context)) {
+        graph = algorithmContext->graph;
+        pluginProgress = algorithmContext->pluginProgress;
+        dataSet = algorithmContext->dataSet;
+    }
+}
+
+std::string Algorithm::category() const {
+    return ALGORITHM_CATEGORY;
+}
+
+bool Algorithm::check(std::string&) {
+    return true;
+}
+
+bool Algorithm::setResultProperty(PropertyInterface*) {
+    return false;
+}
+
+std::string LayoutAlgorithm::category() const {
+    return LAYOUT_ALGORITHM_CATEGORY;
+}
+
+bool LayoutAlgorithm::setResultProperty(PropertyInterface* property) {
+    result = dynamic_cast<LayoutProperty*>(property);
+    return result != nullptr;
+}
+
+bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterface* result,
+                                   std::string& errorMessage, PluginProgress* progress,
+                                   DataSet* parameters) {
+    if (!PluginLister::pluginExists(algorithm)) {
+        errorMessage = "no algorithm named \"" + algorithm + "\" is loaded";
+        return false;
+    }
+    const Plugin& information = PluginLister::pluginInformation(algorithm);
+    if (dynamic_cast<const Algorithm*>(&information) == nullptr) {
+        errorMessage = "\"" + algorithm + "\" is a plug-in of category \"" +
+                       information.category() + "\", not an algorithm";
+        return false;
+    }
+    if (result == nullptr || result->getGraph() != this) {
+        errorMessage = "the result of \"" + algorithm + "\" must be a property of the graph";
+        return false;
+    }
+    DataSet defaults;
+    information.getParameters().buildDefaultDataSet(defaults);
+    if (parameters != nullptr)
+        parameters->addMissing(defaults);
+    AlgorithmContext context(this, parameters != nullptr ? parameters : &defaults, progress);
+    std::unique_ptr<Plugin> plugin(PluginLister::getPluginObject(algorithm, &context));
+    auto* run = dynamic_cast<Algorithm*>(plugin.get());
+    if (run == nullptr) {
+        errorMessage = "\"" + algorithm + "\" could not be created";
+        return false;
+    }
+    if (!run->setResultProperty(result)) {
+        errorMessage = "\"" + algorithm + "\" (" + information.category() +
+                       ") cannot store its result in the " + result->getTypename() +
+                       " property \"" + result->getName() + "\"";
+        return false;
+    }
+    if (!run->check(errorMessage))
+        return false;
+    if (!run->run()) {
+        errorMessage = progress != nullptr && !progress->getError().empty()
+                           ? progress->getError()
+                           : "\"" + algorithm + "\" failed";
+        return false;
+    }
+    return true;
+}
+
+} // namespace orv

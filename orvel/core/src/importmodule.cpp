@@ -1,0 +1,30 @@
+// The import plug-in base.
+#include <orvel/importmodule.h>
+
+namespace orv {
+
+ImportModule::ImportModule(const PluginContext* context) {
+    if (const auto* algorithmContext = dynamic_cast<const AlgorithmContext*>(context)) {
+        graph = algorithmContext->graph;
+        pluginProgress = algorithmContext->pluginProgress;
+        dataSet = algorithmContext->dataSet;
+    }
+}
+
+std::string ImportModule::icon() const {
+    return ":/orvel/gui/icons/32/plugin_import_export.png";
+}
+
+std::string ImportModule::category() const {
+    return IMPORT_CATEGORY;
+}
+
+std::list<std::string> ImportModule::fileExtensions() const {
+    return {};
+}
+
+std::string ImportModule::getGroup() const {
+    return "Import";
+}
+
+} // namespace orv

@@ -1,0 +1,58 @@
+// Loading plug-in libraries from a directory with dlopen().
+#include <orvel/pluginloader.h>
+
+#include "pluginregistry.h"
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace orv {
+
+namespace {
+
+// Libraries opened so far, by canonical path; they stay loaded until the process ends.
+std::set<std::string>& openedLibraries() {
+    static std::set<std::string> opened;
+    return opened;
+}
+
+} // namespace
+
+PluginLoadReport loadPlugins(const std::string& directory) {
+    namespace fs = std::filesystem;
+    PluginLoadReport report;
+    std::error_code ec;
+    std::vector<fs::path> libraries;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (path.extension() == ".so" && it->is_regular_file(ec))
+            libraries.push_back(path);
+    }
+    if (ec) {
+        report.failures.push_back({directory, ec.message()});
+        return report;
+    }
+    std::sort(libraries.begin(), libraries.end());
+
+    for (const fs::path& path : libraries) {
+        const std::string canonical = fs::weakly_canonical(path, ec).string();
+        if (openedLibraries().count(canonical) != 0)
+            continue;
+        detail::setLoadingLibrary(path.string());
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        detail::setLoadingLibrary("");
+        if (handle == nullptr) {
+            const char* reason = dlerror();
+            report.failures.push_back({path.string(), reason != nullptr ? reason : "unknown"});
+            continue;
+        }
+        openedLibraries().insert(canonical);
+        report.loaded.push_back(path.string());
+    }
+    return report;
+}
+
+} // namespace orv

@@ -1,0 +1,236 @@
+// The text forms of property values, and the property classes' out-of-line members.
+#include <orvel/properties.h>
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace orv {
+
+PropertyInterface::~PropertyInterface() = default;
+
+StringProperty::~StringProperty() = default;
+IntegerProperty::~IntegerProperty() = default;
+BooleanProperty::~BooleanProperty() = default;
+DoubleProperty::~DoubleProperty() = default;
+ColorProperty::~ColorProperty() = default;
+LayoutProperty::~LayoutProperty() = default;
+SizeProperty::~SizeProperty() = default;
+IntegerVectorProperty::~IntegerVectorProperty() = default;
+StringVectorProperty::~StringVectorProperty() = default;
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Parses the whole of `text` (blanks around it allowed) as a number; refuses out-of-range values.
+template <class N> bool parseNumber(std::string_view text, N& value) {
+    text = trimmed(text);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    N parsed{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
+    if (ec != std::errc() || ptr != end)
+        return false;
+    value = parsed;
+    return true;
+}
+
+template <class N> std::string numberText(N value) {
+    char buffer[64];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, ptr);
+}
+
+// Reads a parenthesised, comma-separated list: "(", items, ")", blanks allowed around all.
+// `item` reads one item from the front of the view it gets (blanks already skipped), advancing
+// it, and returns false when the text there is not an item.
+template <class ReadItem> bool parseList(std::string_view text, ReadItem item) {
+    text = trimmed(text);
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')')
+        return false;
+    text = trimmed(text.substr(1, text.size() - 2));
+    if (text.empty())
+        return true;
+    for (;;) {
+        if (!item(text))
+            return false;
+        text = trimmed(text);
+        if (text.empty())
+            return true;
+        if (text.front() != ',')
+            return false;
+        text = trimmed(text.substr(1));
+    }
+}
+
+// An item that is a number: the text up to the next comma.
+template <class N> auto numberItem(std::vector<N>& out) {
+    return [&out](std::string_view& text) {
+        const std::size_t comma = text.find(',');
+        const std::string_view field = text.substr(0, comma);
+        N value{};
+        if (!parseNumber(field, value))
+            return false;
+        out.push_back(value);
+        text.remove_prefix(field.size());
+        return true;
+    };
+}
+
+template <class N> std::string numberListText(const N* values, std::size_t count) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += ',';
+        text += numberText(values[i]);
+    }
+    return text + ")";
+}
+
+// Reads a list of exactly `count` numbers.
+template <class N> bool parseFixedList(const std::string& text, std::size_t count, N* out) {
+    std::vector<N> values;
+    if (!parseList(text, numberItem(values)) || values.size() != count)
+        return false;
+    std::copy(values.begin(), values.end(), out);
+    return true;
+}
+
+} // namespace
+
+std::string valueToString(const std::string& value) {
+    return value;
+}
+std::string valueToString(int value) {
+    return numberText(value);
+}
+std::string valueToString(unsigned value) {
+    return numberText(value);
+}
+std::string valueToString(bool value) {
+    return value ? "true" : "false";
+}
+std::string valueToString(double value) {
+    return numberText(value);
+}
+std::string valueToString(const Color& value) {
+    const int channels[] = {value.r, value.g, value.b, value.a};
+    return numberListText(channels, 4);
+}
+std::string valueToString(const Coord& value) {
+    const double parts[] = {value.x, value.y, value.z};
+    return numberListText(parts, 3);
+}
+std::string valueToString(const Size& value) {
+    const double parts[] = {value.w, value.h, value.d};
+    return numberListText(parts, 3);
+}
+std::string valueToString(const std::vector<int>& value) {
+    return numberListText(value.data(), value.size());
+}
+std::string valueToString(const std::vector<std::string>& value) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += '"';
+        for (char c : value[i]) {
+            if (c == '"' || c == '\\')
+                text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text + ")";
+}
+
+bool valueFromString(const std::string& text, std::string& value) {
+    value = text;
+    return true;
+}
+bool valueFromString(const std::string& text, int& value) {
+    return parseNumber(text, value);
+}
+bool valueFromString(const std::string& text, unsigned& value) {
+    return parseNumber(text, value);
+}
+bool valueFromString(const std::string& text, bool& value) {
+    const std::string_view word = trimmed(text);
+    if (word != "true" && word != "false")
+        return false;
+    value = word == "true";
+    return true;
+}
+bool valueFromString(const std::string& text, double& value) {
+    return parseNumber(text, value);
+}
+bool valueFromString(const std::string& text, Color& value) {
+    int channels[4];
+    if (!parseFixedList(text, 4, channels))
+        return false;
+    for (int c : channels)
+        if (c < 0 || c > 255)
+            return false;
+    value = Color(std::uint8_t(channels[0]), std::uint8_t(channels[1]), std::uint8_t(channels[2]),
+                  std::uint8_t(channels[3]));
+    return true;
+}
+bool valueFromString(const std::string& text, Coord& value) {
+    double parts[3];
+    if (!parseFixedList(text, 3, parts))
+        return false;
+    value = Coord{parts[0], parts[1], parts[2]};
+    return true;
+}
+bool valueFromString(const std::string& text, Size& value) {
+    double parts[3];
+    if (!parseFixedList(text, 3, parts))
+        return false;
+    value = Size{parts[0], parts[1], parts[2]};
+    return true;
+}
+bool valueFromString(const std::string& text, std::vector<int>& value) {
+    std::vector<int> values;
+    if (!parseList(text, numberItem(values)))
+        return false;
+    value = std::move(values);
+    return true;
+}
+bool valueFromString(const std::string& text, std::vector<std::string>& value) {
+    std::vector<std::string> values;
+    auto quoted = [&values](std::string_view& rest) {
+        if (rest.empty() || rest.front() != '"')
+            return false;
+        std::string item;
+        std::size_t i = 1;
+        for (; i < rest.size() && rest[i] != '"'; ++i) {
+            if (rest[i] == '\\' && ++i == rest.size())
+                return false;
+            item += rest[i];
+        }
+        if (i == rest.size())
+            return false; // no closing quote
+        values.push_back(std::move(item));
+        rest.remove_prefix(i + 1);
+        return true;
+    };
+    if (!parseList(text, quoted))
+        return false;
+    value = std::move(values);
+    return true;
+}
+
+} // namespace orv
