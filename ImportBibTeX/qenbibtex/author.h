@@ -1,0 +1,50 @@
+// Author lists: the persons of an author or editor field, each split into the four parts of a
+// BibTeX name (first names, von part, last names, junior part).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qenbib {
+
+/// One person. Every string is one word of the field value as written: brace groups keep their
+/// braces and commands their backslash.
+class Author {
+public:
+    Author() = default;
+
+    const std::vector<std::string>& first() const { return first_; }
+    const std::vector<std::string>& von() const { return von_; }
+    const std::vector<std::string>& jr() const { return jr_; }
+    const std::vector<std::string>& last() const { return last_; }
+
+    /// The strings of the list in order, with `sep` between consecutive strings; "" when empty.
+    std::string firstJoin(const char* sep) const;
+    std::string vonJoin(const char* sep) const;
+    std::string jrJoin(const char* sep) const;
+    std::string lastJoin(const char* sep) const;
+
+    /// Appends one string to the list of that name.
+    void pushFirst(const std::string& s) { first_.push_back(s); }
+    void pushVon(const std::string& s) { von_.push_back(s); }
+    void pushJr(const std::string& s) { jr_.push_back(s); }
+    void pushLast(const std::string& s) { last_.push_back(s); }
+
+private:
+    std::vector<std::string> first_;
+    std::vector<std::string> von_;
+    std::vector<std::string> jr_;
+    std::vector<std::string> last_;
+};
+
+/// The persons of one field, in the order of the field.
+class AuthorList : public std::vector<Author> {
+public:
+    /// Replaces the content by the persons of `value`: persons are separated by the word "and"
+    /// and written "First von Last", "von Last, First" or "von Last, Jr, First". Throws
+    /// parsing_error when `value` is not a valid field value (the list is then empty) or when a
+    /// person has more than two commas (the persons before it stay in the list).
+    void readFrom(const char* value);
+};
+
+} // namespace qenbib

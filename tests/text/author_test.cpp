@@ -1,0 +1,141 @@
+// Tests of author-list parsing: the three name forms, the "and" rule, the case rule of the von
+// part, the joins and the errors.
+#include "author.h"
+
+#include "base.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace qenbib;
+
+namespace {
+
+std::string part(const std::vector<std::string>& list) {
+    if (list.empty())
+        return "-";
+    std::string out;
+    for (const std::string& s : list)
+        out += (out.empty() ? "" : ",") + s;
+    return out;
+}
+
+// Each person as first/von/last/jr, lists joined by commas, "-" for an empty list.
+std::string describe(const AuthorList& list) {
+    std::string out;
+    for (const Author& a : list) {
+        if (!out.empty())
+            out += " ; ";
+        out += part(a.first()) + "/" + part(a.von()) + "/" + part(a.last()) + "/" + part(a.jr());
+    }
+    return out;
+}
+
+struct NameCase {
+    const char* value;
+    const char* persons;
+};
+
+const NameCase nameCases[] = {
+    {"", ""},
+    {"Anna B. Carter", "Anna,B./-/Carter/-"},
+    {"Pieter van Dijk", "Pieter/van/Dijk/-"},
+    {"van Dijk, Pieter", "Pieter/van/Dijk/-"},
+    {"Miller, Jr., Paul", "Paul/-/Miller/Jr."},
+    {"Louis de la Tour", "Louis/de,la/Tour/-"},
+    {"louis de la tour", "-/louis,de,la/tour/-"},
+    {"Marie Claire Anne de la Vall{\\'e}e Martin", "Marie,Claire,Anne/de,la/Vall{\\'e}e,Martin/-"},
+    {"{\\'E}mile Roux", "-/{\\'E}mile/Roux/-"},
+    {"{Smith and Sons}", "-/-/{Smith and Sons}/-"},
+    {"Carter and Miller", "-/-/Carter/- ; -/-/Miller/-"},
+    {"Doe, John and Smith, Jane", "John/-/Doe/- ; Jane/-/Smith/-"},
+    // the "and" rule
+    {"A and B and C", "-/-/A/- ; -/-/B/- ; -/-/C/-"},
+    {"Smith and", "Smith/-/and/-"},
+    {"Smith AND Jones", "Smith,AND/-/Jones/-"},
+    {"Smith And {and} Jones", "Smith,And,{and}/-/Jones/-"},
+    {"and Smith", "-/and/Smith/-"},
+    {"Smith and and Jones", "-/-/Smith/- ; -/and/Jones/-"},
+    {"Carter\n\tand  Miller", "-/-/Carter/- ; -/-/Miller/-"},
+    // the comma forms
+    {"{Smith, Sons}", "-/-/{Smith , Sons}/-"},
+    {", John", "John/-/-/-"},
+    {"Smith,", "-/-/Smith/-"},
+    {"Smith,John", "John/-/Smith/-"},
+    {"Smith, , John", "John/-/Smith/-"},
+    {"van, John", "John/-/van/-"},
+    {"De la Fontaine, Jean", "Jean/De,la/Fontaine/-"},
+    {"van der Berg, Jr, Jan Piet", "Jan,Piet/van,der/Berg/Jr"},
+    // the case of words: the first ASCII letter decides, groups never do
+    {"Jean de La Fontaine", "Jean/de/La,Fontaine/-"},
+    {"Pieter \\relax Dijk", "Pieter/\\relax/Dijk/-"},
+    {"Jean 2nd Martin", "Jean/2nd/Martin/-"},
+    {"Jean \\AA \\'Emile Martin", "Jean,\\AA,\\'Emile/-/Martin/-"},
+    {"Jean {IEEE} 1984 Martin", "Jean,{IEEE},1984/-/Martin/-"},
+    {"\\'emile Zola", "-/\\'emile/Zola/-"},
+    {"Jean \xE9mile Zola", "Jean/\xE9mile/Zola/-"},
+    {"Ana {de} Silva dos Santos", "Ana,{de},Silva/dos/Santos/-"},
+};
+
+TEST(AuthorList, NameForms) {
+    for (const NameCase& c : nameCases) {
+        SCOPED_TRACE(c.value);
+        AuthorList list;
+        list.readFrom("Someone Else and Another");
+        list.readFrom(c.value);
+        EXPECT_EQ(describe(list), c.persons);
+    }
+}
+
+TEST(AuthorList, Joins) {
+    AuthorList list;
+    list.readFrom("Jean Paul Martin and Marie de la Vall{\\'e}e Martin and , Solo");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].firstJoin("-"), "Jean-Paul");
+    EXPECT_EQ(list[1].lastJoin(" "), "Vall{\\'e}e Martin");
+    EXPECT_EQ(list[1].vonJoin("+"), "de+la");
+    EXPECT_EQ(list[2].lastJoin(" "), "");
+    EXPECT_EQ(list[2].firstJoin(" "), "Solo");
+
+    Author a;
+    a.pushJr("Jr.");
+    a.pushJr("III");
+    a.pushVon("van");
+    a.pushFirst("Ann");
+    a.pushLast("Berg");
+    EXPECT_EQ(a.jrJoin(", "), "Jr., III");
+    EXPECT_EQ(a.vonJoin(" "), "van");
+    EXPECT_EQ(a.firstJoin(" ") + " " + a.lastJoin(" "), "Ann Berg");
+}
+
+TEST(AuthorList, MoreThanTwoCommas) {
+    AuthorList list;
+    try {
+        list.readFrom("Carter and Smith, John, Jr, Sr and Miller");
+        ADD_FAILURE() << "no error";
+    } catch (const parsing_error& e) {
+        EXPECT_STREQ(e.what(), "more than 2 comas in name");
+        EXPECT_TRUE(e.isInline());
+    }
+    EXPECT_EQ(describe(list), "-/-/Carter/-");
+    EXPECT_THROW(list.readFrom("Smith, John, Jr, Sr"), parsing_error);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(AuthorList, InvalidValuesLeaveTheListEmpty) {
+    for (const char* value : {"   ", "{Smith", "Smith}", "Smith { }", "a\rb"}) {
+        SCOPED_TRACE(value);
+        AuthorList list;
+        list.readFrom("Carter");
+        try {
+            list.readFrom(value);
+            ADD_FAILURE() << "no error";
+        } catch (const parsing_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("qenbib::Text::readFrom", 0), 0u) << e.what();
+        }
+        EXPECT_TRUE(list.empty());
+    }
+}
+
+} // namespace
