@@ -1,6 +1,8 @@
 // The orvel command: loads plug-ins, lists them, shows their help and runs imports.
-#include <orvel/pluginloader.h>
+#include "commands.h"
 
-int main() {
-    return 0;
+#include <iostream>
+
+int main(int argc, char** argv) {
+    return orv::cli::run(argc, argv, std::cout, std::cerr);
 }

@@ -1,0 +1,300 @@
+// The orvel sub-commands: plugins, help NAME, import NAME [FILE] [--set PARAM=VALUE]...
+#include "commands.h"
+
+#include "helptext.h"
+#include "summary.h"
+#include "table.h"
+#include "terminalprogress.h"
+
+#include <orvel/error.h>
+#include <orvel/graph.h>
+#include <orvel/importmodule.h>
+#include <orvel/pluginloader.h>
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace orv::cli {
+
+namespace {
+
+// The name of the parameter that the FILE argument of `import` stands for.
+const char* const kFileParameter = "file::filename";
+
+// Loads the plug-ins of `directories`, reporting each library that fails on `err`.
+void loadAll(const std::vector<std::string>& directories, std::ostream& err) {
+    for (const std::string& dir : directories) {
+        const orv::PluginLoadReport report = orv::loadPlugins(dir);
+        for (const auto& failure : report.failures)
+            err << "orvel: warning: cannot " << (failure.path == dir ? "read " : "load ")
+                << failure.path << ": " << failure.reason << '\n';
+    }
+}
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : separator) + item;
+    return text;
+}
+
+std::string quotedList(const std::vector<std::string>& items) {
+    std::vector<std::string> quoted;
+    for (const std::string& item : items)
+        quoted.push_back("\"" + item + "\"");
+    return quoted.empty() ? "none" : joined(quoted, ", ");
+}
+
+// The metadata object of `name`, or nullptr after a message on `err` listing the loaded ones.
+const orv::Plugin* findPlugin(const std::string& name, const std::vector<std::string>& dirs,
+                              std::ostream& err) {
+    if (orv::PluginLister::pluginExists(name))
+        return &orv::PluginLister::pluginInformation(name);
+    err << "orvel: no plug-in named \"" << name << "\" in " << joined(dirs, ", ")
+        << "; loaded: " << quotedList(orv::PluginLister::availablePlugins()) << '\n';
+    return nullptr;
+}
+
+int listPlugins(const std::vector<std::string>& dirs, std::ostream& out) {
+    const auto names = orv::PluginLister::availablePlugins();
+    if (names.empty()) {
+        out << "No plug-ins loaded from " << joined(dirs, ", ") << ".\n";
+        return 0;
+    }
+    Table table({"CATEGORY", "GROUP", "NAME", "RELEASE", "INFO"});
+    for (const std::string& name : names) {
+        const orv::Plugin& p = orv::PluginLister::pluginInformation(name);
+        table.addRow({p.category(), p.group(), name, p.release(), p.info()});
+    }
+    table.print(out);
+    return 0;
+}
+
+// The default of a parameter as the user types it: a collection's first value.
+std::string defaultText(const orv::ParameterDescription& p) {
+    if (p.typeName == "StringCollection")
+        return orv::StringCollection(p.defaultValue).getCurrentString();
+    return p.defaultValue;
+}
+
+std::string indented(const std::string& text, const std::string& indent) {
+    std::string result = indent;
+    for (char c : text) {
+        result += c;
+        if (c == '\n')
+            result += indent;
+    }
+    return result;
+}
+
+int showHelp(const orv::Plugin& p, std::ostream& out) {
+    out << p.name() << " (" << p.category() << (p.group().empty() ? "" : ", group " + p.group())
+        << ")\n";
+    if (!p.info().empty())
+        out << "  " << p.info() << '\n';
+    out << "  release " << p.release() << ", built for orvel " << p.orvelRelease();
+    if (!p.author().empty())
+        out << ", by " << p.author();
+    if (!p.date().empty())
+        out << ", " << p.date();
+    out << '\n';
+    const std::string library = orv::PluginLister::pluginLibrary(p.name());
+    if (!library.empty())
+        out << "  library: " << library << '\n';
+    if (const auto* import = dynamic_cast<const orv::ImportModule*>(&p)) {
+        const auto extensions = import->fileExtensions();
+        if (!extensions.empty())
+            out << "  reads files: ."
+                << joined(std::vector<std::string>(extensions.begin(), extensions.end()), ", .")
+                << '\n';
+    }
+    const orv::ParameterDescriptionList& params = p.getParameters();
+    if (params.empty()) {
+        out << "\nNo parameters.\n";
+        return 0;
+    }
+    out << "\nParameters:\n";
+    for (const orv::ParameterDescription& param : params) {
+        out << "  \"" << param.name << "\"  " << param.typeName << ", "
+            << (param.mandatory ? "mandatory" : "optional");
+        if (param.direction != orv::IN_PARAM)
+            out << (param.direction == orv::OUT_PARAM ? ", output" : ", input and output");
+        out << ", default \"" << defaultText(param) << "\"\n";
+        if (param.typeName == "StringCollection")
+            out << "      values: "
+                << quotedList(orv::StringCollection(param.defaultValue).values()) << '\n';
+        const std::string help = htmlToText(param.help, 70);
+        if (!help.empty())
+            out << indented(help, "      ") << '\n';
+    }
+    return 0;
+}
+
+// Fills `data` with the import's defaults, then FILE, then each PARAM=VALUE of `sets`.
+bool buildParameters(const orv::Plugin& p, const std::string& file,
+                     const std::vector<std::string>& sets, orv::DataSet& data, std::ostream& err) {
+    const orv::ParameterDescriptionList& params = p.getParameters();
+    params.buildDefaultDataSet(data);
+    std::vector<std::pair<std::string, std::string>> assignments;
+    if (!file.empty()) {
+        if (params.find(kFileParameter) == nullptr) {
+            err << "orvel: \"" << p.name() << "\" reads no file (it has no \"" << kFileParameter
+                << "\" parameter)\n";
+            return false;
+        }
+        assignments.emplace_back(kFileParameter, file);
+    }
+    for (const std::string& set : sets) {
+        const std::size_t eq = set.find('=');
+        if (eq == std::string::npos) {
+            err << "orvel: --set expects PARAM=VALUE, got \"" << set << "\"\n";
+            return false;
+        }
+        assignments.emplace_back(set.substr(0, eq), set.substr(eq + 1));
+    }
+    for (const auto& [name, value] : assignments) {
+        std::string message;
+        if (params.find(name) == nullptr) {
+            std::vector<std::string> known;
+            for (const orv::ParameterDescription& d : params)
+                known.push_back(d.name);
+            err << "orvel: \"" << p.name() << "\" has no parameter \"" << name
+                << "\"; its parameters: " << quotedList(known) << '\n';
+            return false;
+        }
+        if (!params.setFromText(data, name, value, message)) {
+            err << "orvel: " << message << '\n';
+            return false;
+        }
+    }
+    return true;
+}
+
+int runImport(const orv::Plugin& info, const std::string& file,
+              const std::vector<std::string>& sets, std::ostream& out, std::ostream& err) {
+    if (dynamic_cast<const orv::ImportModule*>(&info) == nullptr) {
+        err << "orvel: \"" << info.name() << "\" is not an import (its category is \""
+            << info.category() << "\")\n";
+        return 1;
+    }
+    orv::DataSet data;
+    if (!buildParameters(info, file, sets, data, err))
+        return 2;
+
+    orv::Graph graph;
+    TerminalProgress progress(err, stderrIsTerminal());
+    orv::AlgorithmContext context(&graph, &data, &progress);
+    const std::string name = info.name();
+    bool ok = false;
+    try {
+        std::unique_ptr<orv::Plugin> plugin(orv::PluginLister::getPluginObject(name, &context));
+        auto* import = dynamic_cast<orv::ImportModule*>(plugin.get());
+        if (import == nullptr) {
+            err << "orvel: the factory of \"" << name << "\" created no import\n";
+            return 1;
+        }
+        ok = import->importGraph();
+    } catch (const std::exception& e) {
+        progress.finish();
+        err << "orvel: import \"" << name << "\" failed with an exception: " << e.what() << '\n';
+        return 1;
+    } catch (...) {
+        progress.finish();
+        err << "orvel: import \"" << name << "\" failed with an unknown exception\n";
+        return 1;
+    }
+    progress.finish();
+    if (!ok) {
+        err << "orvel: import \"" << name << "\" failed: "
+            << (progress.getError().empty() ? "no reason given" : progress.getError()) << '\n';
+        return 1;
+    }
+    printSummary(graph, out);
+    return 0;
+}
+
+// The installed command and the one in the build tree look in different places.
+std::string defaultPluginDirectory() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::equivalent(exe.parent_path(), ORVEL_BUILD_BIN_DIR, ec))
+        return ORVEL_PLUGIN_BUILD_DIR;
+    return ORVEL_PLUGIN_INSTALLED_DIR;
+}
+
+} // namespace
+
+std::vector<std::string> pluginDirectories(const std::vector<std::string>& option) {
+    if (!option.empty())
+        return option;
+    std::vector<std::string> dirs;
+    if (const char* env = std::getenv("ORVEL_PLUGIN_PATH")) {
+        std::string_view rest(env);
+        while (!rest.empty()) {
+            const std::size_t colon = std::min(rest.find(':'), rest.size());
+            if (colon > 0)
+                dirs.emplace_back(rest.substr(0, colon));
+            rest.remove_prefix(std::min(colon + 1, rest.size()));
+        }
+    }
+    if (dirs.empty())
+        dirs.push_back(defaultPluginDirectory());
+    return dirs;
+}
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    CLI::App app{"orvel: loads graph plug-ins, shows what they offer and runs imports.", "orvel"};
+    app.require_subcommand(1);
+    std::vector<std::string> pluginOption;
+    app.add_option("--plugins", pluginOption,
+                   "Directory to load plug-ins from (repeatable); default: $ORVEL_PLUGIN_PATH "
+                   "(directories separated by ':'), else the build's or the installed plug-in "
+                   "directory")
+        ->type_name("DIR")
+        ->allow_extra_args(false);
+
+    CLI::App* plugins = app.add_subcommand("plugins", "List the loaded plug-ins");
+    CLI::App* help = app.add_subcommand("help", "Show a plug-in's description and parameters");
+    std::string helpName;
+    help->add_option("NAME", helpName, "Plug-in name")->required();
+    CLI::App* import = app.add_subcommand("import", "Run an import and summarise the graph built");
+    std::string importName, file;
+    std::vector<std::string> sets;
+    import->add_option("NAME", importName, "Import name")->required();
+    import->add_option("FILE", file,
+                       std::string("File to import: the \"") + kFileParameter + "\" parameter");
+    import->add_option("--set", sets, "Set a parameter (repeatable)")
+        ->type_name("PARAM=VALUE")
+        ->allow_extra_args(false);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e, out, err);
+        return status == 0 ? 0 : 2;
+    }
+
+    // Plug-ins report registration problems on the host's error stream.
+    orv::setErrorStream(&err);
+    struct RestoreErrorStream {
+        ~RestoreErrorStream() { orv::setErrorStream(nullptr); }
+    } restore;
+
+    const std::vector<std::string> dirs = pluginDirectories(pluginOption);
+    loadAll(dirs, err);
+    if (*plugins)
+        return listPlugins(dirs, out);
+    const std::string& name = *help ? helpName : importName;
+    const orv::Plugin* info = findPlugin(name, dirs, err);
+    if (info == nullptr)
+        return 1;
+    if (*help)
+        return showHelp(*info, out);
+    return runImport(*info, file, sets, out, err);
+}
+
+} // namespace orv::cli

@@ -1,0 +1,14 @@
+// Turning the HTML help texts of plug-in parameters into readable plain text.
+#pragma once
+
+#include <string>
+
+namespace orv::cli {
+
+/// The readable text of `html`: the document head, style sheets and scripts are dropped, tags
+/// are removed, paragraphs, line breaks and table rows start new lines, the cells of a row are
+/// joined by ": ", entities are decoded and blanks are collapsed. Lines longer than `width` are
+/// wrapped, continuing under the start of their text. The result has no trailing newline.
+std::string htmlToText(const std::string& html, std::size_t width = 76);
+
+} // namespace orv::cli

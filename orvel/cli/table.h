@@ -1,0 +1,23 @@
+// Plain-text tables with aligned columns, for the command's listings.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orv::cli {
+
+/// Rows of text cells printed in columns as wide as their widest cell.
+class Table {
+public:
+    explicit Table(std::vector<std::string> header) : rows_{std::move(header)} {}
+    void addRow(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+    /// Prints the header and the rows, each line starting with `indent`; the last column is
+    /// not padded. Widths count UTF-8 characters.
+    void print(std::ostream& out, const std::string& indent = "") const;
+
+private:
+    std::vector<std::vector<std::string>> rows_;
+};
+
+} // namespace orv::cli
