@@ -1,0 +1,106 @@
+// Reading speed (MB/s) and peak memory of File::readFromFile on the synthetic bibliography of
+// make-bib.py with 200000 entries, and of btparse on the same file when it is available.
+#include "base.h"
+#include "file.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+
+#ifdef HAVE_BTPARSE
+extern "C" {
+#include <btparse.h>
+}
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int entryCount = 200000;
+
+// The bibliography, written by make-bib.py on first use and kept in the build folder.
+const fs::path& bibliography() {
+    static const fs::path path = [] {
+        fs::path bib = fs::path(BENCH_DATA_DIR) / ("bib-" + std::to_string(entryCount) + ".bib");
+        if (!fs::exists(bib)) {
+            fs::path part = bib;
+            part += ".part";
+            std::string command = "python3 '" + std::string(MAKE_BIB_SCRIPT) + "' " +
+                                  std::to_string(entryCount) + " > '" + part.string() + "'";
+            std::cerr << "Writing " << bib << " with make-bib.py\n";
+            if (std::system(command.c_str()) != 0) {
+                std::cerr << "make-bib.py failed\n";
+                std::exit(1);
+            }
+            fs::rename(part, bib);
+        }
+        return bib;
+    }();
+    return path;
+}
+
+// Peak resident memory of the process so far, in MB.
+double peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void setCounters(benchmark::State& state, std::size_t entries) {
+    double bytes = static_cast<double>(fs::file_size(bibliography()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+    state.counters["MB/s"] = benchmark::Counter(
+        bytes / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+void BM_ReadFromFile(benchmark::State& state) {
+    const std::string path = bibliography().string();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        qenbib::File file;
+        file.readFromFile(path, 0);
+        entries = file.entries().size();
+        benchmark::DoNotOptimize(entries);
+    }
+    setCounters(state, entries);
+}
+BENCHMARK(BM_ReadFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+#ifdef HAVE_BTPARSE
+// The peer: every entry read by btparse with macro expansion, as its C users do.
+void BM_BtparseRead(benchmark::State& state) {
+    const std::string path = bibliography().string();
+    bt_initialize();
+    bt_set_stringopts(BTE_REGULAR, BTO_FULL);
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        FILE* input = std::fopen(path.c_str(), "r");
+        if (input == nullptr) {
+            state.SkipWithError("cannot open the bibliography");
+            return;
+        }
+        boolean status;
+        entries = 0;
+        while (AST* entry = bt_parse_entry(input, const_cast<char*>(path.c_str()), 0, &status)) {
+            ++entries;
+            bt_free_ast(entry);
+        }
+        std::fclose(input);
+    }
+    bt_cleanup();
+    setCounters(state, entries);
+}
+BENCHMARK(BM_BtparseRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+#endif
+
+} // namespace
+
+BENCHMARK_MAIN();

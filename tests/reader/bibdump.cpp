@@ -1,0 +1,81 @@
+// The dump of a File used by the reader's fixture tests.
+#include "bibdump.h"
+
+#include <cstdio>
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            if (c < 0x20 || c >= 0x7f) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02x", c);
+                out += hex;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+namespace {
+
+const char* typeName(qenbib::ValuePartType type) {
+    switch (type) {
+    case qenbib::Braced:
+        return "Braced";
+    case qenbib::Quoted:
+        return "Quoted";
+    case qenbib::Number:
+        return "Number";
+    case qenbib::StringName:
+        return "StringName";
+    }
+    return "?";
+}
+
+std::string parts(const std::vector<qenbib::ValuePart>& valueParts) {
+    std::string out;
+    for (const qenbib::ValuePart& part : valueParts)
+        out += std::string(" ") + typeName(part.type()) + " " + quoted(part.content());
+    return out;
+}
+
+} // namespace
+
+std::string dumpFile(const qenbib::File& file) {
+    std::string out;
+    for (const qenbib::FileEntry& constEntry : file.entries()) {
+        qenbib::FileEntry entry = constEntry;
+        out += "entry " + quoted(entry.type()) + " " + quoted(entry.key()) + " line " +
+               std::to_string(entry.line()) + "\n";
+        out += "  comment " + quoted(entry.comment()) + "\n";
+        for (qenbib::FieldHandle field = entry.firstField(); field; ++field)
+            out += "  field " + field.name() + " " + quoted(field->name()) + " line " +
+                   std::to_string(field->line()) + ":" + parts(field->valueParts()) + " = " +
+                   quoted(field.value()) + "\n";
+    }
+    for (const auto& macro : file.strings())
+        out += "string " + quoted(macro.first) + ":" + parts(macro.second) + "\n";
+    for (const auto& component : file.preambleComponents())
+        out += "preamble:" + parts(component) + "\n";
+    out += "comment " + quoted(file.comment()) + "\n";
+    return out;
+}

@@ -1,0 +1,145 @@
+// The command lexer on its own: token types, texts, lines and columns, and the
+// brace-starts-value mode.
+#include "bibcommandlexer.hpp"
+#include "bibcommandparser.hpp"
+#include "bibfilelexer.hpp"
+#include "bibfileparser.hpp"
+#include "file.h"
+#include "parsedbibfile.h"
+
+#include <antlr/TokenStreamSelector.hpp>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lexes `input` with the command lexer as the reader sets it up, up to the end of input.
+// Each token reads "NAME text line:column".
+std::vector<std::string> lexCommand(const std::string& input, bool braceStartsValue) {
+    std::istringstream stream(input);
+    qenbib::File file;
+    antlr::TokenStreamSelector selector;
+    ParsedBibFile parsedFile(&file, &selector, Lax);
+    bibfilelexer fileLexer(stream);
+    bibcommandlexer lexer(fileLexer.getInputState());
+    selector.addInputStream(&fileLexer, "file");
+    selector.addInputStream(&lexer, "cmnd");
+    selector.select("file");
+    selector.push("cmnd");
+    lexer.parsedFile = &parsedFile;
+    lexer.braceStartsValue = braceStartsValue;
+    bibcommandparser names(selector);
+    std::vector<std::string> tokens;
+    for (;;) {
+        antlr::RefToken token = lexer.nextToken();
+        if (token->getType() == antlr::Token::EOF_TYPE)
+            return tokens;
+        tokens.push_back(std::string(names.getTokenName(token->getType())) + " " +
+                         token->getText() + " " + std::to_string(token->getLine()) + ":" +
+                         std::to_string(token->getColumn()));
+        if (token->getType() == bibcommandparser::RBRACE ||
+            token->getType() == bibcommandparser::RPARENTHESIS) {
+            EXPECT_EQ(selector.getCurrentStream(), &fileLexer);
+            EXPECT_FALSE(lexer.braceStartsValue);
+            selector.push("cmnd");
+        }
+    }
+}
+
+struct LexCase {
+    const char* input;
+    bool braceStartsValue;
+    std::vector<std::string> tokens;
+};
+
+} // namespace
+
+TEST(CommandLexer, Tokens) {
+    const LexCase cases[] = {
+        {"@ARTICLE{", false, {"TYPE ARTICLE 1:1", "LBRACE { 1:9"}},
+        {"@InProceedings(", true, {"TYPE InProceedings 1:1", "LPARENTHESIS ( 1:15"}},
+        {"{Some {Nested} Title}", true, {"VALUE Some {Nested} Title 1:1"}},
+        {"{Some}", false, {"LBRACE { 1:1", "NAME Some 1:2", "RBRACE } 1:6"}},
+        {"{}", true, {"VALUE  1:1"}},
+        {"\"\"", false, {"STRING  1:1"}},
+        {"\"a {\"} b\"", false, {"STRING a {\"} b 1:1"}},
+        {"\"a \\{ \\\\ b\"", false, {"STRING a \\{ \\\\ b 1:1"}},
+        {"Key:2001-b.x+y'z", false, {"NAME Key:2001-b.x+y'z 1:1"}},
+        {"2001a", false, {"NUMBER 2001 1:1", "NAME a 1:5"}},
+        {"@string(", false, {"STRINGDEF @string 1:1", "LPARENTHESIS ( 1:8"}},
+        {"@String{", false, {"STRINGDEF @String 1:1", "LBRACE { 1:8"}},
+        {"@stringx", false, {"STRINGDEF @string 1:1", "NAME x 1:8"}},
+        {"@PREAMBLEs", false, {"PREAMBLE @PREAMBLE 1:1", "NAME s 1:10"}},
+        {"a # b = 12 , )",
+         false,
+         {"NAME a 1:1", "POUND # 1:3", "NAME b 1:5", "EQUAL = 1:7", "NUMBER 12 1:9", "COMA , 1:12",
+          "RPARENTHESIS ) 1:14"}},
+        // Line breaks: CR LF counts twice in a quoted value, once elsewhere.
+        {"\"a\r\nb\" x", false, {"STRING a\r\nb 1:1", "NAME x 3:4"}},
+        {"{a\r\nb} x", true, {"VALUE a\r\nb 1:1", "NAME x 2:4"}},
+        {"\r\n x\n y", false, {"NAME x 2:2", "NAME y 3:2"}},
+        {"\"a\\\nb\" x", false, {"STRING a\\\nb 1:1", "NAME x 2:4"}},
+        // A tab moves to the next stop of eight columns.
+        {"\tx \t y", false, {"NAME x 1:9", "NAME y 1:18"}},
+        // Bytes above 127 are ordinary text inside values.
+        {"{M\xfcller} \"\xe9t\xe9\"", true, {"VALUE M\xfcller 1:1", "STRING \xe9t\xe9 1:10"}},
+        // A ')' inside a braced value is text.
+        {"{a)b})", true, {"VALUE a)b 1:1", "RPARENTHESIS ) 1:6"}},
+    };
+    for (const LexCase& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(lexCommand(c.input, c.braceStartsValue), c.tokens);
+    }
+}
+
+TEST(CommandLexer, TokenNameTable) {
+    const char* const expected[] = {"<0>",
+                                    "EOF",
+                                    "<2>",
+                                    "NULL_TREE_LOOKAHEAD",
+                                    "STRINGDEF",
+                                    "LPARENTHESIS",
+                                    "EQUAL",
+                                    "RPARENTHESIS",
+                                    "LBRACE",
+                                    "RBRACE",
+                                    "PREAMBLE",
+                                    "TYPE",
+                                    "COMA",
+                                    "POUND",
+                                    "NAME",
+                                    "STRING",
+                                    "VALUE",
+                                    "NUMBER",
+                                    "ESC",
+                                    "ESC_WITH_QUOTE",
+                                    "STRING_INTERNAL_WITH_QUOTES",
+                                    "STRING_INTERNAL",
+                                    "VALUE_INTERNAL",
+                                    "LBRACE_OR_VALUE",
+                                    "WS",
+                                    "STRINGDEF_OR_PREAMBLE_OR_TYPE"};
+    antlr::TokenStreamSelector selector;
+    bibcommandparser parser(selector);
+    ASSERT_EQ(parser.getNumTokens(), 26);
+    for (int type = 0; type < 26; ++type)
+        EXPECT_STREQ(parser.getTokenName(type), expected[type]) << type;
+    EXPECT_EQ(parser.getTokenName(26), nullptr);
+
+    const char* const fileNames[] = {"<0>",
+                                     "EOF",
+                                     "<2>",
+                                     "NULL_TREE_LOOKAHEAD",
+                                     "COMMENT",
+                                     "ARROBAS",
+                                     "ARROBASCOMMENT",
+                                     "ARROBAS_OR_COMMENT"};
+    bibfileparser fileParser(selector);
+    ASSERT_EQ(fileParser.getNumTokens(), 8);
+    for (int type = 0; type < 8; ++type)
+        EXPECT_STREQ(fileParser.getTokenName(type), fileNames[type]) << type;
+    EXPECT_EQ(fileParser.getTokenName(8), nullptr);
+}

@@ -1,0 +1,193 @@
+// The bibliography document model: field keys and handles, value joining with macros, macros,
+// preamble, and the two forms of parsing_error.
+#include "base.h"
+#include "file.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+using namespace qenbib;
+
+namespace {
+
+std::vector<std::string> fieldNames(Entry& entry) {
+    std::vector<std::string> names;
+    FieldHandle handle = entry.firstField();
+    for (; handle; ++handle)
+        names.push_back(handle.name());
+    names.push_back(handle.name());
+    return names;
+}
+
+} // namespace
+
+TEST(Model, FieldKeysAreLowerCasedAndLookupsExact) {
+    Entry entry("article", "k", 1);
+    entry.addField("Title", 3);
+    entry.addField("author", 4);
+
+    EXPECT_EQ(fieldNames(entry), (std::vector<std::string>{"author", "title", "{null}"}));
+    FieldHandle title = entry.field("title");
+    EXPECT_FALSE(title.isMissing());
+    EXPECT_EQ(title.name(), "title");
+    EXPECT_EQ(title->name(), "Title");
+    EXPECT_EQ(title->line(), 3);
+    FieldHandle asWritten = entry.field("Title");
+    EXPECT_TRUE(asWritten.isMissing());
+    EXPECT_TRUE(static_cast<bool>(asWritten));
+    EXPECT_EQ(asWritten.name(), "Title");
+    EXPECT_EQ(asWritten.value(), "");
+    EXPECT_FALSE(entry.hasField("Title"));
+    EXPECT_TRUE(entry.hasField("title"));
+}
+
+TEST(Model, AddFieldKeepsTheFirstNameAndLine) {
+    Entry entry("book", "k", 1);
+    entry.addField("Year", 10) << ValuePart(Number, "1999");
+    FieldHandle again = entry.addField("YEAR", 20);
+
+    ASSERT_EQ(entry.fields().size(), 1u);
+    EXPECT_EQ(again.name(), "year");
+    EXPECT_EQ(again->name(), "Year");
+    EXPECT_EQ(again->line(), 10);
+    EXPECT_EQ(again.value(), "1999");
+}
+
+TEST(Model, ValueJoinsPartsAndExpandsMacrosOfTheFile) {
+    struct Case {
+        const char* name;
+        bool defineIeee;
+        bool inFile;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"defined macro in a file entry", true, true, "Proc. of IEEE 2001"},
+        {"undefined macro in a file entry", false, true, "Proc. of  2001"},
+        {"plain entry never expands", true, false, "Proc. of  2001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        File file;
+        if (c.defineIeee) {
+            std::vector<ValuePart> ieee{ValuePart(Braced, "IEEE")};
+            file.defineString("ieee", ieee.begin(), ieee.end());
+        }
+        Entry plain("inproceedings", "k", 1);
+        std::vector<ValuePart> parts{ValuePart(Quoted, "Proc. of "), ValuePart(StringName, "ieee"),
+                                     ValuePart(Quoted, " "), ValuePart(Number, "2001")};
+        plain.addField("booktitle", 2).append(parts.begin(), parts.end(), -1);
+        Entry* entry = c.inFile ? file.addEntry(plain) : &plain;
+        EXPECT_EQ(entry->field("booktitle").value(), c.value);
+    }
+}
+
+TEST(Model, MacroLookupIsExactAndRedefinitionReplaces) {
+    File file;
+    std::vector<ValuePart> first{ValuePart(Braced, "IEEE")};
+    std::vector<ValuePart> second{ValuePart(Quoted, "I"), ValuePart(Braced, "EEE")};
+    file.defineString("ieee", first.begin(), first.end());
+    EXPECT_EQ(file.stringText("IEEE", true), "");
+    EXPECT_THROW(
+        {
+            try {
+                file.stringText("IEEE", false);
+            } catch (const std::range_error& e) {
+                EXPECT_STREQ(e.what(), "IEEE");
+                throw;
+            }
+        },
+        std::range_error);
+    file.defineString("ieee", second.begin(), second.end());
+    EXPECT_EQ(file.strings().at("ieee").size(), 2u);
+    EXPECT_EQ(file.stringText("ieee", false), "IEEE");
+    // A macro's own references join as their bare names: there is no recursive expansion.
+    std::vector<ValuePart> nested{ValuePart(Braced, "see "), ValuePart(StringName, "ieee")};
+    file.defineString("ref", nested.begin(), nested.end());
+    EXPECT_EQ(file.stringText("ref", false), "see ieee");
+
+    file.addToString("X", ValuePart(Quoted, "a"));
+    file.addToString("x", ValuePart(Braced, "b"));
+    EXPECT_EQ(file.stringText("x", false), "ab");
+    EXPECT_EQ(file.strings().count("X"), 0u);
+}
+
+TEST(Model, PreambleComponentsJoinEveryPart) {
+    File file;
+    file.addToPreamble(ValuePart(Quoted, "a"), false);
+    file.addToPreamble(ValuePart(Braced, "b"), true);
+    file.addToPreamble(ValuePart(StringName, "m"), false);
+    ASSERT_EQ(file.preambleComponents().size(), 2u);
+    EXPECT_EQ(file.preambleComponents()[1].size(), 2u);
+    EXPECT_EQ(file.preamble(), "abm");
+}
+
+TEST(Model, LongestFieldNameIsTheFirstInKeyOrder) {
+    Entry none;
+    Entry other;
+    const std::string& empty = none.longestFieldName();
+    EXPECT_EQ(empty, "");
+    EXPECT_EQ(&empty, &other.longestFieldName());
+
+    Entry entry("book", "k", 1);
+    entry.addField("editor", 1);
+    entry.addField("year", 1);
+    entry.addField("author", 1);
+    EXPECT_EQ(entry.longestFieldName(), "author");
+}
+
+TEST(Model, HandleStatesAndClear) {
+    Entry entry("misc", "k", 1);
+    FieldHandle empty = entry.firstField();
+    EXPECT_EQ(empty.name(), "{null}");
+    EXPECT_FALSE(empty.isMissing());
+    EXPECT_FALSE(static_cast<bool>(empty));
+    EXPECT_EQ(empty.entry(), nullptr);
+
+    FieldHandle note = entry.field("note");
+    note.add(ValuePart(Quoted, "n"), 7);
+    note += ValuePart(Braced, "m");
+    ASSERT_TRUE(entry.hasField("note"));
+    EXPECT_EQ(entry.field("note")->line(), 7);
+    EXPECT_EQ(entry.field("note").value(), "nm");
+
+    FieldHandle bound = entry.field("note");
+    bound.clear();
+    EXPECT_TRUE(entry.hasField("note"));
+    EXPECT_EQ(bound.value(), "");
+    EXPECT_TRUE(bound->valueParts().empty());
+}
+
+TEST(Model, EntryCopiesAreBoundToTheirFile) {
+    File file;
+    Entry entry("article", "key", 5);
+    entry.setComment("before");
+    entry.setSortKey("sort");
+    const Entry* stored = file.addEntry(entry);
+    ASSERT_EQ(file.entries().size(), 1u);
+    EXPECT_EQ(stored, &file.entries()[0]);
+    EXPECT_EQ(file.entries()[0].file, &file);
+    EXPECT_EQ(stored->type(), "article");
+    EXPECT_EQ(stored->key(), "key");
+    EXPECT_EQ(stored->sortKey(), "sort");
+    EXPECT_EQ(stored->comment(), "before");
+    EXPECT_EQ(stored->line(), 5);
+    EXPECT_EQ(Entry("t", "k2", 1).sortKey(), "k2");
+}
+
+TEST(Model, ParsingErrorForms) {
+    parsing_error inlineError("msg");
+    EXPECT_STREQ(inlineError.what(), "msg");
+    EXPECT_TRUE(inlineError.isInline());
+    EXPECT_EQ(inlineError.fileName(), "");
+    EXPECT_EQ(inlineError.line(), 0u);
+    EXPECT_EQ(inlineError.column(), 0u);
+
+    parsing_error located("a.bib", "msg", 3, 4);
+    EXPECT_STREQ(located.what(), "msg");
+    EXPECT_FALSE(located.isInline());
+    EXPECT_EQ(located.fileName(), "a.bib");
+    EXPECT_EQ(located.line(), 3u);
+    EXPECT_EQ(located.column(), 4u);
+}

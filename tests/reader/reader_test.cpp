@@ -1,0 +1,214 @@
+// The reader through .bib fixtures: every file in valid/ must read into the File dumped in its
+// .expected text, with exactly the warning lines given there; every file in invalid/ must stop
+// with the error given in its .expected text, keeping what was read before. Also the paths that
+// cannot be opened, a read error midway, and a second read into the same File.
+#include "base.h"
+#include "bibdump.h"
+#include "bibreader.h"
+#include "file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <streambuf>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using qenbib::File;
+using qenbib::parsing_error;
+
+namespace {
+
+const fs::path fixtures = READER_TEST_DIR;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The fixture's path in reader messages is shown as $FILE, so that the expected texts do not
+// depend on where the tree is.
+std::string withoutPath(std::string text, const std::string& path) {
+    for (std::string::size_type at; (at = text.find(path)) != std::string::npos;)
+        text.replace(at, path.size(), "$FILE");
+    return text;
+}
+
+// Quote compliance from the fixture name: x.warn.bib reads with Warn, x.lax.bib with Lax,
+// any other with Strict, as the import does.
+int levelOf(const fs::path& bib) {
+    std::string stem = bib.stem().string();
+    if (stem.ends_with(".warn"))
+        return 1;
+    if (stem.ends_with(".lax"))
+        return 2;
+    return 0;
+}
+
+// What reading `bib` gives: the error line (if any), the dump of the File, and the output.
+std::string readFixture(const fs::path& bib) {
+    File file;
+    std::string result;
+    testing::internal::CaptureStdout();
+    try {
+        file.readFromFile(bib.string(), levelOf(bib));
+    } catch (const parsing_error& e) {
+        result = "error " + quoted(e.what()) + " inline " + (e.isInline() ? "true" : "false") +
+                 " file " + quoted(e.fileName()) + " line " + std::to_string(e.line()) +
+                 " column " + std::to_string(e.column()) + "\n";
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    result += dumpFile(file) + "--- stdout\n" + out;
+    return withoutPath(result, bib.string());
+}
+
+// Compares every .bib of `folder` with its .expected text. With READER_UPDATE_EXPECTED set in
+// the environment, writes the .expected texts instead, for review.
+void checkFixtures(const std::string& folder, bool errorExpected) {
+    bool update = std::getenv("READER_UPDATE_EXPECTED") != nullptr;
+    int count = 0;
+    for (const auto& item : fs::directory_iterator(fixtures / folder)) {
+        fs::path bib = item.path();
+        if (bib.extension() != ".bib")
+            continue;
+        ++count;
+        SCOPED_TRACE(bib.filename().string());
+        std::string actual = readFixture(bib);
+        fs::path expectedPath = fs::path(bib).replace_extension(".expected");
+        if (update)
+            std::ofstream(expectedPath, std::ios::binary) << actual;
+        EXPECT_EQ(actual, readText(expectedPath));
+        EXPECT_EQ(actual.starts_with("error "), errorExpected);
+    }
+    EXPECT_GT(count, 0);
+}
+
+} // namespace
+
+TEST(Reader, ValidFixtures) {
+    checkFixtures("valid", false);
+}
+
+TEST(Reader, InvalidFixtures) {
+    checkFixtures("invalid", true);
+}
+
+TEST(Reader, StrictQuoteMessage) {
+    File file;
+    try {
+        file.readFromFile((fixtures / "invalid" / "strict-quote.bib").string(), 0);
+        FAIL() << "no error";
+    } catch (const parsing_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "BibTeX compliance does not allow escaped double quotes (\\\") in double quoted "
+                  "field values (field = \"a value\"). Use braces instead (field = {a \" in "
+                  "value} or field=\" a {\"} in value\")");
+        EXPECT_EQ(std::string(e.what()).size(), 181u);
+    }
+}
+
+TEST(Reader, PathsThatCannotBeOpened) {
+    fs::path missing = fixtures / "no-such-file.bib";
+    struct Case {
+        fs::path path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {missing, "No such file or directory"},
+        {fixtures / "valid", "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        File file;
+        file.setComment("untouched");
+        try {
+            file.readFromFile(c.path.string(), 0);
+            ADD_FAILURE() << "no error";
+        } catch (const parsing_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Cannot open file " + c.path.string() + ": " + c.reason);
+            EXPECT_TRUE(e.isInline());
+        }
+        EXPECT_TRUE(file.entries().empty());
+        EXPECT_EQ(file.comment(), "untouched");
+    }
+}
+
+TEST(Reader, UnreadableFile) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    fs::path path = fs::temp_directory_path() / "qenbib-unreadable.bib";
+    std::ofstream(path) << "@misc{k, a = 1}";
+    fs::permissions(path, fs::perms::none);
+    File file;
+    try {
+        file.readFromFile(path.string(), 0);
+        ADD_FAILURE() << "no error";
+    } catch (const parsing_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file " + path.string() + ": Permission denied");
+    }
+    fs::remove(path);
+    EXPECT_TRUE(file.entries().empty());
+}
+
+namespace {
+
+// A stream that delivers `text` and then fails as a file whose device breaks down does.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("device gone"); }
+
+private:
+    std::string text_;
+};
+
+} // namespace
+
+TEST(Reader, ReadErrorMidwayKeepsWhatWasRead) {
+    // The free text runs past the first block, so that the failure comes after a good read.
+    std::string text =
+        "@misc{first, a = 1}\n" + std::string(100000, 'x') + "\n@misc{second, a = 2}";
+    FailingBuffer buffer(text);
+    std::istream input(&buffer);
+    File file;
+    try {
+        qenbib::readBibStream(file, input, "broken.bib", 0);
+        FAIL() << "no error";
+    } catch (const parsing_error& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("Cannot read file broken.bib: ")) << e.what();
+        EXPECT_TRUE(e.isInline());
+    }
+    ASSERT_EQ(file.entries().size(), 1u);
+    EXPECT_EQ(file.entries()[0].key(), "first");
+    EXPECT_EQ(file.entries()[0].comment(), "");
+}
+
+TEST(Reader, SecondReadAddsToTheFile) {
+    File file;
+    fs::path bib = fixtures / "valid" / "commands.bib";
+    testing::internal::CaptureStdout();
+    file.readFromFile(bib.string(), 0);
+    std::size_t entries = file.entries().size();
+    std::size_t preamble = file.preambleComponents().size();
+    std::size_t strings = file.strings().size();
+    file.setComment("replaced");
+    file.readFromFile(bib.string(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(file.entries().size(), 2 * entries);
+    EXPECT_EQ(file.preambleComponents().size(), 2 * preamble);
+    EXPECT_EQ(file.strings().size(), strings);
+    EXPECT_NE(file.comment(), "replaced");
+    for (const qenbib::FileEntry& entry : file.entries())
+        EXPECT_EQ(entry.file, &file);
+}
