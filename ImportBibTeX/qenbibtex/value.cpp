@@ -39,13 +39,13 @@ template <class T> void deleteAll(std::vector<T*>& v) {
     v.clear();
 }
 
-// Clones of all letters of `w`, in order; on failure the clones made so far are destroyed.
-std::vector<Letter*> cloneLetters(const Word& w) {
-    std::vector<Letter*> out;
-    out.reserve(w.nbLetters());
+// Clones of all the objects, in order; on failure the clones made so far are destroyed.
+template <class T> std::vector<T*> cloneAll(const std::vector<T*>& source) {
+    std::vector<T*> out;
+    out.reserve(source.size());
     try {
-        for (const Letter* l : w.letters())
-            out.push_back(l->clone());
+        for (const T* p : source)
+            out.push_back(p->clone());
     } catch (...) {
         deleteAll(out);
         throw;
@@ -53,17 +53,13 @@ std::vector<Letter*> cloneLetters(const Word& w) {
     return out;
 }
 
-std::vector<Word*> cloneWords(const Text& t) {
-    std::vector<Word*> out;
-    out.reserve(t.nbWords());
-    try {
-        for (const Word* w : t.words())
-            out.push_back(new Word(*w));
-    } catch (...) {
-        deleteAll(out);
-        throw;
-    }
-    return out;
+// Replaces the objects owned by `v` with clones of those of `source`, unless both are the same.
+template <class T> void assignClones(std::vector<T*>& v, const std::vector<T*>& source) {
+    if (&v == &source)
+        return;
+    std::vector<T*> copy = cloneAll(source);
+    deleteAll(v);
+    v.swap(copy);
 }
 
 } // namespace
@@ -173,14 +169,10 @@ Text* PseudoLetter::text() const {
 
 // --- Word ---
 
-Word::Word(const Word& other) : letters_(cloneLetters(other)) {}
+Word::Word(const Word& other) : letters_(cloneAll(other.letters_)) {}
 
 Word& Word::operator=(const Word& other) {
-    if (this != &other) {
-        std::vector<Letter*> copy = cloneLetters(other);
-        clear();
-        letters_.swap(copy);
-    }
+    assignClones(letters_, other.letters_);
     return *this;
 }
 
@@ -217,14 +209,10 @@ bool Word::hasPseudoLetters() const {
 
 // --- Text ---
 
-Text::Text(const Text& other) : words_(cloneWords(other)) {}
+Text::Text(const Text& other) : words_(cloneAll(other.words_)) {}
 
 Text& Text::operator=(const Text& other) {
-    if (this != &other) {
-        std::vector<Word*> copy = cloneWords(other);
-        clear();
-        words_.swap(copy);
-    }
+    assignClones(words_, other.words_);
     return *this;
 }
 
