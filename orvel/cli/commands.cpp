@@ -124,7 +124,7 @@ int showHelp(const orv::Plugin& p, std::ostream& out) {
             out << (param.direction == orv::OUT_PARAM ? ", output" : ", input and output");
         out << ", default \"" << defaultText(param) << "\"\n";
         if (param.typeName == "StringCollection")
-            out << "      values: "
+            out << "      choices: "
                 << quotedList(orv::StringCollection(param.defaultValue).values()) << '\n';
         const std::string help = htmlToText(param.help, 70);
         if (!help.empty())

@@ -45,8 +45,13 @@ PluginLoadReport loadPlugins(const std::string& directory) {
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         detail::setLoadingLibrary("");
         if (handle == nullptr) {
-            const char* reason = dlerror();
-            report.failures.push_back({path.string(), reason != nullptr ? reason : "unknown"});
+            const char* raw = dlerror();
+            std::string reason = raw != nullptr ? raw : "unknown reason";
+            // dlerror() usually starts with the path, which the report already holds.
+            const std::string prefix = path.string() + ": ";
+            if (reason.compare(0, prefix.size(), prefix) == 0)
+                reason.erase(0, prefix.size());
+            report.failures.push_back({path.string(), reason});
             continue;
         }
         openedLibraries().insert(canonical);

@@ -1,0 +1,196 @@
+// Tests of properties: defaults, setAllNodeValue, the non-default count, text conversion, and
+// the graph's table of properties.
+#include <orvel/properties.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A graph with three nodes and two edges 0->1, 1->2.
+struct PropertyTest : ::testing::Test {
+    orv::Graph g;
+    std::vector<orv::node> n;
+    std::vector<orv::edge> e;
+    void SetUp() override {
+        g.addNodes(3, n);
+        e = {g.addEdge(n[0], n[1]), g.addEdge(n[1], n[2])};
+    }
+};
+
+TEST_F(PropertyTest, ValuesStartAtTheTypesDefault) {
+    EXPECT_EQ(g.getLocalProperty<orv::IntegerProperty>("i")->getNodeValue(n[2]), 0);
+    EXPECT_EQ(g.getLocalProperty<orv::StringProperty>("s")->getEdgeValue(e[1]), "");
+    EXPECT_FALSE(g.getLocalProperty<orv::BooleanProperty>("b")->getNodeValue(n[0]));
+    EXPECT_EQ(g.getLocalProperty<orv::SizeProperty>("z")->getNodeValue(n[0]), (orv::Size{1, 1, 1}));
+    EXPECT_EQ(g.getLocalProperty<orv::ColorProperty>("c")->getNodeValue(n[0]), orv::Color(0, 0, 0));
+}
+
+TEST_F(PropertyTest, SetAllNodeValueReachesEveryNodeAlsoLaterOnes) {
+    auto* shape = g.getLocalProperty<orv::IntegerProperty>("viewShape");
+    shape->setNodeValue(n[1], 9);
+    shape->setAllNodeValue(4);
+    const orv::node later = g.addNode();
+    for (orv::node x : {n[0], n[1], n[2], later})
+        EXPECT_EQ(shape->getNodeValue(x), 4) << "node " << x.id;
+    EXPECT_EQ(shape->getNodeDefaultValue(), 4);
+    EXPECT_EQ(shape->getEdgeValue(e[0]), 0); // the edge default is separate
+    EXPECT_EQ(shape->numberOfNonDefaultValuatedNodes(), 0u);
+}
+
+TEST_F(PropertyTest, NonDefaultCountCountsLiveNodesWithAnotherValue) {
+    auto* teams = g.getLocalProperty<orv::StringVectorProperty>("teams");
+    EXPECT_EQ(teams->numberOfNonDefaultValuatedNodes(), 0u);
+    teams->setNodeValue(n[0], {"a"});
+    teams->setNodeValue(n[1], {"b"});
+    teams->setNodeValue(n[2], {}); // the default again
+    teams->setEdgeValue(e[0], {"c"});
+    EXPECT_EQ(teams->numberOfNonDefaultValuatedNodes(), 2u);
+    EXPECT_EQ(teams->numberOfNonDefaultValuatedEdges(), 1u);
+    g.delNode(n[0]); // takes e[0] too
+    EXPECT_EQ(teams->numberOfNonDefaultValuatedNodes(), 1u);
+    EXPECT_EQ(teams->numberOfNonDefaultValuatedEdges(), 0u);
+}
+
+TEST_F(PropertyTest, ValuesOfOneElementDoNotLeakToAnother) {
+    auto* year = g.getLocalProperty<orv::IntegerProperty>("year");
+    year->setEdgeValue(e[1], 2014);
+    year->setNodeValue(n[0], 1999);
+    EXPECT_EQ(year->getEdgeValue(e[0]), 0);
+    EXPECT_EQ(year->getEdgeValue(e[1]), 2014);
+    EXPECT_EQ(year->getNodeValue(n[1]), 0);
+    const orv::node later = g.addNode();
+    EXPECT_EQ(year->getNodeValue(later), 0);
+}
+
+TEST_F(PropertyTest, SettingANonElementChangesNothing) {
+    auto* p = g.getLocalProperty<orv::IntegerProperty>("p");
+    p->setNodeValue(orv::node(), 5);
+    p->setNodeValue(orv::node(1000), 5);
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
+    EXPECT_FALSE(p->setNodeStringValue(orv::node(1000), "x"));
+}
+
+// The text forms: each row sets `text` through the untyped interface of a property of `type`.
+struct Conversion {
+    const char* type;
+    const char* text;
+    bool converts;
+    const char* readBack; // the value's text form afterwards, when it converts
+};
+
+orv::PropertyInterface* makeProperty(orv::Graph& g, const std::string& type) {
+    if (type == "string")
+        return g.getLocalProperty<orv::StringProperty>(type);
+    if (type == "int")
+        return g.getLocalProperty<orv::IntegerProperty>(type);
+    if (type == "bool")
+        return g.getLocalProperty<orv::BooleanProperty>(type);
+    if (type == "double")
+        return g.getLocalProperty<orv::DoubleProperty>(type);
+    if (type == "color")
+        return g.getLocalProperty<orv::ColorProperty>(type);
+    if (type == "layout")
+        return g.getLocalProperty<orv::LayoutProperty>(type);
+    if (type == "size")
+        return g.getLocalProperty<orv::SizeProperty>(type);
+    if (type == "vector<int>")
+        return g.getLocalProperty<orv::IntegerVectorProperty>(type);
+    return g.getLocalProperty<orv::StringVectorProperty>(type);
+}
+
+class StringValue : public PropertyTest, public ::testing::WithParamInterface<Conversion> {};
+
+TEST_P(StringValue, ConvertsOrLeavesTheValueUnchanged) {
+    const Conversion& c = GetParam();
+    orv::PropertyInterface* p = makeProperty(g, c.type);
+    ASSERT_EQ(p->getTypename(), c.type);
+    const std::string before = p->getNodeStringValue(n[1]);
+    EXPECT_EQ(p->setNodeStringValue(n[1], c.text), c.converts);
+    EXPECT_EQ(p->setEdgeStringValue(e[0], c.text), c.converts);
+    if (c.converts) {
+        EXPECT_EQ(p->getNodeStringValue(n[1]), c.readBack);
+        EXPECT_EQ(p->getEdgeStringValue(e[0]), c.readBack);
+        // The text form reads back to the same value.
+        EXPECT_TRUE(p->setNodeStringValue(n[2], c.readBack));
+        EXPECT_EQ(p->getNodeStringValue(n[2]), c.readBack);
+    } else {
+        EXPECT_EQ(p->getNodeStringValue(n[1]), before);
+        EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StringValue,
+    ::testing::Values(
+        Conversion{"string", " any text, ( even \"this\" ", true, " any text, ( even \"this\" "},
+        Conversion{"int", " 42\t", true, "42"}, Conversion{"int", "-7", true, "-7"},
+        Conversion{"int", "+7", true, "7"}, Conversion{"int", "4 2", false, ""},
+        Conversion{"int", "12abc", false, ""}, Conversion{"int", "", false, ""},
+        Conversion{"int", "2147483648", false, ""}, Conversion{"int", "1.5", false, ""},
+        Conversion{"double", " -2.5 ", true, "-2.5"}, Conversion{"double", "1e3", true, "1000"},
+        Conversion{"double", "0.1", true, "0.1"}, Conversion{"double", "1e999", false, ""},
+        Conversion{"double", "1,5", false, ""}, Conversion{"bool", "true", true, "true"},
+        Conversion{"bool", " false ", true, "false"}, Conversion{"bool", "1", false, ""},
+        Conversion{"bool", "True", false, ""},
+        Conversion{"color", "(245, 245, 220, 255)", true, "(245,245,220,255)"},
+        Conversion{"color", "(1,2,3,256)", false, ""}, Conversion{"color", "(1,2,3)", false, ""},
+        Conversion{"color", "1,2,3,4", false, ""},
+        Conversion{"layout", " ( 1 , 2.5 ,-3 ) ", true, "(1,2.5,-3)"},
+        Conversion{"layout", "(1,2)", false, ""}, Conversion{"size", "(2,3,4)", true, "(2,3,4)"},
+        Conversion{"size", "(2,3,4,5)", false, ""}, Conversion{"vector<int>", "()", true, "()"},
+        Conversion{"vector<int>", "(1, -2,3)", true, "(1,-2,3)"},
+        Conversion{"vector<int>", "(1,,2)", false, ""},
+        Conversion{"vector<int>", "(1,2,)", false, ""},
+        Conversion{"vector<string>", R"x(("a\"b", "c,d)", "e\\"))x", true,
+                   R"x(("a\"b","c,d)","e\\"))x"},
+        Conversion{"vector<string>", "()", true, "()"},
+        Conversion{"vector<string>", R"x(("a))x", false, ""},
+        Conversion{"vector<string>", R"x(("a" "b"))x", false, ""},
+        Conversion{"vector<string>", "(a)", false, ""}));
+
+TEST_F(PropertyTest, StringListsRoundTripAwkwardText) {
+    auto* p = g.getLocalProperty<orv::StringVectorProperty>("authors");
+    const std::vector<std::string> awkward{"", "\"", "\\", "a,b", "(x)", " spaced ", "\\\""};
+    p->setNodeValue(n[0], awkward);
+    ASSERT_TRUE(p->setNodeStringValue(n[1], p->getNodeStringValue(n[0])));
+    EXPECT_EQ(p->getNodeValue(n[1]), awkward);
+}
+
+TEST_F(PropertyTest, DefaultsHaveTextFormsToo) {
+    auto* p = g.getLocalProperty<orv::ColorProperty>("viewColor");
+    EXPECT_TRUE(p->setAllNodeStringValue("(127,255,212,255)"));
+    EXPECT_EQ(p->getNodeValue(n[0]), orv::Color::Aquamarine);
+    EXPECT_EQ(p->getNodeDefaultStringValue(), "(127,255,212,255)");
+    EXPECT_FALSE(p->setAllEdgeStringValue("aquamarine"));
+    EXPECT_EQ(p->getEdgeDefaultStringValue(), "(0,0,0,255)");
+}
+
+TEST_F(PropertyTest, SameNameWithAnotherTypeGivesNull) {
+    auto* year = g.getLocalProperty<orv::IntegerProperty>("year");
+    ASSERT_NE(year, nullptr);
+    EXPECT_EQ(g.getLocalProperty<orv::IntegerProperty>("year"), year);
+    EXPECT_EQ(g.getLocalProperty<orv::StringProperty>("year"), nullptr);
+    EXPECT_EQ(g.findLocalProperty<orv::StringProperty>("year"), nullptr);
+    EXPECT_EQ(g.getProperty("year"), year);
+    EXPECT_EQ(g.getLocalPropertyNames(), std::vector<std::string>{"year"});
+}
+
+TEST_F(PropertyTest, DeletedPropertiesLeaveTheGraph) {
+    g.getLocalProperty<orv::IntegerProperty>("a");
+    auto* b = g.getLocalProperty<orv::StringProperty>("b");
+    g.getLocalProperty<orv::BooleanProperty>("c");
+    g.delLocalProperty(b->getName()); // the name may be the property's own
+    EXPECT_FALSE(g.existLocalProperty("b"));
+    EXPECT_FALSE(g.existProperty("b"));
+    EXPECT_EQ(g.getProperty("b"), nullptr);
+    EXPECT_EQ(g.getLocalPropertyNames(), (std::vector<std::string>{"a", "c"}));
+    g.delLocalProperty("absent");
+    EXPECT_NE(g.getLocalProperty<orv::IntegerProperty>("b"), nullptr); // the name is free again
+}
+
+TEST(Color, NamedColoursHaveTheirWebValues) {
+    EXPECT_EQ(orv::Color::Beige, orv::Color(245, 245, 220, 255));
+    EXPECT_EQ(orv::Color::Aquamarine, orv::Color(127, 255, 212, 255));
+}
+
+} // namespace
