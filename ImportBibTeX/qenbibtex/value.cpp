@@ -263,8 +263,9 @@ Word* translateWord(const Word& w, const Dictionary& d) {
                 consumed = true;
             }
         } else if (const PseudoLetter* p = l.asPseudo()) {
-            auto group = std::make_unique<PseudoLetter>(*p);
-            group->text()->translate(d);
+            auto group = std::make_unique<PseudoLetter>();
+            for (const Word* inner : p->text()->words())
+                group->text()->add(translateWord(*inner, d));
             out->add(group.release());
         } else if (l.asSingle()) {
             // Every character is kept, letters as well as digits, punctuation and 8-bit bytes.
@@ -305,17 +306,10 @@ Dictionary makeIsoAccents() {
 } // namespace
 
 void Text::translate(const Dictionary& d) {
-    std::vector<Word*> translated;
-    translated.reserve(words_.size());
-    try {
-        for (const Word* w : words_)
-            pushOwned(translated, translateWord(*w, d));
-    } catch (...) {
-        deleteAll(translated);
-        throw;
-    }
-    clear();
-    words_.swap(translated);
+    Text translated;
+    for (const Word* w : words_)
+        translated.add(translateWord(*w, d));
+    words_.swap(translated.words_);
 }
 
 const Dictionary& isoaccents() {
