@@ -61,21 +61,9 @@ void setCounters(benchmark::State& state, std::size_t entries) {
     state.counters["entries"] = static_cast<double>(entries);
 }
 
-void BM_ReadFromFile(benchmark::State& state) {
-    const std::string path = bibliography().string();
-    std::size_t entries = 0;
-    for (auto _ : state) {
-        qenbib::File file;
-        file.readFromFile(path, 0);
-        entries = file.entries().size();
-        benchmark::DoNotOptimize(entries);
-    }
-    setCounters(state, entries);
-}
-BENCHMARK(BM_ReadFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 #ifdef HAVE_BTPARSE
-// The peer: every entry read by btparse with macro expansion, as its C users do.
+// The peer: every entry read by btparse with macro expansion, as its C users do. It runs
+// first, so that its peak memory is not that of the File read after it.
 void BM_BtparseRead(benchmark::State& state) {
     const std::string path = bibliography().string();
     bt_initialize();
@@ -100,6 +88,19 @@ void BM_BtparseRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BtparseRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
+
+void BM_ReadFromFile(benchmark::State& state) {
+    const std::string path = bibliography().string();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        qenbib::File file;
+        file.readFromFile(path, 0);
+        entries = file.entries().size();
+        benchmark::DoNotOptimize(entries);
+    }
+    setCounters(state, entries);
+}
+BENCHMARK(BM_ReadFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
