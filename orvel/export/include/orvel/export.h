@@ -1,0 +1,113 @@
+// Writing a graph for other tools: GraphML, GEXF, node-link JSON and an SVG picture, chosen by
+// the extension of the output file, and the host's codes of node shapes and label positions.
+#pragma once
+
+#include <orvel/graph.h>
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+/// The codes of "viewShape": the outline a node is drawn with. Other codes draw a circle.
+enum class NodeShape : int {
+    Circle = 0,
+    Triangle = 1, ///< pointing up
+    Diamond = 2,
+    Pentagon = 3,
+    Square = 4,
+    Hexagon = 5,
+    Star = 6, ///< five points
+    Cross = 7,
+};
+
+/// The codes of "viewLabelPosition": where a node's label stands. Other codes centre it.
+enum class LabelPosition : int {
+    Center = 0, ///< on the node
+    Top = 1,    ///< above the node
+    Bottom = 2, ///< below the node
+    Left = 3,
+    Right = 4,
+};
+
+/// How a graph is written.
+struct ExportOptions {
+    /// Write the parallel edges of each pair of nodes (in either direction) as one undirected
+    /// edge: it carries "weight", the number of edges it stands for, and each edge property as
+    /// the list of their values in edge creation order (so "key", "type" and "year" line up, one
+    /// entry per joint publication). The output graph is then simple and undirected. Without
+    /// this, the graph is written as it is: a directed multigraph.
+    bool mergeParallelEdges = false;
+    /// The width of the SVG picture in pixels; its height follows the layout's proportions.
+    double pageWidth = 1600;
+};
+
+// What every data format (GraphML, GEXF, JSON) writes: each property for the elements it
+// describes, that is for the nodes when some node has a value of its own or the node default
+// was set, the same for edges, and for the nodes when it describes neither; every element gets
+// its value. A property whose name the format, or networkx's reader of it, uses for itself is
+// written with the suffix "_2" (JSON: "id" of nodes, "source", "target" and, in a multigraph,
+// "key" of links; GEXF: "key", "label", "weight", "start", "end", "spells" of edges and "label",
+// "viz", "start", "end", "spells", "pid", "parents" of nodes), as is the second of two columns
+// of one name ("weight" of a merged edge, or "x" and "y" of the layout, against a property).
+
+/// An exporter writes `graph` to `out`. It returns false, with a message in `error`, when the
+/// graph cannot be written; it never stops on a value's text: every text is written as valid
+/// UTF-8 (a byte that is not part of valid UTF-8 becomes the Latin-1 character of that byte;
+/// in XML, characters XML 1.0 forbids become U+FFFD) and escaped by the format's library.
+using Exporter = bool (*)(const Graph& graph, std::ostream& out, const ExportOptions& options,
+                          std::string& error);
+
+/// One output format: the file extension that selects it (lower case, with its dot), a one-line
+/// description, and its exporter.
+struct ExportFormat {
+    const char* extension;
+    const char* description;
+    Exporter write;
+};
+
+/// The known formats, sorted by extension: ".gexf", ".graphml", ".json", ".svg".
+const std::vector<ExportFormat>& exportFormats();
+
+/// The format selected by the extension of `path` (compared without regard to case), or nullptr
+/// with a message in `error` that names the path and lists the known extensions.
+const ExportFormat* findExportFormat(const std::string& path, std::string& error);
+
+/// Writes `graph` to the file `path` in the format of its extension. Returns false with a
+/// message naming the file when the extension is unknown, the file cannot be written, or the
+/// exporter fails; no partial file is left behind then.
+bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
+                 std::string& error);
+
+/// GraphML: each property as a key of its own type (int, boolean, double, string) for the
+/// elements it describes; a colour as "#rrggbb" text, "#rrggbbaa" when its alpha is not 255;
+/// "viewLayout" as the doubles "x" and "y" (and "z" when a node has one); vectors, sizes and
+/// other coordinates as a string holding a JSON array.
+bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& options,
+                   std::string& error);
+
+/// GEXF 1.2 as Gephi and networkx read it: the properties as typed attributes (liststring, with
+/// a JSON array, for vectors); "viewColor", "viewLayout" and the node size of the picture as viz
+/// colour, position and size; an edge's non-zero "year" as its time (start and end, or one spell
+/// per year of a merged edge), so that Gephi's timeline replays the graph year by year.
+bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& options,
+                std::string& error);
+
+/// Node-link JSON as networkx's node_link_data writes it: "directed", "multigraph", "graph",
+/// "nodes" with "id" (the node id) and "links" with "source", "target" and, for a multigraph,
+/// "key" (the edge id); every property as a member, of its JSON type.
+bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& options,
+                std::string& error);
+
+/// An SVG picture of the graph laid out by "viewLayout" (nodes on a grid when there is none),
+/// scaled to `options.pageWidth`: edges as thin lines under the nodes, each node drawn with the
+/// shape of "viewShape", filled with "viewColor" and textured with the image "viewTexture"
+/// names (a Qt resource path such as ":/bibtex/author.png", or a file), embedded once in the
+/// file. Labels ("viewLabel" at "viewLabelPosition") are drawn for the most connected nodes, as
+/// many as fit without overlapping. A texture that cannot be read is reported on error() and
+/// the nodes are drawn without it.
+bool exportSVG(const Graph& graph, std::ostream& out, const ExportOptions& options,
+               std::string& error);
+
+} // namespace orv

@@ -1,0 +1,77 @@
+// The table of output formats, chosen by file extension, and writing a graph to a file.
+#include <orvel/export.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace orv {
+namespace {
+
+std::string lowerCase(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string knownExtensions() {
+    std::string list;
+    for (const ExportFormat& f : exportFormats())
+        list += (list.empty() ? "" : ", ") + std::string(f.extension);
+    return list;
+}
+
+} // namespace
+
+const std::vector<ExportFormat>& exportFormats() {
+    static const std::vector<ExportFormat> formats = {
+        {".gexf", "GEXF 1.2, for Gephi", exportGEXF},
+        {".graphml", "GraphML, for networkx, igraph, Cytoscape and yEd", exportGraphML},
+        {".json", "node-link JSON, for networkx, d3 and Cytoscape.js", exportJSON},
+        {".svg", "an SVG picture of the laid-out graph", exportSVG},
+    };
+    return formats;
+}
+
+const ExportFormat* findExportFormat(const std::string& path, std::string& error) {
+    const std::string extension = lowerCase(std::filesystem::path(path).extension().string());
+    for (const ExportFormat& f : exportFormats())
+        if (extension == f.extension)
+            return &f;
+    if (extension.empty())
+        error = "\"" + path +
+                "\" has no extension to choose the output format by; known: " + knownExtensions();
+    else
+        error = "unknown output format \"" + extension + "\" of \"" + path +
+                "\"; known: " + knownExtensions();
+    return nullptr;
+}
+
+bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
+                 std::string& error) {
+    const ExportFormat* format = findExportFormat(path, error);
+    if (!format)
+        return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "cannot write \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    std::string message;
+    bool written = format->write(graph, out, options, message);
+    out.close();
+    if (written && !out) {
+        message = "the file could not be written completely";
+        written = false;
+    }
+    if (!written) {
+        std::remove(path.c_str());
+        error = "cannot write \"" + path + "\": " + message;
+    }
+    return written;
+}
+
+} // namespace orv

@@ -1,0 +1,246 @@
+// Building the neutral table of a graph: which property describes which elements, how each
+// property type maps to columns, and the merging of parallel edges.
+#include "table.h"
+
+#include "text.h"
+
+#include <orvel/properties.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <type_traits>
+#include <unordered_map>
+
+namespace orv::output {
+namespace {
+
+// The scalar type and list-ness of each property value type.
+template <class T> constexpr ScalarType scalarType() {
+    if constexpr (std::is_same_v<T, bool>)
+        return ScalarType::Bool;
+    else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, std::vector<int>>)
+        return ScalarType::Int;
+    else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, Coord> ||
+                       std::is_same_v<T, Size>)
+        return ScalarType::Double;
+    else
+        return ScalarType::String;
+}
+template <class T> constexpr bool isList() {
+    return std::is_same_v<T, Coord> || std::is_same_v<T, Size> ||
+           std::is_same_v<T, std::vector<int>> || std::is_same_v<T, std::vector<std::string>>;
+}
+
+std::string colorText(const Color& c) {
+    char text[10];
+    if (c.a == 255)
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    else
+        std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
+    return text;
+}
+
+Value toValue(const std::string& v) {
+    return {{v}};
+}
+Value toValue(int v) {
+    return {{static_cast<long long>(v)}};
+}
+Value toValue(bool v) {
+    return {{v}};
+}
+Value toValue(double v) {
+    return {{v}};
+}
+Value toValue(const Color& v) {
+    return {{colorText(v)}};
+}
+Value toValue(const Coord& v) {
+    return {{v.x, v.y, v.z}};
+}
+Value toValue(const Size& v) {
+    return {{v.w, v.h, v.d}};
+}
+Value toValue(const std::vector<int>& v) {
+    Value out;
+    for (int i : v)
+        out.items.emplace_back(static_cast<long long>(i));
+    return out;
+}
+Value toValue(const std::vector<std::string>& v) {
+    Value out;
+    for (const std::string& s : v)
+        out.items.emplace_back(s);
+    return out;
+}
+
+// Calls f with the property as its concrete type.
+template <class F> void visitProperty(const PropertyInterface& p, F&& f) {
+    if (auto* q = dynamic_cast<const StringProperty*>(&p))
+        f(*q);
+    else if (auto* q = dynamic_cast<const IntegerProperty*>(&p))
+        f(*q);
+    else if (auto* q = dynamic_cast<const BooleanProperty*>(&p))
+        f(*q);
+    else if (auto* q = dynamic_cast<const DoubleProperty*>(&p))
+        f(*q);
+    else if (auto* q = dynamic_cast<const ColorProperty*>(&p))
+        f(*q);
+    else if (auto* q = dynamic_cast<const LayoutProperty*>(&p))
+        f(*q);
+    else if (auto* q = dynamic_cast<const SizeProperty*>(&p))
+        f(*q);
+    else if (auto* q = dynamic_cast<const IntegerVectorProperty*>(&p))
+        f(*q);
+    else if (auto* q = dynamic_cast<const StringVectorProperty*>(&p))
+        f(*q);
+}
+
+template <class P> void addNodeColumns(const Graph& graph, const P& p, Table& table) {
+    using T = typename P::ValueType;
+    if constexpr (std::is_same_v<T, Coord>) {
+        if (p.getName() == "viewLayout") {
+            bool hasZ = false;
+            for (node n : graph.nodes())
+                hasZ = hasZ || p.getNodeValue(n).z != 0;
+            const auto axis = [&p](const char* name, double Coord::*member) {
+                return Column<node>{name,
+                                    ScalarType::Double,
+                                    false,
+                                    true,
+                                    false,
+                                    [&p, member](const node& n) {
+                                        return Value{{p.getNodeValue(n).*member}}; }};
+            };
+            table.nodeColumns.push_back(axis("x", &Coord::x));
+            table.nodeColumns.push_back(axis("y", &Coord::y));
+            if (hasZ)
+                table.nodeColumns.push_back(axis("z", &Coord::z));
+            return;
+        }
+    }
+    table.nodeColumns.push_back({p.getName(), scalarType<T>(), isList<T>(), false, false,
+                                 [&p](const node& n) { return toValue(p.getNodeValue(n)); }});
+}
+
+template <class P> void addEdgeColumn(const P& p, bool merged, Table& table) {
+    using T = typename P::ValueType;
+    if (!merged) {
+        table.edgeColumns.push_back(
+            {p.getName(), scalarType<T>(), isList<T>(), false, false,
+             [&p](const Link& l) { return toValue(p.getEdgeValue(l.edges.front())); }});
+        return;
+    }
+    // One item per merged edge, or the concatenation of their lists.
+    table.edgeColumns.push_back(
+        {p.getName(), scalarType<T>(), true, false, false, [&p](const Link& l) {
+             Value out;
+             for (edge e : l.edges) {
+                 Value one = toValue(p.getEdgeValue(e));
+                 for (Scalar& s : one.items)
+                     out.items.push_back(std::move(s));
+             }
+             return out;
+         }});
+}
+
+// A property describes the nodes when some node has a value of its own, or when the node
+// default was set (a new property's defaults are the value type's own default).
+template <class P> bool describesNodes(const P& p) {
+    using T = typename P::ValueType;
+    return p.numberOfNonDefaultValuatedNodes() > 0 || !(p.getNodeDefaultValue() == T{});
+}
+template <class P> bool describesEdges(const P& p) {
+    using T = typename P::ValueType;
+    return p.numberOfNonDefaultValuatedEdges() > 0 || !(p.getEdgeDefaultValue() == T{});
+}
+
+std::vector<Link> makeLinks(const Graph& graph, bool merge) {
+    std::vector<Link> links;
+    if (!merge) {
+        links.reserve(graph.numberOfEdges());
+        for (edge e : graph.edges())
+            links.push_back({graph.source(e), graph.target(e), {e}});
+        return links;
+    }
+    std::unordered_map<std::uint64_t, std::size_t> linkOfPair;
+    for (edge e : graph.edges()) {
+        const auto [s, t] = graph.ends(e);
+        const std::uint64_t low = std::min(s.id, t.id), high = std::max(s.id, t.id);
+        const auto [it, added] = linkOfPair.emplace((high << 32) | low, links.size());
+        if (added)
+            links.push_back({s, t, {}});
+        links[it->second].edges.push_back(e);
+    }
+    return links;
+}
+
+template <class Row>
+void makeNamesUnique(std::vector<Column<Row>>& columns, std::set<std::string> used) {
+    for (Column<Row>& c : columns) {
+        const std::string base = c.name;
+        for (int k = 2; used.count(c.name); ++k)
+            c.name = base + "_" + std::to_string(k);
+        used.insert(c.name);
+    }
+}
+
+} // namespace
+
+Table makeTable(const Graph& graph, const ExportOptions& options,
+                const std::set<std::string>& reservedNode,
+                const std::set<std::string>& reservedEdge) {
+    Table table;
+    const bool merge = options.mergeParallelEdges;
+    table.directed = !merge;
+    table.multigraph = !merge;
+    table.nodes.reserve(graph.numberOfNodes());
+    for (node n : graph.nodes())
+        table.nodes.push_back(n);
+    table.links = makeLinks(graph, merge);
+    if (merge)
+        table.edgeColumns.push_back(
+            {"weight", ScalarType::Int, false, false, true,
+             [](const Link& l) { return Value{{static_cast<long long>(l.edges.size())}}; }});
+    for (const std::string& name : graph.getLocalPropertyNames()) {
+        const PropertyInterface* property = graph.getProperty(name);
+        if (!property)
+            continue;
+        visitProperty(*property, [&](const auto& p) {
+            const bool edges = describesEdges(p);
+            if (describesNodes(p) || !edges)
+                addNodeColumns(graph, p, table);
+            if (edges)
+                addEdgeColumn(p, merge, table);
+        });
+    }
+    makeNamesUnique(table.nodeColumns, reservedNode);
+    makeNamesUnique(table.edgeColumns, reservedEdge);
+    return table;
+}
+
+std::string valueText(const Value& value, bool list) {
+    const auto scalarText = [](const Scalar& s) -> std::string {
+        if (const bool* b = std::get_if<bool>(&s))
+            return *b ? "true" : "false";
+        if (const long long* i = std::get_if<long long>(&s))
+            return std::to_string(*i);
+        if (const double* d = std::get_if<double>(&s))
+            return numberText(*d);
+        return std::get<std::string>(s);
+    };
+    if (!list)
+        return value.items.empty() ? std::string() : scalarText(value.items.front());
+    nlohmann::json array = nlohmann::json::array();
+    for (const Scalar& s : value.items) {
+        if (const std::string* text = std::get_if<std::string>(&s))
+            array.push_back(utf8Text(*text));
+        else
+            std::visit([&array](const auto& v) { array.push_back(v); }, s);
+    }
+    return array.dump();
+}
+
+} // namespace orv::output

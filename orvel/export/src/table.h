@@ -1,0 +1,69 @@
+// The neutral form in which every data format sees a graph: the nodes, the edges (or merged
+// pairs of edges) and the property columns, each with one scalar type.
+#pragma once
+
+#include <orvel/export.h>
+#include <orvel/graph.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace orv::output {
+
+/// The type of a column's values, or of each item of a list column.
+enum class ScalarType { Bool, Int, Double, String };
+
+/// One value: a bool, an integer, a double or a byte string (not yet made UTF-8).
+using Scalar = std::variant<bool, long long, double, std::string>;
+
+/// A column's value for one element: one scalar, or the items of a list column.
+struct Value {
+    std::vector<Scalar> items;
+};
+
+/// An edge of the output: one graph edge, or the parallel edges of one pair when merging.
+struct Link {
+    node source, target;
+    std::vector<edge> edges; // in creation order
+};
+
+/// A named column of values for the rows of type Row (node or Link).
+template <class Row> struct Column {
+    std::string name;
+    ScalarType type = ScalarType::String;
+    bool list = false;
+    /// Set on the columns "x", "y" and "z" that hold "viewLayout".
+    bool position = false;
+    /// Set on the column "weight" of merged edges.
+    bool weight = false;
+    std::function<Value(const Row&)> value;
+};
+
+/// A graph as the data formats write it.
+struct Table {
+    bool directed = true;
+    bool multigraph = true;
+    std::vector<node> nodes;
+    std::vector<Link> links;
+    std::vector<Column<node>> nodeColumns;
+    std::vector<Column<Link>> edgeColumns;
+};
+
+/// The table of `graph`. A property becomes a node column when some node has a value of its own
+/// or the node default is not the value type's default (the same for edges); a property that
+/// qualifies for neither becomes a node column. Column names that collide with each other or
+/// with a name in `reservedNode` / `reservedEdge` (names the format itself uses) get a suffix
+/// "_2", "_3", ... With `options.mergeParallelEdges` the links are the merged pairs, the table
+/// is undirected and simple, and the edge columns are "weight" followed by list columns.
+Table makeTable(const Graph& graph, const ExportOptions& options,
+                const std::set<std::string>& reservedNode = {},
+                const std::set<std::string>& reservedEdge = {});
+
+/// The value as one piece of text: "true"/"false", the number, the string's bytes, or for a
+/// list a JSON array (valid UTF-8).
+std::string valueText(const Value& value, bool list);
+
+} // namespace orv::output

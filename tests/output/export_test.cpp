@@ -1,0 +1,178 @@
+// The export library's own behaviour: the text conversion every format relies on, choosing a
+// format by extension, and failures that must be reported rather than written as success.
+// What the written files hold is checked by check_outputs.py with the tools users read them with.
+#include <orvel/error.h>
+#include <orvel/export.h>
+#include <orvel/graph.h>
+#include <orvel/properties.h>
+
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TextCase {
+    const char* what;
+    std::string bytes;
+    std::string utf8; // utf8Text(bytes)
+    std::string xml;  // xmlText(bytes)
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class TextConversion : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextConversion, GivesValidUtf8AndXmlText) {
+    const TextCase& c = GetParam();
+    EXPECT_EQ(orv::output::utf8Text(c.bytes), c.utf8);
+    EXPECT_EQ(orv::output::xmlText(c.bytes), c.xml);
+}
+
+const std::string fffd = "\xef\xbf\xbd";
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, TextConversion,
+    testing::Values(
+        TextCase{"ascii", "Plato", "Plato", "Plato"},
+        TextCase{"utf8 kept", "H\xc3\xa9l\xc3\xa8ne", "H\xc3\xa9l\xc3\xa8ne",
+                 "H\xc3\xa9l\xc3\xa8ne"},
+        TextCase{"four-byte kept", "\xf0\x9f\x93\x9a", "\xf0\x9f\x93\x9a", "\xf0\x9f\x93\x9a"},
+        TextCase{"latin1 letter", "M\xfcller", "M\xc3\xbcller", "M\xc3\xbcller"},
+        TextCase{"cp850 letter", "Ch\x82nier", "Ch\xc2\x82nier", "Ch\xc2\x82nier"},
+        TextCase{"overlong", "\xc0\xaf", "\xc3\x80\xc2\xaf", "\xc3\x80\xc2\xaf"},
+        TextCase{"surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80",
+                 "\xc3\xad\xc2\xa0\xc2\x80"},
+        TextCase{"above U+10FFFF", "\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80",
+                 "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+        TextCase{"cut short at the end", "a\xe2\x82", "a\xc3\xa2\xc2\x82", "a\xc3\xa2\xc2\x82"},
+        TextCase{"lead byte before ascii", "\xc3(", "\xc3\x83(", "\xc3\x83("},
+        TextCase{"tab, line feed, return", "a\tb\nc\rd", "a\tb\nc\rd", "a\tb\nc\rd"},
+        TextCase{"control character", "B\x01", "B\x01", "B" + fffd},
+        TextCase{"nul byte", std::string("a\0b", 3), std::string("a\0b", 3), "a" + fffd + "b"},
+        TextCase{"U+FFFE", "\xef\xbf\xbe", "\xef\xbf\xbe", fffd},
+        TextCase{"markup stays text", "<a href=\"x\">&amp;</a>", "<a href=\"x\">&amp;</a>",
+                 "<a href=\"x\">&amp;</a>"}),
+    [](const testing::TestParamInfo<TextCase>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
+    const struct {
+        const char* path;
+        const char* extension;
+    } cases[] = {{"out.svg", ".svg"},        {"OUT.GraphML", ".graphml"},
+                 {"a/b.v2/c.json", ".json"}, {"net.tar.gexf", ".gexf"},
+                 {"picture.png", nullptr},   {"a.v2/noextension", nullptr}};
+    for (const auto& c : cases) {
+        std::string error;
+        const orv::ExportFormat* format = orv::findExportFormat(c.path, error);
+        if (c.extension) {
+            ASSERT_NE(format, nullptr) << c.path;
+            EXPECT_STREQ(format->extension, c.extension);
+        } else {
+            EXPECT_EQ(format, nullptr) << c.path;
+            EXPECT_NE(error.find(c.path), std::string::npos) << error;
+            EXPECT_NE(error.find("known: .gexf, .graphml, .json, .svg"), std::string::npos)
+                << error;
+        }
+    }
+}
+
+class FileExport : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("orvel-export-test-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        graph.addNode();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+    orv::Graph graph;
+};
+
+TEST_F(FileExport, UnknownExtensionOrMissingFolderFailsWithoutLeavingAFile) {
+    for (const fs::path& path : {dir / "graph.dot", dir / "missing" / "graph.svg"}) {
+        std::string error;
+        EXPECT_FALSE(orv::exportGraph(graph, path.string(), {}, error));
+        EXPECT_NE(error.find(path.string()), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
+TEST_F(FileExport, WritesEveryFormatToItsFile) {
+    for (const orv::ExportFormat& format : orv::exportFormats()) {
+        const fs::path path = dir / (std::string("graph") + format.extension);
+        std::string error;
+        EXPECT_TRUE(orv::exportGraph(graph, path.string(), {}, error)) << error;
+        EXPECT_GT(fs::file_size(path), 0u) << path;
+    }
+}
+
+TEST(Exporter, ReportsAStreamThatCannotBeWritten) {
+    orv::Graph graph;
+    graph.addEdge(graph.addNode(), graph.addNode());
+    for (const orv::ExportFormat& format : orv::exportFormats()) {
+        std::ostringstream out;
+        out.setstate(std::ios::badbit);
+        std::string error;
+        EXPECT_FALSE(format.write(graph, out, {}, error)) << format.extension;
+        EXPECT_FALSE(error.empty()) << format.extension;
+    }
+}
+
+TEST(Exporter, WritesAnEmptyGraphInEveryFormat) {
+    const orv::Graph graph;
+    for (const orv::ExportFormat& format : orv::exportFormats()) {
+        std::ostringstream out;
+        std::string error;
+        EXPECT_TRUE(format.write(graph, out, {}, error)) << format.extension << ": " << error;
+        EXPECT_FALSE(out.str().empty()) << format.extension;
+    }
+}
+
+TEST(SvgExport, DrawsNodesWithoutATextureThatCannotBeReadAndSaysSo) {
+    orv::Graph graph;
+    const orv::node n = graph.addNode();
+    graph.getLocalProperty<orv::StringProperty>("viewTexture")
+        ->setNodeValue(n, "/no/such/image.png");
+    std::ostringstream messages, out;
+    orv::setErrorStream(&messages);
+    std::string error;
+    const bool written = orv::exportSVG(graph, out, {}, error);
+    orv::setErrorStream(nullptr);
+    EXPECT_TRUE(written) << error;
+    EXPECT_NE(messages.str().find("/no/such/image.png"), std::string::npos) << messages.str();
+    EXPECT_EQ(out.str().find("<pattern"), std::string::npos);
+    EXPECT_NE(out.str().find("<rect"), std::string::npos);
+}
+
+TEST(SvgExport, RefusesAPageWidthThatIsNotPositive) {
+    const orv::Graph graph;
+    for (double width : {0.0, -5.0, std::nan("")}) {
+        orv::ExportOptions options;
+        options.pageWidth = width;
+        std::ostringstream out;
+        std::string error;
+        EXPECT_FALSE(orv::exportSVG(graph, out, options, error)) << width;
+        EXPECT_NE(error.find("page width"), std::string::npos);
+    }
+}
+
+} // namespace
