@@ -1,0 +1,36 @@
+// Quality measures of a graph drawing, each sampled with a fixed seed so that every drawing
+// of a graph is judged on the same samples.
+#pragma once
+
+#include "graphs.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace layoutbench {
+
+struct DrawingQuality {
+    /// Scale-normalised stress over the pairs reached from sampled BFS sources, with weights
+    /// d^-2 and the drawing scaled optimally; lower is better.
+    double stress = 0;
+    /// Standard deviation / mean of the edge lengths; lower is better.
+    double edgeLengthCv = 0;
+    /// Share of crossing pairs among sampled pairs of edges without a common end.
+    double crossingRate = 0;
+    /// Mean Jaccard index between a sampled node's neighbours and as many of its nearest nodes
+    /// in the drawing; higher is better.
+    double neighbourhood = 0;
+};
+
+struct QualitySamples {
+    unsigned stressSources = 100;
+    std::uint64_t edgePairs = 1000000;
+    unsigned neighbourhoodNodes = 1000;
+    std::uint64_t seed = 7;
+};
+
+/// Measures the drawing `positions` of `graph` (self-loops ignored, parallel edges once).
+DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>& positions,
+                              const QualitySamples& samples = {});
+
+} // namespace layoutbench

@@ -1,0 +1,358 @@
+// The FM3 layout: preparation, the multilevel scheme per connected component, post-processing
+// and the packing of the components.
+#include "fm3.h"
+
+#include "coarsening.h"
+#include "forces.h"
+#include "levelgraph.h"
+#include "packing.h"
+#include "parallel.h"
+#include "random.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace fm3 {
+
+using namespace detail;
+
+namespace {
+
+/// Iterations on the finest level, fine-tuning iterations, and multipole expansion order.
+struct Preset {
+    unsigned fixedIterations, fineTuningIterations, multipoleTerms;
+};
+
+Preset presetFor(Quality quality) {
+    switch (quality) {
+    case Quality::Fast:
+        return {15, 10, 2};
+    case Quality::Nice:
+        return {60, 40, 6};
+    case Quality::Default:
+        break;
+    }
+    return {30, 20, 4};
+}
+
+/// Coarsening stops at this many nodes: a few dozen that a random start and many exact
+/// iterations untangle well.
+constexpr std::uint32_t kCoarsestSize = 50;
+constexpr unsigned kMaxLevels = 30;
+/// A coarse level should keep at most this share of the finer level's edges; a few levels that
+/// miss it are tolerated (graphs with dense cores shrink slowly at first).
+constexpr double kEdgeShrink = 0.8;
+constexpr int kMissesTolerated = 3;
+/// The coarsest level gets this many times the finest level's iterations, levels between
+/// them a linear share, and small levels at least kSmallLevelIterations.
+constexpr unsigned kCoarsestFactor = 10;
+constexpr std::uint32_t kSmallLevel = 500;
+constexpr unsigned kSmallLevelIterations = 100;
+/// Post-processing: a few iterations with a step ten times smaller.
+constexpr unsigned kPostIterations = 10;
+/// Fine-tuning: stronger springs and weaker repulsion even out the edge lengths.
+constexpr double kFineSpring = 2.0;
+constexpr double kFineRepulsion = 0.5;
+
+/// Progress over all components, with the user's callback called at most about a thousand
+/// times.
+class ProgressTracker {
+public:
+    ProgressTracker(const Options& options, std::uint64_t total)
+        : callback_(options.progress), total_(std::max<std::uint64_t>(total, 1)) {}
+
+    bool stopped() const { return stopped_; }
+    /// Starts a component of `weight` units whose iterations will cost `work` in all.
+    void startComponent(std::uint64_t weight, double work) {
+        weight_ = weight;
+        work_ = std::max(work, 1.0);
+        worked_ = 0;
+    }
+    /// Reports `work` more done in the current component; false once stopped.
+    bool advance(double work) {
+        worked_ += work;
+        return report(base_ + static_cast<std::uint64_t>(static_cast<double>(weight_) *
+                                                         std::min(1.0, worked_ / work_)));
+    }
+    void finishComponent() {
+        base_ += weight_;
+        weight_ = 0;
+        report(base_);
+    }
+
+private:
+    bool report(std::uint64_t done) {
+        if (stopped_)
+            return false;
+        if (callback_ && (done >= next_ || done == total_)) {
+            next_ = done + total_ / 1000 + 1;
+            if (!callback_(std::min(done, total_), total_))
+                stopped_ = true;
+        }
+        return !stopped_;
+    }
+
+    const std::function<bool(std::uint64_t, std::uint64_t)>& callback_;
+    std::uint64_t total_, base_ = 0, weight_ = 0, next_ = 0;
+    double work_ = 1, worked_ = 0;
+    bool stopped_ = false;
+};
+
+/// Scales the drawing about its centroid so that the mean drawn edge length is the mean
+/// desired one.
+void rescaleToDesired(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y) {
+    double drawn = 0, desired = 0;
+    for (std::uint32_t v = 0; v < g.nodeCount(); ++v)
+        for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
+            const std::uint32_t w = g.targets[i];
+            drawn += std::hypot(x[w] - x[v], y[w] - y[v]);
+            desired += g.lengths[i];
+        }
+    if (!(drawn > 0))
+        return;
+    const double scale = desired / drawn;
+    double cx = 0, cy = 0;
+    for (std::uint32_t v = 0; v < g.nodeCount(); ++v)
+        cx += x[v], cy += y[v];
+    cx /= g.nodeCount(), cy /= g.nodeCount();
+    for (std::uint32_t v = 0; v < g.nodeCount(); ++v) {
+        x[v] = cx + (x[v] - cx) * scale;
+        y[v] = cy + (y[v] - cy) * scale;
+    }
+}
+
+/// The multilevel layout of one connected component.
+class ComponentLayout {
+public:
+    ComponentLayout(const Preset& preset, ThreadPool& pool, ProgressTracker& progress)
+        : preset_(preset), forces_(preset.multipoleTerms, pool), progress_(progress) {}
+
+    void run(const LevelGraph& g, Random& random, std::vector<double>& x, std::vector<double>& y) {
+        const std::uint32_t n = g.nodeCount();
+        x.assign(n, 0.0);
+        y.assign(n, 0.0);
+        if (n == 2) {
+            x[1] = g.lengths[0];
+            return;
+        }
+        if (n < 2)
+            return;
+
+        // Coarsen. Pointers to the levels stay valid: the vector never grows past its reserve.
+        std::vector<SolarSystems> hierarchy;
+        hierarchy.reserve(kMaxLevels);
+        const LevelGraph* current = &g;
+        int misses = 0;
+        while (current->nodeCount() > kCoarsestSize && hierarchy.size() + 1 < kMaxLevels) {
+            SolarSystems s = collapseSolarSystems(*current, random);
+            if (s.coarse.nodeCount() >= current->nodeCount())
+                break;
+            if (static_cast<double>(s.coarse.edgeCount()) >
+                    kEdgeShrink * static_cast<double>(current->edgeCount()) &&
+                ++misses > kMissesTolerated)
+                break;
+            hierarchy.push_back(std::move(s));
+            current = &hierarchy.back().coarse;
+        }
+        const auto coarsest = static_cast<unsigned>(hierarchy.size());
+        auto level = [&](unsigned i) -> const LevelGraph& {
+            return i == 0 ? g : hierarchy[i - 1].coarse;
+        };
+        auto iterations = [&](unsigned i) {
+            const unsigned fixed = preset_.fixedIterations;
+            unsigned count = coarsest == 0 ? kCoarsestFactor * fixed
+                                           : fixed + (kCoarsestFactor - 1) * fixed * i / coarsest;
+            if (level(i).nodeCount() <= kSmallLevel)
+                count = std::max(count, kSmallLevelIterations);
+            return count;
+        };
+        auto cost = [&](unsigned i) {
+            return static_cast<double>(level(i).nodeCount() + level(i).edgeCount());
+        };
+        double work = (kPostIterations + preset_.fineTuningIterations) * cost(0);
+        for (unsigned i = 0; i <= coarsest; ++i)
+            work += iterations(i) * cost(i);
+        progress_.startComponent(n + g.edgeCount(), work);
+
+        // Place the coarsest level at random, then go back up level by level.
+        std::vector<double> cx, cy;
+        x.resize(level(coarsest).nodeCount());
+        y.resize(level(coarsest).nodeCount());
+        placeAtRandom(level(coarsest), x, y, random);
+        for (unsigned i = coarsest + 1; i-- > 0;) {
+            if (i < coarsest) {
+                cx.swap(x);
+                cy.swap(y);
+                x.resize(level(i).nodeCount());
+                y.resize(level(i).nodeCount());
+                placeFromCoarse(level(i), hierarchy[i], cx, cy, x, y, random);
+            }
+            ForceSettings settings;
+            settings.iterations = iterations(i);
+            iterate(level(i), x, y, settings, cost(i));
+        }
+
+        // Post-processing on the finest level.
+        ForceSettings calm;
+        calm.iterations = kPostIterations;
+        calm.stepFactor /= 10;
+        iterate(g, x, y, calm, cost(0));
+        rescaleToDesired(g, x, y);
+        ForceSettings tuning;
+        tuning.iterations = preset_.fineTuningIterations;
+        tuning.springFactor = kFineSpring;
+        tuning.repulsionFactor = kFineRepulsion;
+        iterate(g, x, y, tuning, cost(0));
+        rescaleToDesired(g, x, y);
+    }
+
+private:
+    void iterate(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
+                 const ForceSettings& settings, double cost) {
+        if (progress_.stopped())
+            return;
+        const unsigned done =
+            forces_.run(g, x, y, settings, [&] { return progress_.advance(cost); });
+        // Iterations skipped by an early stop count as done.
+        progress_.advance((settings.iterations - std::min(done, settings.iterations)) * cost);
+    }
+
+    Preset preset_;
+    ForceLayout forces_;
+    ProgressTracker& progress_;
+};
+
+void validate(const Graph& graph) {
+    if (!graph.edgeLengths.empty() && graph.edgeLengths.size() != graph.edges.size())
+        throw std::invalid_argument("fm3::layout: " + std::to_string(graph.edgeLengths.size()) +
+                                    " edge lengths for " + std::to_string(graph.edges.size()) +
+                                    " edges");
+    if (!graph.nodeRadii.empty() && graph.nodeRadii.size() != graph.nodeCount)
+        throw std::invalid_argument("fm3::layout: " + std::to_string(graph.nodeRadii.size()) +
+                                    " node radii for " + std::to_string(graph.nodeCount) +
+                                    " nodes");
+    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+        const auto [s, t] = graph.edges[e];
+        if (s >= graph.nodeCount || t >= graph.nodeCount)
+            throw std::invalid_argument("fm3::layout: edge " + std::to_string(e) + " (" +
+                                        std::to_string(s) + ", " + std::to_string(t) +
+                                        ") has an end out of range");
+        if (!graph.edgeLengths.empty() &&
+            !(std::isfinite(graph.edgeLengths[e]) && graph.edgeLengths[e] >= 0))
+            throw std::invalid_argument("fm3::layout: edge " + std::to_string(e) +
+                                        " has an invalid desired length");
+    }
+    for (std::size_t v = 0; v < graph.nodeRadii.size(); ++v)
+        if (!(std::isfinite(graph.nodeRadii[v]) && graph.nodeRadii[v] >= 0))
+            throw std::invalid_argument("fm3::layout: node " + std::to_string(v) +
+                                        " has an invalid radius");
+}
+
+} // namespace
+
+Result layout(const Graph& graph, const Options& options) {
+    validate(graph);
+    if (!(std::isfinite(options.unitEdgeLength) && options.unitEdgeLength > 0))
+        throw std::invalid_argument("fm3::layout: the unit edge length must be positive");
+    const std::uint32_t n = graph.nodeCount;
+    Result result;
+    result.positions.resize(n);
+    if (n == 0)
+        return result;
+    const double pageRatio =
+        std::isfinite(options.pageRatio) && options.pageRatio > 0 ? options.pageRatio : 1.0;
+    auto radius = [&](std::uint32_t v) {
+        return graph.nodeRadii.empty() ? 0.0 : graph.nodeRadii[v];
+    };
+
+    // Preparation: the desired length of an edge is its own (or the unit) length plus the radii
+    // of its ends; self-loops go, parallel edges merge.
+    LevelGraph whole;
+    {
+        std::vector<WeightedEdge> edges(graph.edges.size());
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            const auto [s, t] = graph.edges[e];
+            const double base =
+                graph.edgeLengths.empty() ? options.unitEdgeLength : graph.edgeLengths[e];
+            // A zero length would make springs singular; it stands for "as short as possible".
+            edges[e] = WeightedEdge{
+                s, t, std::max(base, 1e-3 * options.unitEdgeLength) + radius(s) + radius(t)};
+        }
+        whole = buildLevelGraph(n, edges, std::vector<double>(n, 1.0));
+    }
+
+    // Components, each node list in increasing order; isolated nodes go into one block.
+    std::vector<std::uint32_t> component;
+    const std::uint32_t componentCount = connectedComponents(whole, component);
+    std::vector<std::uint32_t> offsets(componentCount + 1, 0), nodes(n);
+    for (std::uint32_t v = 0; v < n; ++v)
+        ++offsets[component[v] + 1];
+    for (std::uint32_t c = 0; c < componentCount; ++c)
+        offsets[c + 1] += offsets[c];
+    {
+        std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
+        for (std::uint32_t v = 0; v < n; ++v)
+            nodes[fill[component[v]]++] = v;
+    }
+    std::uint64_t totalWork = 0;
+    for (std::uint32_t v = 0; v < n; ++v)
+        if (whole.degree(v) > 0)
+            totalWork += 1 + whole.degree(v);
+
+    const Preset preset = presetFor(options.quality);
+    ThreadPool pool(options.threads);
+    ProgressTracker progress(options, totalWork);
+    ComponentLayout multilevel(preset, pool, progress);
+    std::vector<double> x(n, 0.0), y(n, 0.0), localX, localY;
+    std::vector<std::uint32_t> localIndex(n);
+    std::vector<std::uint32_t> packOffsets{0}, packNodes, isolated;
+    packNodes.reserve(n);
+    for (std::uint32_t c = 0; c < componentCount; ++c) {
+        const auto members =
+            std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
+        if (members.size() == 1) {
+            isolated.push_back(members[0]);
+            continue;
+        }
+        const LevelGraph sub = componentGraph(whole, members, localIndex);
+        // Each component has its own generator, so its drawing depends on the seed and on
+        // the component alone.
+        Random random(options.seed ^ (0x9e3779b97f4a7c15ULL * (std::uint64_t{c} + 1)));
+        multilevel.run(sub, random, localX, localY);
+        progress.finishComponent();
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            x[members[k]] = localX[k];
+            y[members[k]] = localY[k];
+        }
+        packNodes.insert(packNodes.end(), members.begin(), members.end());
+        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+    }
+
+    // Isolated nodes (authors without co-authors, say) are laid out as one square grid block
+    // at the mean edge length instead of as a scatter of single-node boxes: they end up
+    // together, tightly packed, and out of the way of the connected drawings.
+    const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
+    if (!isolated.empty()) {
+        double widest = 0;
+        for (std::uint32_t v : isolated)
+            widest = std::max(widest, radius(v));
+        const auto columns = static_cast<std::size_t>(
+            std::ceil(std::sqrt(static_cast<double>(isolated.size()) * pageRatio)));
+        for (std::size_t k = 0; k < isolated.size(); ++k) {
+            x[isolated[k]] = static_cast<double>(k % columns) * (spacing + 2 * widest);
+            y[isolated[k]] = static_cast<double>(k / columns) * (spacing + 2 * widest);
+        }
+        packNodes.insert(packNodes.end(), isolated.begin(), isolated.end());
+        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+    }
+    packComponents(packOffsets, packNodes, graph.nodeRadii, spacing, pageRatio, x, y);
+
+    for (std::uint32_t v = 0; v < n; ++v)
+        result.positions[v] = Point{x[v], y[v]};
+    result.stopped = progress.stopped();
+    return result;
+}
+
+} // namespace fm3

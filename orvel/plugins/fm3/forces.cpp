@@ -1,0 +1,129 @@
+// The force model and the step rule of the layout.
+//
+// Forces follow the published FM3 model, scaled by the square of the level's mean desired
+// length L: a spring of magnitude L^2 log2(d / l) d^2 / l^3 along an edge of desired length l
+// (it pushes the ends apart while d < l) and a repulsion of L^2 / d between all pairs.
+#include "forces.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fm3::detail {
+
+namespace {
+
+/// Levels with fewer nodes sum the repulsion exactly.
+constexpr std::uint32_t kExactBelow = 175;
+/// Chunk size of the parallel node loops.
+constexpr std::size_t kNodeGrain = 1024;
+/// The step bound: between these multiples of the previous step, by the angle between the new
+/// force and the previous move (opposite: smallest, same direction: largest).
+constexpr double kDampedStep = 0.33;
+constexpr double kFreeStep = 2.0;
+
+} // namespace
+
+ForceLayout::ForceLayout(unsigned multipoleTerms, ThreadPool& pool)
+    : multipole_(multipoleTerms), pool_(pool) {}
+
+void ForceLayout::repulsion(const LevelGraph& g, const std::vector<double>& x,
+                            const std::vector<double>& y) {
+    // Every node repels with unit charge, whatever its mass: the desired edge lengths of coarse
+    // levels already grow with the size of the systems they join.
+    if (g.nodeCount() < kExactBelow)
+        exactRepulsion(x, y, {}, fx_, fy_);
+    else
+        multipole_.repulsion(x, y, {}, fx_, fy_, pool_);
+}
+
+unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
+                          const ForceSettings& settings,
+                          const std::function<bool()>& afterIteration) {
+    const std::uint32_t n = g.nodeCount();
+    if (n < 2)
+        return 0;
+    const double L = g.edgeCount() > 0 ? g.meanEdgeLength() : 1.0;
+    const double repulsionScale = settings.repulsionFactor * L * L;
+    const double springScale = settings.springFactor * L * L;
+    fx_.resize(n);
+    fy_.resize(n);
+    stepX_.assign(n, 0.0);
+    stepY_.assign(n, 0.0);
+    const std::size_t chunks = ThreadPool::chunkCount(n, kNodeGrain);
+    partial_.resize(chunks);
+
+    unsigned done = 0;
+    while (done < settings.iterations) {
+        repulsion(g, x, y);
+
+        const auto [minX, maxX] = std::minmax_element(x.begin(), x.end());
+        const auto [minY, maxY] = std::minmax_element(y.begin(), y.end());
+        // No node moves more than a fifth of the drawing's side in one step, nor more than a
+        // tenth of an edge while it has no previous step: the positions come from a coarser
+        // level or at random and must not be thrown about before steps have a history.
+        const double maxStep = std::max(*maxX - *minX, *maxY - *minY) / 5;
+        const double firstStep = 0.1 * L;
+
+        pool_.forEachChunk(
+            n, kNodeGrain, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+                double forceSum = 0;
+                for (std::size_t v = begin; v < end; ++v) {
+                    double fx = repulsionScale * fx_[v], fy = repulsionScale * fy_[v];
+                    const double vx = x[v], vy = y[v];
+                    for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
+                        const std::uint32_t w = g.targets[i];
+                        const double dx = x[w] - vx, dy = y[w] - vy;
+                        const double d2 = dx * dx + dy * dy;
+                        if (d2 == 0)
+                            continue;
+                        const double l = g.lengths[i];
+                        // log2(d / l) d^2 / l^3 along the unit vector (dx, dy) / d.
+                        const double s = springScale * 0.5 * std::log2(d2 / (l * l)) *
+                                         std::sqrt(d2) / (l * l * l);
+                        fx += s * dx;
+                        fy += s * dy;
+                    }
+                    fx_[v] = fx;
+                    fy_[v] = fy;
+                    forceSum += std::hypot(fx, fy);
+                }
+                partial_[chunk] = forceSum;
+            });
+
+        double forceSum = 0;
+        for (double p : partial_)
+            forceSum += p;
+
+        pool_.forEachChunk(n, kNodeGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t v = begin; v < end; ++v) {
+                const double fx = fx_[v], fy = fy_[v];
+                const double force = std::hypot(fx, fy);
+                if (!(force > 0) || !std::isfinite(force)) {
+                    stepX_[v] = stepY_[v] = 0;
+                    continue;
+                }
+                double step = std::min(settings.stepFactor * force, maxStep);
+                const double previous = std::hypot(stepX_[v], stepY_[v]);
+                if (previous > 0) {
+                    const double cosine = (fx * stepX_[v] + fy * stepY_[v]) / (force * previous);
+                    const double bound = kDampedStep + (kFreeStep - kDampedStep) * (1 + cosine) / 2;
+                    step = std::min(step, bound * previous);
+                } else {
+                    step = std::min(step, firstStep);
+                }
+                stepX_[v] = step * fx / force;
+                stepY_[v] = step * fy / force;
+                x[v] += stepX_[v];
+                y[v] += stepY_[v];
+            }
+        });
+        ++done;
+        if (forceSum / n < settings.settledForce * L)
+            break;
+        if (!afterIteration())
+            break;
+    }
+    return done;
+}
+
+} // namespace fm3::detail

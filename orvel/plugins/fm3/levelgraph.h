@@ -1,0 +1,51 @@
+// The graph of one level of the multilevel layout: an undirected simple graph in compressed
+// rows with a desired length per edge and a mass per node, and the operations that make it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace fm3::detail {
+
+inline constexpr std::uint32_t kNone = UINT32_MAX;
+
+/// An edge of the input of buildLevelGraph().
+struct WeightedEdge {
+    std::uint32_t source, target;
+    double length;
+};
+
+/// An undirected simple graph: the neighbours of node v are targets[offsets[v] ..
+/// offsets[v + 1]), with the desired edge lengths beside them. Every edge is in both rows.
+struct LevelGraph {
+    std::vector<std::uint32_t> offsets{0};
+    std::vector<std::uint32_t> targets;
+    std::vector<double> lengths;
+    std::vector<double> mass;
+
+    std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(offsets.size() - 1); }
+    std::size_t edgeCount() const { return targets.size() / 2; }
+    std::uint32_t degree(std::uint32_t v) const { return offsets[v + 1] - offsets[v]; }
+    /// The mean desired edge length; 0 without edges.
+    double meanEdgeLength() const;
+};
+
+/// The graph of `nodeCount` nodes with the given masses and the edges of `edges`, self-loops
+/// dropped and parallel edges merged into one whose length is their mean. Each row lists the
+/// neighbours in the order of their first edge.
+LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
+                           std::vector<double> mass);
+
+/// The connected components: `component[v]` for every node, components numbered in the order
+/// of their smallest node. Returns the number of components.
+std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint32_t>& component);
+
+/// The subgraph induced by `nodes`, which must be closed under adjacency (a union of
+/// components); node i of the result is nodes[i]. `localIndex` is scratch space of one entry
+/// per node of `graph`.
+LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t> nodes,
+                          std::vector<std::uint32_t>& localIndex);
+
+} // namespace fm3::detail

@@ -1,0 +1,433 @@
+// The fast multipole method for the repulsive field of points in the plane.
+//
+// With points as complex numbers z, the field sum_j q_j / (z - z_j) is the complex conjugate of
+// the repulsion vector sum_j q_j (z - z_j) / |z - z_j|^2. Around a centre c a cell's field is
+// expanded as sum_k b_k / (z - c)^(k + 1) with b_k = sum_j q_j (z_j - c)^k (k = 0 .. p), and
+// around a target cell's centre as a local power series sum_l a_l (z - c)^l.
+#include "multipole.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace fm3::detail {
+
+namespace {
+
+using Complex = Multipole::Complex;
+using Cell = Multipole::Cell;
+
+inline Complex operator+(Complex a, Complex b) {
+    return {a.re + b.re, a.im + b.im};
+}
+inline Complex operator-(Complex a, Complex b) {
+    return {a.re - b.re, a.im - b.im};
+}
+inline Complex operator*(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+inline Complex operator*(double s, Complex a) {
+    return {s * a.re, s * a.im};
+}
+inline Complex& operator+=(Complex& a, Complex b) {
+    return a = a + b;
+}
+inline Complex inverse(Complex a) {
+    const double d = a.re * a.re + a.im * a.im;
+    return {a.re / d, -a.im / d};
+}
+
+/// Spreads the 32 bits of v over the even bits of the result.
+inline std::uint64_t spreadBits(std::uint32_t v) {
+    std::uint64_t x = v;
+    x = (x | (x << 16)) & 0x0000ffff0000ffffULL;
+    x = (x | (x << 8)) & 0x00ff00ff00ff00ffULL;
+    x = (x | (x << 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    x = (x | (x << 2)) & 0x3333333333333333ULL;
+    x = (x | (x << 1)) & 0x5555555555555555ULL;
+    return x;
+}
+
+/// Quadtree coordinates have this many bits per axis.
+constexpr int kKeyBits = 30;
+/// Below this many points, std::sort beats the radix sort.
+constexpr std::size_t kRadixThreshold = 2048;
+/// Chunk sizes of the parallel loops (fixed, so the work split does not depend on threads).
+constexpr std::size_t kCellGrain = 128;
+constexpr std::size_t kLeafGrain = 64;
+
+bool wellSeparated(const Cell& a, const Cell& b) {
+    const Cell& big = a.half >= b.half ? a : b;
+    const Cell& small = a.half >= b.half ? b : a;
+    const double reach = 3 * big.half + small.half;
+    return std::abs(a.cx - b.cx) > reach || std::abs(a.cy - b.cy) > reach;
+}
+
+/// Adds to (fx, fy) of targets [tb, te) the direct repulsion of sources [sb, se).
+inline void directSum(const double* __restrict px, const double* __restrict py,
+                      const double* __restrict pq, double* __restrict fx, double* __restrict fy,
+                      std::uint32_t tb, std::uint32_t te, std::uint32_t sb, std::uint32_t se,
+                      double softening) {
+    for (std::uint32_t j = sb; j < se; ++j) {
+        const double xj = px[j], yj = py[j], qj = pq[j];
+        for (std::uint32_t i = tb; i < te; ++i) {
+            const double dx = px[i] - xj, dy = py[i] - yj;
+            const double w = qj / (dx * dx + dy * dy + softening);
+            fx[i] += dx * w;
+            fy[i] += dy * w;
+        }
+    }
+}
+
+} // namespace
+
+void exactRepulsion(std::span<const double> x, std::span<const double> y,
+                    std::span<const double> charge, std::span<double> fx, std::span<double> fy) {
+    const std::size_t n = x.size();
+    std::fill(fx.begin(), fx.end(), 0.0);
+    std::fill(fy.begin(), fy.end(), 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const double dx = x[i] - x[j], dy = y[i] - y[j];
+            const double r2 = dx * dx + dy * dy;
+            if (r2 == 0)
+                continue;
+            const double wi = (charge.empty() ? 1.0 : charge[j]) / r2;
+            const double wj = (charge.empty() ? 1.0 : charge[i]) / r2;
+            fx[i] += dx * wi;
+            fy[i] += dy * wi;
+            fx[j] -= dx * wj;
+            fy[j] -= dy * wj;
+        }
+}
+
+Multipole::Multipole(unsigned terms, unsigned leafSize)
+    : terms_(std::max(1u, terms)), leafSize_(std::max(1u, leafSize)) {
+    binomialStride_ = 2 * terms_ + 1;
+    binomial_.assign(binomialStride_ * binomialStride_, 0.0);
+    for (unsigned n = 0; n < binomialStride_; ++n) {
+        binomial_[n * binomialStride_] = 1;
+        for (unsigned k = 1; k <= n; ++k)
+            binomial_[n * binomialStride_ + k] =
+                binomial_[(n - 1) * binomialStride_ + k - 1] +
+                (k < n ? binomial_[(n - 1) * binomialStride_ + k] : 0.0);
+    }
+}
+
+void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
+                          std::span<const double> charge, std::span<double> fx,
+                          std::span<double> fy, ThreadPool& pool) {
+    if (x.empty())
+        return;
+    sortPoints(x, y, charge);
+    buildTree();
+    expandUpwards();
+    collectInteractions();
+    evaluate(pool);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        fx[order_[i]] = pfx_[i];
+        fy[order_[i]] = pfy_[i];
+    }
+}
+
+void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
+                           std::span<const double> charge) {
+    const std::size_t n = x.size();
+    const auto [minX, maxX] = std::minmax_element(x.begin(), x.end());
+    const auto [minY, maxY] = std::minmax_element(y.begin(), y.end());
+    double side = std::max(*maxX - *minX, *maxY - *minY);
+    if (!(side > 0))
+        side = 1;
+    softening_ = 1e-12 * side * side;
+    const double scale = static_cast<double>((1u << kKeyBits) - 1) / side;
+    keys_.resize(n);
+    order_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto ix = static_cast<std::uint32_t>((x[i] - *minX) * scale);
+        const auto iy = static_cast<std::uint32_t>((y[i] - *minY) * scale);
+        keys_[i] = spreadBits(ix) | (spreadBits(iy) << 1);
+        order_[i] = static_cast<std::uint32_t>(i);
+    }
+    if (n < kRadixThreshold) {
+        std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return keys_[a] < keys_[b] || (keys_[a] == keys_[b] && a < b);
+        });
+        keysScratch_.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keysScratch_[i] = keys_[order_[i]];
+        keys_.swap(keysScratch_);
+    } else {
+        // Stable least-significant-digit radix sort of (key, index), 10 bits per pass.
+        constexpr int kDigitBits = 10;
+        constexpr std::size_t kBuckets = std::size_t{1} << kDigitBits;
+        keysScratch_.resize(n);
+        orderScratch_.resize(n);
+        std::vector<std::uint32_t> count(kBuckets);
+        for (int shift = 0; shift < 2 * kKeyBits; shift += kDigitBits) {
+            std::fill(count.begin(), count.end(), 0u);
+            for (std::uint64_t k : keys_)
+                ++count[(k >> shift) & (kBuckets - 1)];
+            std::uint32_t sum = 0;
+            for (std::uint32_t& c : count) {
+                const std::uint32_t here = c;
+                c = sum;
+                sum += here;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint32_t slot = count[(keys_[i] >> shift) & (kBuckets - 1)]++;
+                keysScratch_[slot] = keys_[i];
+                orderScratch_[slot] = order_[i];
+            }
+            keys_.swap(keysScratch_);
+            order_.swap(orderScratch_);
+        }
+    }
+    px_.resize(n);
+    py_.resize(n);
+    pq_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        px_[i] = x[order_[i]];
+        py_[i] = y[order_[i]];
+        pq_[i] = charge.empty() ? 1.0 : charge[order_[i]];
+    }
+}
+
+void Multipole::buildTree() {
+    const auto n = static_cast<std::uint32_t>(px_.size());
+    cells_.clear();
+    cells_.push_back(Cell{0, n, 0, 0, 0, 0, 0});
+    std::vector<std::uint32_t> stack{0};
+    while (!stack.empty()) {
+        const std::uint32_t c = stack.back();
+        stack.pop_back();
+        const std::uint32_t b = cells_[c].begin, e = cells_[c].end;
+        if (e - b <= leafSize_ || keys_[b] == keys_[e - 1])
+            continue;
+        // The highest quadtree level at which the points of the cell part ways; levels above
+        // it would have a single child and are left out (the tree is reduced).
+        const int bit = 63 - std::countl_zero(keys_[b] ^ keys_[e - 1]);
+        const int shift = bit & ~1;
+        const auto first = static_cast<std::uint32_t>(cells_.size());
+        std::uint32_t i = b;
+        while (i < e) {
+            const std::uint64_t digit = (keys_[i] >> shift) & 3;
+            const auto j = static_cast<std::uint32_t>(
+                std::partition_point(keys_.begin() + i, keys_.begin() + e,
+                                     [&](std::uint64_t k) { return ((k >> shift) & 3) == digit; }) -
+                keys_.begin());
+            cells_.push_back(Cell{i, j, 0, 0, 0, 0, 0});
+            i = j;
+        }
+        cells_[c].firstChild = first;
+        cells_[c].childCount = static_cast<std::uint32_t>(cells_.size()) - first;
+        for (std::uint32_t k = first; k < cells_.size(); ++k)
+            stack.push_back(k);
+    }
+
+    // Shrink every cell to the smallest square around its points, children before parents.
+    leaves_.clear();
+    std::vector<double> box(4 * cells_.size());
+    for (std::size_t c = cells_.size(); c-- > 0;) {
+        Cell& cell = cells_[c];
+        double x0, x1, y0, y1;
+        if (cell.childCount == 0) {
+            x0 = x1 = px_[cell.begin];
+            y0 = y1 = py_[cell.begin];
+            for (std::uint32_t i = cell.begin + 1; i < cell.end; ++i) {
+                x0 = std::min(x0, px_[i]);
+                x1 = std::max(x1, px_[i]);
+                y0 = std::min(y0, py_[i]);
+                y1 = std::max(y1, py_[i]);
+            }
+        } else {
+            const double* first = &box[4 * cell.firstChild];
+            x0 = first[0], x1 = first[1], y0 = first[2], y1 = first[3];
+            for (std::uint32_t k = 1; k < cell.childCount; ++k) {
+                const double* child = &box[4 * (cell.firstChild + k)];
+                x0 = std::min(x0, child[0]);
+                x1 = std::max(x1, child[1]);
+                y0 = std::min(y0, child[2]);
+                y1 = std::max(y1, child[3]);
+            }
+        }
+        box[4 * c] = x0, box[4 * c + 1] = x1, box[4 * c + 2] = y0, box[4 * c + 3] = y1;
+        cell.cx = (x0 + x1) / 2;
+        cell.cy = (y0 + y1) / 2;
+        cell.half = std::max(x1 - x0, y1 - y0) / 2;
+    }
+    for (std::uint32_t c = 0; c < cells_.size(); ++c)
+        if (cells_[c].childCount == 0)
+            leaves_.push_back(c);
+}
+
+void Multipole::expandUpwards() {
+    const unsigned P = terms_ + 1;
+    multipole_.assign(cells_.size() * P, Complex{0, 0});
+    std::vector<Complex> power(P);
+    for (std::size_t c = cells_.size(); c-- > 0;) {
+        const Cell& cell = cells_[c];
+        Complex* b = &multipole_[c * P];
+        if (cell.childCount == 0) {
+            for (std::uint32_t i = cell.begin; i < cell.end; ++i) {
+                const Complex t{px_[i] - cell.cx, py_[i] - cell.cy};
+                Complex w{pq_[i], 0};
+                for (unsigned k = 0; k < P; ++k) {
+                    b[k] += w;
+                    w = w * t;
+                }
+            }
+            continue;
+        }
+        for (std::uint32_t ch = cell.firstChild; ch < cell.firstChild + cell.childCount; ++ch) {
+            const Cell& child = cells_[ch];
+            const Complex* bc = &multipole_[ch * P];
+            const Complex t{child.cx - cell.cx, child.cy - cell.cy};
+            power[0] = {1, 0};
+            for (unsigned k = 1; k < P; ++k)
+                power[k] = power[k - 1] * t;
+            for (unsigned k = 0; k < P; ++k) {
+                Complex sum{0, 0};
+                for (unsigned l = 0; l <= k; ++l)
+                    sum += binomial_[k * binomialStride_ + l] * (bc[l] * power[k - l]);
+                b[k] += sum;
+            }
+        }
+    }
+}
+
+void Multipole::collectInteractions() {
+    farPairs_.clear();
+    nearPairs_.clear();
+    within(0);
+    groupByTarget(farPairs_, farOffsets_, farSources_);
+    groupByTarget(nearPairs_, nearOffsets_, nearSources_);
+}
+
+void Multipole::within(std::uint32_t c) {
+    const Cell& cell = cells_[c];
+    if (cell.childCount == 0) {
+        nearPairs_.push_back((std::uint64_t{c} << 32) | c);
+        return;
+    }
+    const std::uint32_t first = cell.firstChild, last = first + cell.childCount;
+    for (std::uint32_t a = first; a < last; ++a)
+        for (std::uint32_t b = a + 1; b < last; ++b)
+            interact(a, b);
+    for (std::uint32_t a = first; a < last; ++a)
+        within(a);
+}
+
+void Multipole::interact(std::uint32_t a, std::uint32_t b) {
+    const Cell& A = cells_[a];
+    const Cell& B = cells_[b];
+    if (wellSeparated(A, B)) {
+        farPairs_.push_back((std::uint64_t{a} << 32) | b);
+        farPairs_.push_back((std::uint64_t{b} << 32) | a);
+        return;
+    }
+    const bool leafA = A.childCount == 0, leafB = B.childCount == 0;
+    if (leafA && leafB) {
+        nearPairs_.push_back((std::uint64_t{a} << 32) | b);
+        nearPairs_.push_back((std::uint64_t{b} << 32) | a);
+        return;
+    }
+    if (leafA || (!leafB && B.half > A.half)) {
+        for (std::uint32_t c = B.firstChild; c < B.firstChild + B.childCount; ++c)
+            interact(a, c);
+    } else {
+        for (std::uint32_t c = A.firstChild; c < A.firstChild + A.childCount; ++c)
+            interact(c, b);
+    }
+}
+
+void Multipole::groupByTarget(std::vector<std::uint64_t>& pairs,
+                              std::vector<std::uint32_t>& offsets,
+                              std::vector<std::uint32_t>& sources) {
+    offsets.assign(cells_.size() + 1, 0);
+    for (std::uint64_t p : pairs)
+        ++offsets[(p >> 32) + 1];
+    for (std::size_t c = 0; c < cells_.size(); ++c)
+        offsets[c + 1] += offsets[c];
+    sources.resize(pairs.size());
+    std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
+    for (std::uint64_t p : pairs)
+        sources[fill[p >> 32]++] = static_cast<std::uint32_t>(p);
+}
+
+void Multipole::evaluate(ThreadPool& pool) {
+    const unsigned P = terms_ + 1;
+    const std::size_t cellCount = cells_.size();
+    local_.assign(cellCount * P, Complex{0, 0});
+
+    // Multipole to local: each target cell sums its far sources in list order.
+    pool.forEachChunk(cellCount, kCellGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::vector<Complex> power(2 * P);
+        for (std::size_t t = begin; t < end; ++t) {
+            const Cell& target = cells_[t];
+            Complex* a = &local_[t * P];
+            for (std::uint32_t k = farOffsets_[t]; k < farOffsets_[t + 1]; ++k) {
+                const std::uint32_t s = farSources_[k];
+                const Cell& source = cells_[s];
+                const Complex* b = &multipole_[s * P];
+                const Complex inv = inverse(Complex{target.cx - source.cx, target.cy - source.cy});
+                power[0] = inv;
+                for (unsigned i = 1; i < 2 * P - 1; ++i)
+                    power[i] = power[i - 1] * inv;
+                for (unsigned l = 0; l < P; ++l) {
+                    Complex sum{0, 0};
+                    for (unsigned j = 0; j < P; ++j)
+                        sum += binomial_[(j + l) * binomialStride_ + l] * (b[j] * power[j + l]);
+                    a[l] += (l % 2 == 0) ? sum : Complex{-sum.re, -sum.im};
+                }
+            }
+        }
+    });
+
+    // Local expansions go down the tree, parents before children.
+    std::vector<Complex> power(P);
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        const Cell& cell = cells_[c];
+        const Complex* a = &local_[c * P];
+        for (std::uint32_t ch = cell.firstChild; ch < cell.firstChild + cell.childCount; ++ch) {
+            const Cell& child = cells_[ch];
+            const Complex s{child.cx - cell.cx, child.cy - cell.cy};
+            power[0] = {1, 0};
+            for (unsigned k = 1; k < P; ++k)
+                power[k] = power[k - 1] * s;
+            Complex* ac = &local_[ch * P];
+            for (unsigned m = 0; m < P; ++m) {
+                Complex sum{0, 0};
+                for (unsigned l = m; l < P; ++l)
+                    sum += binomial_[l * binomialStride_ + m] * (a[l] * power[l - m]);
+                ac[m] += sum;
+            }
+        }
+    }
+
+    // At the leaves: the local expansion at each point, plus the direct sums of near leaves.
+    pfx_.assign(px_.size(), 0.0);
+    pfy_.assign(px_.size(), 0.0);
+    pool.forEachChunk(
+        leaves_.size(), kLeafGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t c = leaves_[k];
+                const Cell& leaf = cells_[c];
+                const Complex* a = &local_[c * P];
+                for (std::uint32_t i = leaf.begin; i < leaf.end; ++i) {
+                    const Complex w{px_[i] - leaf.cx, py_[i] - leaf.cy};
+                    Complex f = a[P - 1];
+                    for (unsigned l = P - 1; l-- > 0;)
+                        f = f * w + a[l];
+                    pfx_[i] = f.re;
+                    pfy_[i] = -f.im;
+                }
+                for (std::uint32_t j = nearOffsets_[c]; j < nearOffsets_[c + 1]; ++j) {
+                    const Cell& source = cells_[nearSources_[j]];
+                    directSum(px_.data(), py_.data(), pq_.data(), pfx_.data(), pfy_.data(),
+                              leaf.begin, leaf.end, source.begin, source.end, softening_);
+                }
+            }
+        });
+}
+
+} // namespace fm3::detail

@@ -1,0 +1,68 @@
+// Repulsion between all pairs of points: the sums of q_j (p_i - p_j) / |p_i - p_j|^2, computed
+// exactly for few points and with the fast multipole method on a quadtree for many.
+#pragma once
+
+#include "parallel.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace fm3::detail {
+
+/// Sets (fx[i], fy[i]) to the sum over j != i of q_j (p_i - p_j) / |p_i - p_j|^2, with q_j =
+/// charge[j], or 1 when `charge` is empty; pair by pair, in quadratic time.
+void exactRepulsion(std::span<const double> x, std::span<const double> y,
+                    std::span<const double> charge, std::span<double> fx, std::span<double> fy);
+
+/// The same sums approximated by the fast multipole method. A reduced bucket quadtree is built
+/// over the points for every call: leaves of at most `leafSize` points, each cell shrunk to the
+/// smallest square around its points. Cells that are well separated (the smaller one does not
+/// meet the larger one blown up to three times its size) interact through complex multipole
+/// expansions of `terms` terms turned into local expansions; the rest is summed directly.
+/// The results do not depend on the number of threads of `pool`.
+class Multipole {
+public:
+    explicit Multipole(unsigned terms, unsigned leafSize = 25);
+
+    void repulsion(std::span<const double> x, std::span<const double> y,
+                   std::span<const double> charge, std::span<double> fx, std::span<double> fy,
+                   ThreadPool& pool);
+
+    struct Cell {
+        std::uint32_t begin, end; ///< its points, in tree order
+        std::uint32_t firstChild; ///< children are contiguous; none when childCount == 0
+        std::uint32_t childCount;
+        double cx, cy, half; ///< centre and half side of the shrunk square
+    };
+    struct Complex {
+        double re, im;
+    };
+
+private:
+    void sortPoints(std::span<const double> x, std::span<const double> y,
+                    std::span<const double> charge);
+    void buildTree();
+    void expandUpwards();
+    void collectInteractions();
+    void within(std::uint32_t cell);
+    void interact(std::uint32_t a, std::uint32_t b);
+    void groupByTarget(std::vector<std::uint64_t>& pairs, std::vector<std::uint32_t>& offsets,
+                       std::vector<std::uint32_t>& sources);
+    void evaluate(ThreadPool& pool);
+
+    unsigned terms_, leafSize_;
+    double softening_ = 0;
+    std::vector<std::uint64_t> keys_, keysScratch_;
+    std::vector<std::uint32_t> order_, orderScratch_;
+    std::vector<double> px_, py_, pq_, pfx_, pfy_; // points and results in tree order
+    std::vector<Cell> cells_;
+    std::vector<std::uint32_t> leaves_;
+    std::vector<Complex> multipole_, local_;
+    std::vector<std::uint64_t> farPairs_, nearPairs_; // (target << 32) | source
+    std::vector<std::uint32_t> farOffsets_, farSources_, nearOffsets_, nearSources_;
+    std::vector<double> binomial_; // binomial_[n * stride + k] = C(n, k)
+    unsigned binomialStride_;
+};
+
+} // namespace fm3::detail

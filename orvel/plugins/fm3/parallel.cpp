@@ -1,0 +1,89 @@
+// The worker pool: workers sleep until a loop is posted, then take chunks one at a time.
+#include "parallel.h"
+
+#include <algorithm>
+
+namespace fm3::detail {
+
+ThreadPool::ThreadPool(unsigned threads) {
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 1; i < threads; ++i)
+        workers_.emplace_back([this] { work(); });
+}
+
+ThreadPool::~ThreadPool() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+void ThreadPool::forEachChunk(
+    std::size_t count, std::size_t grain,
+    const std::function<void(std::size_t, std::size_t, std::size_t)>& body) {
+    if (grain == 0)
+        grain = 1;
+    const std::size_t chunks = chunkCount(count, grain);
+    if (workers_.empty() || chunks <= 1) {
+        for (std::size_t c = 0; c < chunks; ++c)
+            body(c, c * grain, std::min(count, (c + 1) * grain));
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        body_ = &body;
+        count_ = count;
+        grain_ = grain;
+        next_ = 0;
+        chunks_ = chunks;
+        finished_ = 0;
+        ++generation_;
+    }
+    wake_.notify_all();
+    runChunks();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return finished_ == chunks_; });
+    body_ = nullptr;
+}
+
+void ThreadPool::runChunks() {
+    for (;;) {
+        std::size_t chunk;
+        const std::function<void(std::size_t, std::size_t, std::size_t)>* body;
+        {
+            std::lock_guard lock(mutex_);
+            if (body_ == nullptr || next_ == chunks_)
+                return;
+            chunk = next_++;
+            body = body_;
+        }
+        (*body)(chunk, chunk * grain_, std::min(count_, (chunk + 1) * grain_));
+        bool last;
+        {
+            std::lock_guard lock(mutex_);
+            last = ++finished_ == chunks_;
+        }
+        if (last)
+            done_.notify_all();
+    }
+}
+
+void ThreadPool::work() {
+    unsigned seen = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+            if (quit_)
+                return;
+            seen = generation_;
+        }
+        runChunks();
+    }
+}
+
+} // namespace fm3::detail
