@@ -1,0 +1,141 @@
+// The ImportBibTeX plug-in: registration, metadata, parameters and the import itself.
+#include "ImportBibTeX.h"
+
+#include "graphbuilder.h"
+
+#include <orvel/error.h>
+#include <orvel/graph.h>
+#include <orvel/parameters.h>
+#include <orvel/progress.h>
+#include <orvel/properties.h>
+
+#include <base.h>
+#include <file.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const fileParameter = "file::filename";
+const char* const nodesParameter = "Nodes to import";
+const char* const nodeModes = "Authors;Authors & Publications;Publications";
+const char* const layoutAlgorithm = "FM^3 (OGDF)";
+
+// The style sheet and table head that both help texts start with.
+#define IMPORTBIBTEX_HELP_HEAD                                                                     \
+    R"(<!DOCTYPE html><html><head><style type="text/css">.body { font-family: "Segoe UI", Candara, "Bitstream Vera Sans", "DejaVu Sans", "Bitstream Vera Sans", "Trebuchet MS", Verdana, "Verdana Ref", sans-serif; }    .paramtable { width: 100%; border: 0px; border-bottom: 1px solid #C9C9C9; padding: 5px; }    .help { font-style: italic; font-size: 90%; }</style></head><body><table border="0" class="paramtable">)"
+
+const char* const fileHelp = IMPORTBIBTEX_HELP_HEAD
+    R"(<tr><td><b>type</b><td>pathname</td></tr></table><p class="help">This parameter indicates the pathname of the file(.bib) to import.</p></body></html>)";
+
+const char* const nodesHelp = IMPORTBIBTEX_HELP_HEAD
+    R"(<tr><td><b>type</b><td>String Collection</td></tr><tr><td><b>values</b><td>Authors <i>(Create nodes for authors only, publications are represented as edges between authors)</i><br/>Authors and Publications <i>(Create nodes for both authors and publications)</i><br/>Publications <i>(Create nodes for publications only)</i></td></tr><tr><td><b>default</b><td>Authors</td></tr></table><p class="help">The type of nodes to create</p></body></html>)";
+
+#undef IMPORTBIBTEX_HELP_HEAD
+
+// Why `path` cannot be read as a file: the system's reason, or empty when it can.
+std::string unreadableReason(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info {};
+    std::string reason;
+    if (::fstat(fd, &info) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        reason = std::strerror(EISDIR);
+    ::close(fd);
+    return reason;
+}
+
+} // namespace
+
+ImportBibTeX::ImportBibTeX(const orv::PluginContext* context) : orv::ImportModule(context) {
+    parameters.add<std::string>(fileParameter, fileHelp, "", true, orv::IN_PARAM);
+    parameters.add<orv::StringCollection>(nodesParameter, nodesHelp, nodeModes, true,
+                                          orv::IN_PARAM);
+}
+
+std::string ImportBibTeX::name() const {
+    return "BibTeX";
+}
+std::string ImportBibTeX::group() const {
+    return "File";
+}
+std::string ImportBibTeX::author() const {
+    return "The orvel-bibtex developers";
+}
+std::string ImportBibTeX::date() const {
+    return "09/01/2014";
+}
+std::string ImportBibTeX::info() const {
+    return "Import a new graph from BibTeX(.bib) formatted file";
+}
+std::string ImportBibTeX::release() const {
+    return "1.1";
+}
+std::string ImportBibTeX::orvelRelease() const {
+    return "4.6";
+}
+std::list<std::string> ImportBibTeX::fileExtensions() const {
+    return {"bib"};
+}
+
+bool ImportBibTeX::importGraph() {
+    std::string fileName;
+    unsigned nodeMode = 0;
+    if (dataSet != nullptr) {
+        dataSet->get(fileParameter, fileName);
+        orv::StringCollection modes(nodeModes);
+        modes.setCurrent(0u);
+        if (dataSet->get(nodesParameter, modes))
+            nodeMode = modes.getCurrent();
+    }
+
+    if (fileName.empty()) {
+        if (pluginProgress != nullptr)
+            pluginProgress->setError("Filename is empty.");
+        return false;
+    }
+    // A mistyped or unreadable path is a failed import, not an empty bibliography.
+    if (const std::string reason = unreadableReason(fileName); !reason.empty()) {
+        if (pluginProgress != nullptr)
+            pluginProgress->setError("Cannot open file " + fileName + ": " + reason);
+        return false;
+    }
+
+    importbibtex::GraphBuilder builder(*graph, nodeMode);
+    try {
+        qenbib::File file;
+        file.readFromFile(fileName, 0);
+        builder.build(file);
+    } catch (const qenbib::parsing_error& e) {
+        orv::error() << "BibTeX file parsing error: " << e.what() << std::endl;
+    }
+    builder.finish();
+
+    bool result = true;
+    if (nodeMode != 2) {
+        auto* layout = graph->getLocalProperty<orv::LayoutProperty>("viewLayout");
+        std::string errorMessage;
+        result = graph->applyPropertyAlgorithm(layoutAlgorithm, layout, errorMessage,
+                                               pluginProgress, nullptr);
+    }
+    return result;
+}
+
+ImportBibTeXFactory::ImportBibTeXFactory() {
+    orv::PluginLister::registerPlugin(this);
+}
+
+orv::Plugin* ImportBibTeXFactory::createPluginObject(orv::PluginContext* context) {
+    return new ImportBibTeX(context);
+}
+
+extern "C" {
+ImportBibTeXFactory ImportBibTeXFactoryInitializer;
+}

@@ -1,0 +1,49 @@
+// The ImportBibTeX plug-in: the import "BibTeX" that builds a graph of authors and publications
+// from a .bib file, and the factory through which the host creates it.
+#pragma once
+
+#include <orvel/importmodule.h>
+
+#include <list>
+#include <string>
+
+#define IMPORTBIBTEX_EXPORT __attribute__((visibility("default")))
+
+/// The import "BibTeX" (group "File"). Its parameters are "file::filename", the .bib file to
+/// read, and "Nodes to import", which of authors and publications become nodes.
+class ImportBibTeX : public orv::ImportModule {
+public:
+    /// Declares the two parameters; takes graph, data set and progress from `context`.
+    explicit ImportBibTeX(const orv::PluginContext* context);
+
+    std::string name() const override;
+    std::string group() const override;
+    std::string author() const override;
+    std::string date() const override;
+    std::string info() const override;
+    std::string release() const override;
+    std::string orvelRelease() const override;
+    /// The one extension "bib".
+    std::list<std::string> fileExtensions() const override;
+
+    /// Reads the file named by "file::filename" and builds the graph for the node mode chosen by
+    /// "Nodes to import", then lays it out with "FM^3 (OGDF)" unless only publications are nodes.
+    /// False, with the reason as the progress error, for an empty file name or a file that
+    /// cannot be opened (the graph is then untouched); false when the layout fails. A BibTeX
+    /// syntax error is reported on orv::error() and keeps what was built before it.
+    bool importGraph() override;
+};
+
+/// Creates ImportBibTeX objects for the host.
+class ImportBibTeXFactory : public orv::FactoryInterface {
+public:
+    /// Registers this factory with the host's plug-in lister.
+    ImportBibTeXFactory();
+    /// A new ImportBibTeX built from `context`, owned by the caller.
+    orv::Plugin* createPluginObject(orv::PluginContext* context) override;
+};
+
+extern "C" {
+/// The plug-in's one factory; constructing it at library load registers the import.
+extern IMPORTBIBTEX_EXPORT ImportBibTeXFactory ImportBibTeXFactoryInitializer;
+}

@@ -1,0 +1,210 @@
+// The graph construction of the import: publication and author nodes, co-author or authorship
+// edges, the data, laboratory and visual properties.
+#include "graphbuilder.h"
+
+#include "identity.h"
+#include "korva.h"
+#include "number.h"
+#include "utf8.h"
+
+#include <author.h>
+#include <entry.h>
+#include <file.h>
+
+#include <orvel/color.h>
+
+namespace importbibtex {
+namespace {
+
+const char* const authorTexture = ":/bibtex/author.png";
+const char* const etAlLabel = "al. et";
+constexpr int authorLabelPosition = 2;
+constexpr int nodeShape = 4;
+
+// Whether the values of `property` are text, so that text stored through it is made UTF-8.
+bool holdsText(const orv::PropertyInterface& property) {
+    const std::string type = property.getTypename();
+    return type == "string" || type == "vector<string>";
+}
+
+} // namespace
+
+bool isOthers(const qenbib::Author& author) {
+    return author.first().empty() && author.von().empty() && author.jr().empty() &&
+           author.last().size() == 1 && author.last()[0] == "others";
+}
+
+GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode)
+    : graph_(graph), withAuthorNodes_(nodeMode != Publications),
+      withPublicationNodes_(nodeMode != Authors), coauthorEdges_(nodeMode == Authors),
+      authorshipEdges_(nodeMode != Authors && nodeMode != Publications) {
+    key_ = graph_.getLocalProperty<orv::StringProperty>("key");
+    type_ = graph_.getLocalProperty<orv::StringProperty>("type");
+    year_ = graph_.getLocalProperty<orv::IntegerProperty>("year");
+    if (withAuthorNodes_)
+        fromKorva_ = graph_.getLocalProperty<orv::BooleanProperty>("from KoRVA");
+    if (withPublicationNodes_) {
+        korvaAuthors_ = graph_.getLocalProperty<orv::IntegerVectorProperty>("KoRVA authors");
+        korvaTeams_ = graph_.getLocalProperty<orv::StringVectorProperty>("KoRVA teams");
+    }
+    if (withAuthorNodes_)
+        korvaTeam_ = graph_.getLocalProperty<orv::StringProperty>("KoRVA team");
+    if (withPublicationNodes_)
+        authors_ = graph_.getLocalProperty<orv::StringVectorProperty>("authors");
+    if (withAuthorNodes_)
+        name_ = graph_.getLocalProperty<orv::StringProperty>("name");
+    viewLabel_ = graph_.getLocalProperty<orv::StringProperty>("viewLabel");
+    viewLabelPosition_ = graph_.getLocalProperty<orv::IntegerProperty>("viewLabelPosition");
+    viewColor_ = graph_.getLocalProperty<orv::ColorProperty>("viewColor");
+    viewTexture_ = graph_.getLocalProperty<orv::StringProperty>("viewTexture");
+    graph_.getLocalProperty<orv::IntegerProperty>("viewShape")->setAllNodeValue(nodeShape);
+}
+
+void GraphBuilder::build(const qenbib::File& file) {
+    const auto& entries = file.entries();
+    if (withPublicationNodes_)
+        graph_.addNodes(static_cast<unsigned>(entries.size()), publications_);
+    std::size_t imported = 0;
+    for (const qenbib::Entry& entry : entries) {
+        if (!seenKeys_.insert(entry.key()).second)
+            continue;
+        orv::node publication;
+        if (withPublicationNodes_) {
+            publication = publications_[imported];
+            usedPublications_ = imported + 1;
+        }
+        buildEntry(entry, publication);
+        ++imported;
+    }
+}
+
+void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
+    // Field look-ups go through a handle, which the entry hands out only from a mutable object;
+    // nothing here changes the entry.
+    auto& fields = const_cast<qenbib::Entry&>(entry);
+    const int year = leadingInt(fields.field("year").value());
+    if (publication.isValid()) {
+        key_->setNodeValue(publication, entry.key());
+        type_->setNodeValue(publication, entry.type());
+        year_->setNodeValue(publication, year);
+        viewLabel_->setNodeValue(publication, entry.key());
+        viewColor_->setNodeValue(publication, orv::Color::Beige);
+    }
+    for (const auto& [key, field] : entry.fields()) {
+        if (key == "year")
+            continue;
+        if (key == "author")
+            addAuthors(entry, fields.field(key).value(), publication, year);
+        else if (publication.isValid())
+            storeField(publication, key, field, fields.field(key).value());
+    }
+}
+
+void GraphBuilder::storeField(orv::node publication, const std::string& key,
+                              const qenbib::Field& field, std::string text) {
+    const auto& parts = field.valueParts();
+    const bool number = !parts.empty() && parts.front().type() == qenbib::Number;
+    if (number) {
+        if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key)) {
+            property->setNodeStringValue(publication, text);
+            return;
+        }
+    } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
+        forceUtf8String(text);
+        property->setNodeValue(publication, text);
+        return;
+    }
+    // The property exists with another type (the field was a number in one entry and text in
+    // another, or it is named like one of the import's own properties): store the text through
+    // that property; what it does not accept is left out.
+    orv::PropertyInterface* existing = graph_.getProperty(key);
+    if (holdsText(*existing))
+        forceUtf8String(text);
+    existing->setNodeStringValue(publication, text);
+}
+
+void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& authorText,
+                              orv::node publication, int year) {
+    KorvaComment korva = readKorvaComment(entry.comment());
+    if (publication.isValid() && korva.hasTeams)
+        korvaTeams_->setNodeValue(publication, korva.teams);
+
+    qenbib::AuthorList authors;
+    authors.readFrom(authorText.c_str());
+
+    std::vector<std::string> labels;
+    std::vector<int> members;
+    std::vector<orv::node> occurrences;
+    std::size_t usedTeams = 0;
+    labels.reserve(authors.size());
+    for (std::size_t k = 0; k < authors.size(); ++k) {
+        const qenbib::Author& author = authors[k];
+        const bool member = korva.members.isMember(static_cast<int>(k));
+        if (member)
+            members.push_back(static_cast<int>(k));
+        const std::string lastNames = author.lastJoin(" ");
+        labels.push_back(authorLabel(author.first(), lastNames));
+        const std::string& label = labels.back();
+        // "et al." lists the paper's further authors without naming them: no node for it.
+        if (!withAuthorNodes_ || label == etAlLabel || isOthers(author))
+            continue;
+
+        auto [slot, created] =
+            authorNodes_.try_emplace(identityKey(author.first(), lastNames, member));
+        if (created) {
+            const orv::node n = graph_.addNode();
+            slot->second = n;
+            name_->setNodeValue(n, label);
+            if (member && korva.hasTeams && usedTeams < korva.teams.size())
+                korvaTeam_->setNodeValue(n, korva.teams[usedTeams++]);
+            viewLabel_->setNodeValue(n, label);
+            viewLabelPosition_->setNodeValue(n, authorLabelPosition);
+            viewTexture_->setNodeValue(n, authorTexture);
+        }
+        const orv::node authorNode = slot->second;
+        occurrences.push_back(authorNode);
+        if (member) {
+            fromKorva_->setNodeValue(authorNode, true);
+            viewColor_->setNodeValue(authorNode, orv::Color::Aquamarine);
+        }
+        if (authorshipEdges_)
+            year_->setEdgeValue(graph_.addEdge(authorNode, publication), year);
+    }
+
+    if (publication.isValid()) {
+        authors_->setNodeValue(publication, labels);
+        korvaAuthors_->setNodeValue(publication, members);
+    }
+    if (coauthorEdges_) {
+        for (std::size_t a = 0; a < occurrences.size(); ++a)
+            for (std::size_t b = a + 1; b < occurrences.size(); ++b) {
+                const orv::edge e = graph_.addEdge(occurrences[a], occurrences[b]);
+                key_->setEdgeValue(e, entry.key());
+                type_->setEdgeValue(e, entry.type());
+                year_->setEdgeValue(e, year);
+            }
+    }
+}
+
+void GraphBuilder::finish() {
+    for (std::size_t i = usedPublications_; i < publications_.size(); ++i)
+        graph_.delNode(publications_[i], false);
+    publications_.resize(usedPublications_);
+
+    if (!withPublicationNodes_)
+        return;
+    if (korvaTeams_->numberOfNonDefaultValuatedNodes() == 0) {
+        graph_.delLocalProperty("KoRVA teams");
+        korvaTeams_ = nullptr;
+        if (withAuthorNodes_) {
+            graph_.delLocalProperty("KoRVA team");
+            korvaTeam_ = nullptr;
+        }
+    }
+    if (korvaAuthors_->numberOfNonDefaultValuatedNodes() == 0) {
+        graph_.delLocalProperty("KoRVA authors");
+        korvaAuthors_ = nullptr;
+    }
+}
+
+} // namespace importbibtex

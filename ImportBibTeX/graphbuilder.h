@@ -1,0 +1,81 @@
+// GraphBuilder: turns the entries of a parsed .bib file into the nodes, edges and properties of
+// a graph, in one of the three node modes of the import.
+#pragma once
+
+#include <orvel/graph.h>
+#include <orvel/properties.h>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qenbib {
+class Author;
+class Entry;
+class Field;
+class File;
+} // namespace qenbib
+
+namespace importbibtex {
+
+/// The node modes, as the index of the chosen "Nodes to import" value. Any other index behaves
+/// like AuthorsAndPublications.
+enum NodeMode : unsigned { Authors = 0, AuthorsAndPublications = 1, Publications = 2 };
+
+/// Builds the graph of one import. The three steps run in order: the constructor prepares the
+/// properties, build() adds the elements of a file, finish() removes what nothing uses. build()
+/// may stop midway on a qenbib::parsing_error; finish() still leaves a consistent graph then.
+class GraphBuilder {
+public:
+    /// Obtains the properties the node mode writes, in a fixed order, and makes shape 4 the
+    /// default shape of every node. `graph` must outlive the builder.
+    GraphBuilder(orv::Graph& graph, unsigned nodeMode);
+
+    /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
+    /// Throws qenbib::parsing_error when an author list does not parse; what was built stays.
+    void build(const qenbib::File& file);
+
+    /// Removes the publication nodes that no entry used (those of skipped duplicates, and of
+    /// entries not reached when build() stopped early), then the laboratory properties that no
+    /// node uses.
+    void finish();
+
+private:
+    void buildEntry(const qenbib::Entry& entry, orv::node publication);
+    void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
+                    orv::node publication, int year);
+    void storeField(orv::node publication, const std::string& key, const qenbib::Field& field,
+                    std::string text);
+
+    orv::Graph& graph_;
+    bool withAuthorNodes_;      // modes 0 and 1
+    bool withPublicationNodes_; // modes 1 and 2
+    bool coauthorEdges_;        // mode 0
+    bool authorshipEdges_;      // mode 1
+
+    // The properties of the mode; null for those the mode does not have.
+    orv::StringProperty* key_ = nullptr;
+    orv::StringProperty* type_ = nullptr;
+    orv::IntegerProperty* year_ = nullptr;
+    orv::BooleanProperty* fromKorva_ = nullptr;
+    orv::IntegerVectorProperty* korvaAuthors_ = nullptr;
+    orv::StringVectorProperty* korvaTeams_ = nullptr;
+    orv::StringProperty* korvaTeam_ = nullptr;
+    orv::StringVectorProperty* authors_ = nullptr;
+    orv::StringProperty* name_ = nullptr;
+    orv::StringProperty* viewLabel_ = nullptr;
+    orv::IntegerProperty* viewLabelPosition_ = nullptr;
+    orv::ColorProperty* viewColor_ = nullptr;
+    orv::StringProperty* viewTexture_ = nullptr;
+
+    std::unordered_set<std::string> seenKeys_;
+    std::unordered_map<std::string, orv::node> authorNodes_; // by identity key
+    std::vector<orv::node> publications_;
+    std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
+};
+
+/// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.
+bool isOthers(const qenbib::Author& author);
+
+} // namespace importbibtex

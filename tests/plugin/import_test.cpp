@@ -1,0 +1,342 @@
+// Imports run as a user's import runs: the plug-ins are loaded from the plug-in directory, the
+// import "BibTeX" is created through the plug-in lister and run on a new graph. The whole graph
+// is compared with a written-out expectation.
+#include <orvel/error.h>
+#include <orvel/graph.h>
+#include <orvel/importmodule.h>
+#include <orvel/parameters.h>
+#include <orvel/plugin.h>
+#include <orvel/pluginloader.h>
+#include <orvel/progress.h>
+#include <orvel/properties.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string dataDir = PLUGIN_TEST_DIR;
+const char* const layoutName = "FM^3 (OGDF)";
+
+class PluginEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        const orv::PluginLoadReport report = orv::loadPlugins(ORVEL_PLUGIN_DIR);
+        for (const auto& failure : report.failures)
+            ADD_FAILURE() << failure.path << ": " << failure.reason;
+        ASSERT_TRUE(orv::PluginLister::pluginExists("BibTeX"));
+    }
+};
+const auto* const environment = testing::AddGlobalTestEnvironment(new PluginEnvironment);
+
+bool layoutAvailable() {
+    return orv::PluginLister::pluginExists(layoutName);
+}
+
+struct Outcome {
+    bool result = false;
+    std::string progressError;
+    std::string errorStream;
+    std::unique_ptr<orv::Graph> graph = std::make_unique<orv::Graph>();
+};
+
+// Runs one import with `dataSet` (or none), capturing the host's error stream.
+Outcome runImport(orv::DataSet* dataSet, bool withProgress = true) {
+    Outcome outcome;
+    orv::PluginProgress progress;
+    orv::AlgorithmContext context(outcome.graph.get(), dataSet, withProgress ? &progress : nullptr);
+    std::unique_ptr<orv::Plugin> plugin(orv::PluginLister::getPluginObject("BibTeX", &context));
+    auto* import = dynamic_cast<orv::ImportModule*>(plugin.get());
+    if (import == nullptr) {
+        ADD_FAILURE() << "BibTeX is not an import";
+        return outcome;
+    }
+    std::ostringstream errors;
+    orv::setErrorStream(&errors);
+    outcome.result = import->importGraph();
+    orv::setErrorStream(nullptr);
+    outcome.errorStream = errors.str();
+    outcome.progressError = progress.getError();
+    return outcome;
+}
+
+// An import of `path`; `mode` is the index chosen in "Nodes to import", none to leave it out.
+Outcome importFile(const std::string& path, std::optional<unsigned> mode) {
+    orv::DataSet dataSet;
+    dataSet.set("file::filename", path);
+    if (mode) {
+        orv::StringCollection modes("Authors;Authors & Publications;Publications");
+        modes.setCurrent(*mode);
+        dataSet.set("Nodes to import", modes);
+    }
+    return runImport(&dataSet);
+}
+
+std::string printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The whole graph as text: every property with its type and defaults in creation order, then
+// every node and every edge with each value that differs from the default. The positions of
+// "viewLayout" are the layout's business and are left out.
+std::string dump(const orv::Graph& graph) {
+    std::ostringstream out;
+    std::vector<const orv::PropertyInterface*> properties;
+    for (const std::string& name : graph.getLocalPropertyNames()) {
+        const orv::PropertyInterface* p = graph.getProperty(name);
+        out << "property " << name << " : " << p->getTypename() << " node-default ["
+            << printable(p->getNodeDefaultStringValue()) << "] edge-default ["
+            << printable(p->getEdgeDefaultStringValue()) << "]\n";
+        if (name != "viewLayout")
+            properties.push_back(p);
+    }
+    for (orv::node n : graph.nodes()) {
+        out << "node " << n.id << '\n';
+        for (const auto* p : properties)
+            if (p->getNodeStringValue(n) != p->getNodeDefaultStringValue())
+                out << "  " << p->getName() << " = " << printable(p->getNodeStringValue(n)) << '\n';
+    }
+    for (orv::edge e : graph.edges()) {
+        out << "edge " << e.id << ' ' << graph.source(e).id << " -> " << graph.target(e).id << '\n';
+        for (const auto* p : properties)
+            if (p->getEdgeStringValue(e) != p->getEdgeDefaultStringValue())
+                out << "  " << p->getName() << " = " << printable(p->getEdgeStringValue(e)) << '\n';
+    }
+    return out.str();
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// --- registration and metadata -----------------------------------------------------------------
+
+TEST(Registration, MetadataAndParameters) {
+    const orv::Plugin& info = orv::PluginLister::pluginInformation("BibTeX");
+    EXPECT_EQ(info.name(), "BibTeX");
+    EXPECT_EQ(info.group(), "File");
+    EXPECT_EQ(info.category(), "Import");
+    EXPECT_EQ(info.icon(), ":/orvel/gui/icons/32/plugin_import_export.png");
+    EXPECT_EQ(info.date(), "09/01/2014");
+    EXPECT_EQ(info.info(), "Import a new graph from BibTeX(.bib) formatted file");
+    EXPECT_EQ(info.release(), "1.1");
+    EXPECT_EQ(info.orvelRelease(), "4.6");
+    EXPECT_EQ(info.major(), "1");
+    EXPECT_EQ(info.minor(), "1");
+    EXPECT_FALSE(info.author().empty());
+    const auto& import = dynamic_cast<const orv::ImportModule&>(info);
+    EXPECT_EQ(import.fileExtensions(), std::list<std::string>{"bib"});
+    EXPECT_EQ(import.getGroup(), "Import");
+    EXPECT_EQ(fs::path(orv::PluginLister::pluginLibrary("BibTeX")).filename(),
+              "libImportBibTeX.so");
+
+    const std::string head =
+        R"(<!DOCTYPE html><html><head><style type="text/css">.body { font-family: "Segoe UI", Candara, "Bitstream Vera Sans", "DejaVu Sans", "Bitstream Vera Sans", "Trebuchet MS", Verdana, "Verdana Ref", sans-serif; }    .paramtable { width: 100%; border: 0px; border-bottom: 1px solid #C9C9C9; padding: 5px; }    .help { font-style: italic; font-size: 90%; }</style></head><body><table border="0" class="paramtable">)";
+    const std::string fileHelp =
+        head +
+        R"(<tr><td><b>type</b><td>pathname</td></tr></table><p class="help">This parameter indicates the pathname of the file(.bib) to import.</p></body></html>)";
+    const std::string nodesHelp =
+        head +
+        R"(<tr><td><b>type</b><td>String Collection</td></tr><tr><td><b>values</b><td>Authors <i>(Create nodes for authors only, publications are represented as edges between authors)</i><br/>Authors and Publications <i>(Create nodes for both authors and publications)</i><br/>Publications <i>(Create nodes for publications only)</i></td></tr><tr><td><b>default</b><td>Authors</td></tr></table><p class="help">The type of nodes to create</p></body></html>)";
+
+    const orv::ParameterDescriptionList& params = info.getParameters();
+    ASSERT_EQ(params.size(), 2u);
+    const orv::ParameterDescription& file = *params.begin();
+    const orv::ParameterDescription& nodes = *std::next(params.begin());
+    EXPECT_EQ(file.name, "file::filename");
+    EXPECT_EQ(file.typeName, "string");
+    EXPECT_EQ(file.defaultValue, "");
+    EXPECT_EQ(file.help, fileHelp);
+    EXPECT_EQ(nodes.name, "Nodes to import");
+    EXPECT_EQ(nodes.typeName, "StringCollection");
+    EXPECT_EQ(nodes.defaultValue, "Authors;Authors & Publications;Publications");
+    EXPECT_EQ(nodes.help, nodesHelp);
+    for (const auto& p : params) {
+        EXPECT_TRUE(p.mandatory) << p.name;
+        EXPECT_EQ(p.direction, orv::IN_PARAM) << p.name;
+    }
+}
+
+TEST(Registration, AuthorImageIsEmbedded) {
+    QFile image(":/bibtex/author.png");
+    ASSERT_TRUE(image.open(QIODevice::ReadOnly));
+    const QByteArray bytes = image.readAll();
+    EXPECT_TRUE(bytes.toStdString() == readText(AUTHOR_PNG)) << "differs from " << AUTHOR_PNG;
+    ASSERT_GE(bytes.size(), 33);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    auto be32 = [&](int at) {
+        return unsigned(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+    };
+    EXPECT_EQ(std::string(bytes.constData(), 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(std::string(bytes.constData() + 12, 4), "IHDR");
+    EXPECT_EQ(be32(16), 128u); // width
+    EXPECT_EQ(be32(20), 128u); // height
+    EXPECT_EQ(b[24], 8);       // bits per channel
+    EXPECT_EQ(b[25], 6);       // RGBA
+    EXPECT_EQ(b[28], 0);       // not interlaced
+}
+
+TEST(Registration, ResourceFunctionsAreExported) {
+    const std::string library = orv::PluginLister::pluginLibrary("BibTeX");
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    using ResourceFunction = int (*)();
+    auto init =
+        reinterpret_cast<ResourceFunction>(dlsym(handle, "_Z27qInitResources_ImportBibTeXv"));
+    auto cleanup =
+        reinterpret_cast<ResourceFunction>(dlsym(handle, "_Z30qCleanupResources_ImportBibTeXv"));
+    ASSERT_NE(init, nullptr);
+    ASSERT_NE(cleanup, nullptr);
+    EXPECT_NE(dlsym(handle, "ImportBibTeXFactoryInitializer"), nullptr);
+    EXPECT_EQ(cleanup(), 1);
+    EXPECT_FALSE(QFile::exists(":/bibtex/author.png"));
+    EXPECT_EQ(init(), 1);
+    EXPECT_TRUE(QFile::exists(":/bibtex/author.png"));
+    dlclose(handle);
+}
+
+// --- whole graphs ------------------------------------------------------------------------------
+
+// Every graphs/NAME.MODE.graph holds the graph that importing graphs/NAME.bib in MODE gives,
+// MODE being authors, both or publications (the index 0, 1 or 2 of "Nodes to import").
+TEST(Graphs, EachFixtureInEachMode) {
+    const std::pair<const char*, unsigned> modes[] = {
+        {"authors", 0}, {"both", 1}, {"publications", 2}};
+    int checked = 0;
+    for (const auto& entry : fs::directory_iterator(dataDir + "/graphs")) {
+        if (entry.path().extension() != ".bib")
+            continue;
+        for (const auto& [modeName, mode] : modes) {
+            fs::path expected = entry.path();
+            expected.replace_extension(std::string(".") + modeName + ".graph");
+            if (!fs::exists(expected))
+                continue;
+            SCOPED_TRACE(expected.filename().string());
+            const Outcome outcome = importFile(entry.path().string(), mode);
+            EXPECT_EQ(dump(*outcome.graph), readText(expected));
+            if (mode == 2)
+                EXPECT_TRUE(outcome.result);
+            else
+                EXPECT_EQ(outcome.result, layoutAvailable());
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3);
+}
+
+TEST(Graphs, ModeDefaultsToAuthors) {
+    const std::string path = dataDir + "/graphs/library.bib";
+    EXPECT_EQ(dump(*importFile(path, std::nullopt).graph), dump(*importFile(path, 0).graph));
+}
+
+TEST(Graphs, UnknownModeIndexBuildsAuthorsAndPublications) {
+    const std::string path = dataDir + "/graphs/library.bib";
+    orv::DataSet dataSet;
+    dataSet.set("file::filename", path);
+    orv::StringCollection modes("Authors;Authors & Publications;Publications;Other");
+    modes.setCurrent(3u);
+    dataSet.set("Nodes to import", modes);
+    EXPECT_EQ(dump(*runImport(&dataSet).graph), dump(*importFile(path, 1).graph));
+}
+
+// --- failures ----------------------------------------------------------------------------------
+
+TEST(Failures, ParseErrorInAuthorFieldKeepsWhatWasBuilt) {
+    const Outcome outcome = importFile(dataDir + "/graphs/broken-author.bib", 1);
+    EXPECT_EQ(outcome.errorStream, "BibTeX file parsing error: more than 2 comas in name\n");
+    EXPECT_EQ(outcome.result, layoutAvailable());
+    EXPECT_EQ(dump(*outcome.graph), readText(dataDir + "/graphs/broken-author.both.expected"));
+}
+
+TEST(Failures, SyntaxErrorBuildsNothing) {
+    const struct {
+        unsigned mode;
+        std::vector<std::string> properties;
+    } cases[] = {
+        {0,
+         {"key", "type", "year", "from KoRVA", "KoRVA team", "name", "viewLabel",
+          "viewLabelPosition", "viewColor", "viewTexture", "viewShape", "viewLayout"}},
+        {1,
+         {"key", "type", "year", "from KoRVA", "authors", "name", "viewLabel", "viewLabelPosition",
+          "viewColor", "viewTexture", "viewShape", "viewLayout"}},
+        {2,
+         {"key", "type", "year", "authors", "viewLabel", "viewLabelPosition", "viewColor",
+          "viewTexture", "viewShape"}},
+    };
+    const std::string path = dataDir + "/graphs/syntax-error.bib";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Outcome outcome = importFile(path, c.mode);
+        const std::string prefix = "BibTeX file parsing error: ";
+        EXPECT_EQ(outcome.errorStream.substr(0, prefix.size()), prefix);
+        EXPECT_GT(outcome.errorStream.size(), prefix.size() + 1);
+        EXPECT_EQ(std::count(outcome.errorStream.begin(), outcome.errorStream.end(), '\n'), 1);
+        EXPECT_EQ(outcome.graph->numberOfNodes(), 0u);
+        EXPECT_EQ(outcome.graph->getLocalPropertyNames(), c.properties);
+        EXPECT_EQ(outcome.result, c.mode == 2 || layoutAvailable());
+    }
+}
+
+TEST(Failures, NoFileToRead) {
+    const fs::path missing = fs::path(dataDir) / "graphs" / "no-such-file.bib";
+    const fs::path directory = fs::path(dataDir) / "graphs";
+    orv::DataSet emptyName;
+    emptyName.set("file::filename", std::string());
+    orv::DataSet missingFile;
+    missingFile.set("file::filename", missing.string());
+    orv::DataSet aDirectory;
+    aDirectory.set("file::filename", directory.string());
+    orv::DataSet onlyMode;
+    onlyMode.set("Nodes to import", orv::StringCollection("Authors;Authors & Publications"));
+    const struct {
+        const char* what;
+        orv::DataSet* dataSet;
+        bool withProgress;
+        std::string error;
+    } cases[] = {
+        {"no data set", nullptr, true, "Filename is empty."},
+        {"empty name", &emptyName, true, "Filename is empty."},
+        {"no file name", &onlyMode, true, "Filename is empty."},
+        {"no progress object", &emptyName, false, ""},
+        {"missing file", &missingFile, true,
+         "Cannot open file " + missing.string() + ": No such file or directory"},
+        {"a directory", &aDirectory, true,
+         "Cannot open file " + directory.string() + ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = runImport(c.dataSet, c.withProgress);
+        EXPECT_FALSE(outcome.result) << c.what;
+        EXPECT_EQ(outcome.progressError, c.error) << c.what;
+        EXPECT_TRUE(outcome.graph->getLocalPropertyNames().empty()) << c.what;
+        EXPECT_EQ(outcome.graph->numberOfNodes(), 0u) << c.what;
+        EXPECT_EQ(outcome.errorStream, "") << c.what;
+    }
+}
+
+} // namespace
