@@ -3,6 +3,8 @@
 
 #include <orvel/properties.h>
 
+#include <algorithm>
+
 namespace orv {
 
 Graph::Graph() = default;
@@ -16,24 +18,38 @@ void Graph::addNodes(unsigned n, std::vector<node>& added) {
         added.push_back(addNode());
 }
 
+unsigned Graph::deg(node n) const {
+    unsigned degree = 0;
+    for ([[maybe_unused]] edge e : incidentEdges(n))
+        ++degree;
+    return degree;
+}
+
 void Graph::reserve(unsigned nodes, unsigned edges) {
     nodes_.reserve(nodes);
     edges_.reserve(edges);
 }
 
+// Removes one half-edge from the incidence list of its node.
 void Graph::unlink(std::uint32_t half) {
     EdgeRecord& e = edges_[half >> 1];
-    const unsigned side = half & 1;
-    NodeRecord& end = nodes_[e.ends[side]];
-    const std::uint32_t next = e.next[side];
-    const std::uint32_t prev = e.prev[side];
-    if (prev != kNone)
-        edges_[prev >> 1].next[prev & 1] = next;
-    else
-        end.firstHalf = next;
-    if (next != kNone)
-        edges_[next >> 1].prev[next & 1] = prev;
-    --end.degree;
+    std::uint32_t* link = &nodes_[e.ends[half & 1]];
+    while (*link != half)
+        link = &edges_[*link >> 1].next[*link & 1];
+    *link = e.next[half & 1];
+}
+
+// Removes from the incidence list of node `n` every half-edge whose edge is deleted.
+void Graph::dropDeadEdges(std::uint32_t n) {
+    std::uint32_t* link = &nodes_[n];
+    while (*link != kNone) {
+        const std::uint32_t half = *link;
+        EdgeRecord& e = edges_[half >> 1];
+        if (alive(e))
+            link = &e.next[half & 1];
+        else
+            *link = e.next[half & 1];
+    }
 }
 
 void Graph::delEdge(edge e) {
@@ -41,16 +57,33 @@ void Graph::delEdge(edge e) {
         return;
     unlink(2 * e.id);
     unlink(2 * e.id + 1);
-    edges_[e.id].ends[0] = kDead;
+    edges_[e.id].ends[0] = kDeadEdge;
     --edgeCount_;
 }
 
 void Graph::delNode(node n, bool) {
     if (!isElement(n))
         return;
-    while (nodes_[n.id].firstHalf != kNone)
-        delEdge(edge(nodes_[n.id].firstHalf >> 1));
-    nodes_[n.id].degree = kDead;
+    // Mark the incident edges deleted, then drop them from the lists of the other ends, each
+    // list walked once.
+    std::vector<std::uint32_t> neighbours;
+    for (std::uint32_t half = nodes_[n.id]; half != kNone;) {
+        EdgeRecord& e = edges_[half >> 1];
+        const std::uint32_t next = e.next[half & 1];
+        if (alive(e)) {
+            const std::uint32_t other = e.ends[(half & 1) ^ 1];
+            if (other != n.id)
+                neighbours.push_back(other);
+            e.ends[0] = kDeadEdge;
+            --edgeCount_;
+        }
+        half = next;
+    }
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+    for (std::uint32_t other : neighbours)
+        dropDeadEdges(other);
+    nodes_[n.id] = kDeadNode;
     --nodeCount_;
 }
 

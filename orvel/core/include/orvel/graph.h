@@ -2,6 +2,7 @@
 // and the graph's own named properties.
 #pragma once
 
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -40,24 +41,68 @@ struct edge {
     friend constexpr bool operator<(edge a, edge b) { return a.id < b.id; }
 };
 
+namespace detail {
+
+/// An array that grows without moving its elements: block k holds 2^(kFirstBits + k) elements,
+/// so growing copies nothing and every page is touched once, when first written.
+template <class T> class BlockArray {
+    static constexpr unsigned kFirstBits = 6;
+    static constexpr unsigned kMaxBlocks = 32 - kFirstBits;
+
+public:
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return locate(i); }
+    const T& operator[](std::size_t i) const { return const_cast<BlockArray*>(this)->locate(i); }
+    void push_back(const T& value) {
+        if (size_ == capacity())
+            addBlock();
+        locate(size_) = value;
+        ++size_;
+    }
+    /// Allocates blocks until `n` elements fit.
+    void reserve(std::size_t n) {
+        while (capacity() < n)
+            addBlock();
+    }
+
+private:
+    std::size_t capacity() const { return ((std::size_t(1) << blockCount_) - 1) << kFirstBits; }
+    void addBlock() {
+        blocks_[blockCount_] =
+            std::make_unique_for_overwrite<T[]>(std::size_t(1) << (kFirstBits + blockCount_));
+        ++blockCount_;
+    }
+    // Element i is element j - 2^(kFirstBits + k) of block k, where j = i + 2^kFirstBits and
+    // k + kFirstBits is the index of j's highest bit.
+    T& locate(std::size_t i) {
+        const std::size_t j = i + (std::size_t(1) << kFirstBits);
+        const unsigned block = unsigned(std::bit_width(j)) - 1 - kFirstBits;
+        return blocks_[block][j - (std::size_t(1) << (kFirstBits + block))];
+    }
+
+    std::unique_ptr<T[]> blocks_[kMaxBlocks];
+    unsigned blockCount_ = 0;
+    std::size_t size_ = 0;
+};
+
+} // namespace detail
+
 /// A directed multigraph. Elements are stored in arrays indexed by id; ids grow from 0 and
 /// are never reused, so an id stays a valid array index for the graph's whole life.
 /// Parallel edges and self-loops are allowed.
 class Graph {
-    // Element records. A node's incident edges form a doubly linked list of half-edges
-    // (2 * edge id + 0 at the source end, + 1 at the target end), so adding an edge
-    // allocates nothing per edge.
-    struct NodeRecord {
-        std::uint32_t firstHalf;
-        std::uint32_t degree; // kDead once deleted
-    };
+    // Element records. A node's incident edges form a singly linked list of half-edges
+    // (2 * edge id + 0 at the source end, + 1 at the target end): adding an edge allocates
+    // nothing and touches only its own record and the list heads of its two ends. The heads
+    // are one word per node so that they stay in cache for large graphs.
+    using NodeRecord = std::uint32_t; // first half-edge, kNone, or kDeadNode once deleted
     struct EdgeRecord {
-        std::uint32_t ends[2]; // source, target; ends[0] == kDead once deleted
+        std::uint32_t ends[2]; // source, target; ends[0] == kDeadEdge once deleted
         std::uint32_t next[2];
-        std::uint32_t prev[2];
     };
     static constexpr std::uint32_t kNone = UINT32_MAX;
-    static constexpr std::uint32_t kDead = UINT32_MAX;
+    static constexpr std::uint32_t kDeadNode = UINT32_MAX - 1;
+    static constexpr std::uint32_t kDeadEdge = UINT32_MAX;
 
 public:
     /// A forward range over the live nodes (or edges) in creation order.
@@ -68,7 +113,8 @@ public:
             using value_type = Element;
             using difference_type = std::ptrdiff_t;
             iterator() = default;
-            iterator(const std::vector<Record>* records, std::size_t i) : records_(records), i_(i) {
+            iterator(const detail::BlockArray<Record>* records, std::size_t i)
+                : records_(records), i_(i) {
                 skipDead();
             }
             Element operator*() const { return Element(static_cast<unsigned>(i_)); }
@@ -89,15 +135,15 @@ public:
                 while (i_ < records_->size() && !Graph::alive((*records_)[i_]))
                     ++i_;
             }
-            const std::vector<Record>* records_ = nullptr;
+            const detail::BlockArray<Record>* records_ = nullptr;
             std::size_t i_ = 0;
         };
-        explicit ElementRange(const std::vector<Record>& records) : records_(&records) {}
+        explicit ElementRange(const detail::BlockArray<Record>& records) : records_(&records) {}
         iterator begin() const { return iterator(records_, 0); }
         iterator end() const { return iterator(records_, records_->size()); }
 
     private:
-        const std::vector<Record>* records_;
+        const detail::BlockArray<Record>* records_;
     };
     using NodeRange = ElementRange<node, NodeRecord>;
     using EdgeRange = ElementRange<edge, EdgeRecord>;
@@ -111,7 +157,7 @@ public:
             using value_type = edge;
             using difference_type = std::ptrdiff_t;
             iterator() = default;
-            iterator(const std::vector<EdgeRecord>* edges, std::uint32_t half)
+            iterator(const detail::BlockArray<EdgeRecord>* edges, std::uint32_t half)
                 : edges_(edges), half_(half) {}
             edge operator*() const { return edge(half_ >> 1); }
             iterator& operator++() {
@@ -128,16 +174,16 @@ public:
             }
 
         private:
-            const std::vector<EdgeRecord>* edges_ = nullptr;
+            const detail::BlockArray<EdgeRecord>* edges_ = nullptr;
             std::uint32_t half_ = kNone;
         };
-        IncidentEdgeRange(const std::vector<EdgeRecord>& edges, std::uint32_t first)
+        IncidentEdgeRange(const detail::BlockArray<EdgeRecord>& edges, std::uint32_t first)
             : edges_(&edges), first_(first) {}
         iterator begin() const { return iterator(edges_, first_); }
         iterator end() const { return iterator(edges_, kNone); }
 
     private:
-        const std::vector<EdgeRecord>* edges_;
+        const detail::BlockArray<EdgeRecord>* edges_;
         std::uint32_t first_;
     };
 
@@ -150,7 +196,7 @@ public:
 
     /// Adds a node and returns it.
     node addNode() {
-        nodes_.push_back(NodeRecord{kNone, 0});
+        nodes_.push_back(kNone);
         ++nodeCount_;
         return node(static_cast<unsigned>(nodes_.size() - 1));
     }
@@ -160,16 +206,24 @@ public:
     /// Parallel edges and self-loops are allowed.
     edge addEdge(node source, node target) {
         const auto e = static_cast<std::uint32_t>(edges_.size());
-        edges_.push_back(EdgeRecord{{source.id, target.id}, {kNone, kNone}, {kNone, kNone}});
-        link(2 * e, source.id);
-        link(2 * e + 1, target.id);
+        // The new half-edges become the heads of their ends' lists (for a self-loop the
+        // target half comes first, followed by the source half).
+        std::uint32_t& sourceHead = nodes_[source.id];
+        const std::uint32_t nextAtSource = sourceHead;
+        sourceHead = 2 * e;
+        std::uint32_t& targetHead = nodes_[target.id];
+        const std::uint32_t nextAtTarget = targetHead;
+        targetHead = 2 * e + 1;
+        edges_.push_back(EdgeRecord{{source.id, target.id}, {nextAtSource, nextAtTarget}});
         ++edgeCount_;
         return edge(e);
     }
-    /// Removes `n` and every edge incident to it from the graph. No effect when `n` is not an
-    /// element. `deleteInAllGraphs` is accepted for compatibility; a graph has no subgraphs.
+    /// Removes `n` and every edge incident to it from the graph, in time linear in the degrees
+    /// of `n` and of its neighbours. No effect when `n` is not an element. `deleteInAllGraphs` is
+    /// accepted for compatibility; a graph has no subgraphs.
     void delNode(node n, bool deleteInAllGraphs = false);
-    /// Removes `e` from the graph. No effect when `e` is not an element.
+    /// Removes `e` from the graph, in time linear in the degrees of its ends. No effect when `e`
+    /// is not an element.
     void delEdge(edge e);
     /// Reserves room for `nodes` nodes and `edges` edges in total.
     void reserve(unsigned nodes, unsigned edges);
@@ -182,8 +236,8 @@ public:
         const EdgeRecord& r = edges_[e.id];
         return node(r.ends[0] == n.id ? r.ends[1] : r.ends[0]);
     }
-    /// The number of edge ends at `n`; a self-loop counts twice.
-    unsigned deg(node n) const { return nodes_[n.id].degree; }
+    /// The number of edge ends at `n`, in time linear in it; a self-loop counts twice.
+    unsigned deg(node n) const;
     unsigned numberOfNodes() const { return nodeCount_; }
     unsigned numberOfEdges() const { return edgeCount_; }
     bool isElement(node n) const { return n.id < nodes_.size() && alive(nodes_[n.id]); }
@@ -199,7 +253,7 @@ public:
     EdgeRange edges() const { return EdgeRange(edges_); }
     /// The edges incident to `n`, most recently added first.
     IncidentEdgeRange incidentEdges(node n) const {
-        return IncidentEdgeRange(edges_, nodes_[n.id].firstHalf);
+        return IncidentEdgeRange(edges_, nodes_[n.id] == kDeadNode ? kNone : nodes_[n.id]);
     }
 
     // --- properties ---
@@ -245,22 +299,14 @@ public:
                                 DataSet* parameters = nullptr);
 
 private:
-    static bool alive(const NodeRecord& r) { return r.degree != kDead; }
-    static bool alive(const EdgeRecord& r) { return r.ends[0] != kDead; }
-    void link(std::uint32_t half, std::uint32_t n) {
-        NodeRecord& rec = nodes_[n];
-        EdgeRecord& e = edges_[half >> 1];
-        e.next[half & 1] = rec.firstHalf;
-        if (rec.firstHalf != kNone)
-            edges_[rec.firstHalf >> 1].prev[rec.firstHalf & 1] = half;
-        rec.firstHalf = half;
-        ++rec.degree;
-    }
+    static bool alive(const NodeRecord& r) { return r != kDeadNode; }
+    static bool alive(const EdgeRecord& r) { return r.ends[0] != kDeadEdge; }
     void unlink(std::uint32_t half);
+    void dropDeadEdges(std::uint32_t n);
     void addLocalProperty(std::unique_ptr<PropertyInterface> property);
 
-    std::vector<NodeRecord> nodes_;
-    std::vector<EdgeRecord> edges_;
+    detail::BlockArray<NodeRecord> nodes_;
+    detail::BlockArray<EdgeRecord> edges_;
     unsigned nodeCount_ = 0;
     unsigned edgeCount_ = 0;
     std::vector<std::unique_ptr<PropertyInterface>> properties_; // creation order
