@@ -21,7 +21,9 @@
 namespace orv {
 namespace {
 
-// At most this many labels, however many would fit.
+// Labels go to at most the most connected tenth of the nodes (but to at least this many
+// nodes, so that a small graph is labelled throughout) and to at most kMaxLabels nodes.
+constexpr std::size_t kMinLabelled = 30;
 constexpr std::size_t kMaxLabels = 100;
 // Blank space around the drawing, in pixels.
 constexpr double kPadding = 16;
@@ -259,10 +261,9 @@ Label placeLabel(std::size_t i, std::string text, int position, double cx, doubl
     return l;
 }
 
-// Chooses the labels: nodes by decreasing degree, each label kept when it overlaps neither a
-// kept label nor another node.
-std::vector<Label> chooseLabels(const Graph& graph, const output::Picture& picture,
-                                const std::vector<Box>& nodeBoxes) {
+// Chooses the labels: nodes by decreasing degree, each label kept at its position, or else on
+// another side of its node, where it overlaps neither a kept label nor another node.
+std::vector<Label> chooseLabels(const Graph& graph, const output::Picture& picture) {
     std::vector<Label> labels;
     const auto* text = graph.findLocalProperty<StringProperty>("viewLabel");
     if (!text)
@@ -281,23 +282,37 @@ std::vector<Label> chooseLabels(const Graph& graph, const output::Picture& pictu
 
     const double base = std::clamp(1.15 * picture.baseRadius, 9.0, 13.0);
     BoxIndex nodes(8 * base), kept(8 * base);
-    for (std::size_t i = 0; i < nodeBoxes.size(); ++i)
-        nodes.add(nodeBoxes[i], i);
+    for (std::size_t i = 0; i < picture.nodes.size(); ++i) {
+        const double r = 0.95 * picture.radius[i];
+        nodes.add({picture.x[i] - r, picture.y[i] - r, picture.x[i] + r, picture.y[i] + r}, i);
+    }
+    const std::size_t candidates = std::max(kMinLabelled, order.size() / 10);
+    if (order.size() > candidates)
+        order.resize(candidates);
     for (std::size_t i : order) {
         if (labels.size() == kMaxLabels)
             break;
         const node n = picture.nodes[i];
-        std::string label = trimmed(output::utf8Text(text->getNodeValue(n)));
+        const std::string label = trimmed(output::utf8Text(text->getNodeValue(n)));
         if (label.empty())
             continue;
         const double size = base * (1 + 0.45 * std::sqrt(double(graph.deg(n)) / maxDegree));
-        Label l = placeLabel(i, std::move(label), position ? position->getNodeValue(n) : 0,
-                             picture.x[i], picture.y[i], picture.radius[i], size);
-        const Box margin{l.box.x0 - 2, l.box.y0 - 1, l.box.x1 + 2, l.box.y1 + 1};
-        if (kept.overlaps(margin, SIZE_MAX) || nodes.overlaps(margin, i))
-            continue;
-        kept.add(margin, i);
-        labels.push_back(std::move(l));
+        const int wanted = position ? position->getNodeValue(n) : 0;
+        // The wanted side first, then below, above, right and left.
+        const int sides[] = {wanted, 2, 1, 4, 3};
+        for (std::size_t k = 0; k < std::size(sides); ++k) {
+            const int side = sides[k];
+            if (k > 0 && side == wanted)
+                continue;
+            Label l =
+                placeLabel(i, label, side, picture.x[i], picture.y[i], picture.radius[i], size);
+            const Box margin{l.box.x0 - 2, l.box.y0 - 1, l.box.x1 + 2, l.box.y1 + 1};
+            if (kept.overlaps(margin, SIZE_MAX) || nodes.overlaps(margin, i))
+                continue;
+            kept.add(margin, i);
+            labels.push_back(std::move(l));
+            break;
+        }
     }
     return labels;
 }
@@ -495,7 +510,7 @@ bool exportSVG(const Graph& graph, std::ostream& out, const ExportOptions& optio
             bounds = nodeBoxes.back();
         bounds.include(nodeBoxes.back());
     }
-    const std::vector<Label> labels = chooseLabels(graph, picture, nodeBoxes);
+    const std::vector<Label> labels = chooseLabels(graph, picture);
     for (const Label& l : labels)
         bounds.include(l.box);
     bounds = {bounds.x0 - kPadding, bounds.y0 - kPadding, bounds.x1 + kPadding,
