@@ -50,6 +50,8 @@ constexpr int kMissesTolerated = 3;
 constexpr unsigned kCoarsestFactor = 10;
 constexpr std::uint32_t kSmallLevel = 500;
 constexpr unsigned kSmallLevelIterations = 100;
+/// A coarse level costs at most this many times the finest level's fixed iterations.
+constexpr double kCoarseWorkCap = 1.0;
 /// Post-processing: a few iterations with a step ten times smaller.
 constexpr unsigned kPostIterations = 10;
 /// Fine-tuning: stronger springs and weaker repulsion even out the edge lengths.
@@ -160,16 +162,23 @@ public:
         auto level = [&](unsigned i) -> const LevelGraph& {
             return i == 0 ? g : hierarchy[i - 1].coarse;
         };
+        auto cost = [&](unsigned i) {
+            return static_cast<double>(level(i).nodeCount() + level(i).edgeCount());
+        };
         auto iterations = [&](unsigned i) {
             const unsigned fixed = preset_.fixedIterations;
             unsigned count = coarsest == 0 ? kCoarsestFactor * fixed
                                            : fixed + (kCoarsestFactor - 1) * fixed * i / coarsest;
             if (level(i).nodeCount() <= kSmallLevel)
                 count = std::max(count, kSmallLevelIterations);
+            // A coarse level of a graph with a dense core (a random graph, a co-author
+            // network with prolific authors) can have nearly as many edges as the finest one;
+            // its iterations are capped so that it costs no more than the finest level does.
+            if (i > 0) {
+                const double cap = kCoarseWorkCap * fixed * cost(0) / cost(i);
+                count = std::min(count, std::max(fixed, static_cast<unsigned>(cap)));
+            }
             return count;
-        };
-        auto cost = [&](unsigned i) {
-            return static_cast<double>(level(i).nodeCount() + level(i).edgeCount());
         };
         double work = (kPostIterations + preset_.fineTuningIterations) * cost(0);
         for (unsigned i = 0; i <= coarsest; ++i)
@@ -296,10 +305,10 @@ Result layout(const Graph& graph, const Options& options) {
         for (std::uint32_t v = 0; v < n; ++v)
             nodes[fill[component[v]]++] = v;
     }
-    std::uint64_t totalWork = 0;
+    // Progress counts nodes and edges of the components laid out (isolated nodes cost nothing).
+    std::uint64_t totalWork = whole.edgeCount();
     for (std::uint32_t v = 0; v < n; ++v)
-        if (whole.degree(v) > 0)
-            totalWork += 1 + whole.degree(v);
+        totalWork += whole.degree(v) > 0;
 
     const Preset preset = presetFor(options.quality);
     ThreadPool pool(options.threads);

@@ -6,7 +6,10 @@
 #include "forces.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
 
 namespace fm3::detail {
 
@@ -20,6 +23,17 @@ constexpr std::size_t kNodeGrain = 1024;
 /// force and the previous move (opposite: smallest, same direction: largest).
 constexpr double kDampedStep = 0.33;
 constexpr double kFreeStep = 2.0;
+
+/// log2(r) for r > 0 to about 1e-6, without branches: the exponent plus a series in
+/// t = (m - 1) / (m + 1) for the mantissa m in [1, 2).
+inline double fastLog2(double r) {
+    const auto bits = std::bit_cast<std::uint64_t>(r);
+    const auto exponent = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
+    const double m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    const double t = (m - 1) / (m + 1), t2 = t * t;
+    constexpr double k = 2 / std::numbers::ln2;
+    return exponent + k * t * (1 + t2 * (1.0 / 3 + t2 * (1.0 / 5 + t2 * (1.0 / 7 + t2 / 9))));
+}
 
 } // namespace
 
@@ -74,18 +88,17 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
                         const std::uint32_t w = g.targets[i];
                         const double dx = x[w] - vx, dy = y[w] - vy;
                         const double d2 = dx * dx + dy * dy;
-                        if (d2 == 0)
-                            continue;
                         const double l = g.lengths[i];
-                        // log2(d / l) d^2 / l^3 along the unit vector (dx, dy) / d.
-                        const double s = springScale * 0.5 * std::log2(d2 / (l * l)) *
+                        // log2(d / l) d^2 / l^3 along the unit vector (dx, dy) / d; zero for
+                        // coinciding ends (fastLog2(0) is finite).
+                        const double s = springScale * 0.5 * fastLog2(d2 / (l * l)) *
                                          std::sqrt(d2) / (l * l * l);
                         fx += s * dx;
                         fy += s * dy;
                     }
                     fx_[v] = fx;
                     fy_[v] = fy;
-                    forceSum += std::hypot(fx, fy);
+                    forceSum += std::sqrt(fx * fx + fy * fy);
                 }
                 partial_[chunk] = forceSum;
             });
@@ -97,13 +110,13 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
         pool_.forEachChunk(n, kNodeGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t v = begin; v < end; ++v) {
                 const double fx = fx_[v], fy = fy_[v];
-                const double force = std::hypot(fx, fy);
+                const double force = std::sqrt(fx * fx + fy * fy);
                 if (!(force > 0) || !std::isfinite(force)) {
                     stepX_[v] = stepY_[v] = 0;
                     continue;
                 }
                 double step = std::min(settings.stepFactor * force, maxStep);
-                const double previous = std::hypot(stepX_[v], stepY_[v]);
+                const double previous = std::sqrt(stepX_[v] * stepX_[v] + stepY_[v] * stepY_[v]);
                 if (previous > 0) {
                     const double cosine = (fx * stepX_[v] + fy * stepY_[v]) / (force * previous);
                     const double bound = kDampedStep + (kFreeStep - kDampedStep) * (1 + cosine) / 2;

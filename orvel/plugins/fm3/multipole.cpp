@@ -138,7 +138,9 @@ void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
     double side = std::max(*maxX - *minX, *maxY - *minY);
     if (!(side > 0))
         side = 1;
-    softening_ = 1e-12 * side * side;
+    // Added to every squared distance so that a point's term on itself (and the term between
+    // two coinciding points) is 0 / softening = 0; far below any real squared distance.
+    softening_ = 1e-24 * side * side;
     const double scale = static_cast<double>((1u << kKeyBits) - 1) / side;
     keys_.resize(n);
     order_.resize(n);
