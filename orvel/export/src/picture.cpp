@@ -11,7 +11,7 @@ namespace {
 
 // The longest typical edge of the picture, in pixels: small graphs are not blown up to the
 // whole page width.
-constexpr double kMaxEdgePixels = 150;
+constexpr double kMaxEdgePixels = 180;
 // The page may be at most this many times as high as wide.
 constexpr double kMaxAspect = 1.3;
 

@@ -225,39 +225,43 @@ struct Label {
     Box box;
 };
 
-// The label of node i at its position code, with its anchor point and estimated box.
-Label placeLabel(std::size_t i, std::string text, int position, double cx, double cy, double r,
+// Where a label stands against its node: -1, 0 or 1 horizontally (ending left of the node,
+// centred, starting right of it) and vertically (above, centred, below).
+struct Placement {
+    int h, v;
+};
+
+Placement placementOf(int position) {
+    switch (static_cast<LabelPosition>(position)) {
+    case LabelPosition::Top:
+        return {0, -1};
+    case LabelPosition::Bottom:
+        return {0, 1};
+    case LabelPosition::Left:
+        return {-1, 0};
+    case LabelPosition::Right:
+        return {1, 0};
+    case LabelPosition::Center:
+        break;
+    }
+    return {0, 0};
+}
+
+// The label of node i placed against the node, with its anchor point and estimated box.
+Label placeLabel(std::size_t i, std::string text, Placement p, double cx, double cy, double r,
                  double size) {
     const double width = 0.6 * size * double(characters(text));
     const double height = 1.2 * size;
     const double gap = 0.25 * size;
+    // Beside a corner the label may come closer to the centre than beside an edge.
+    const double reach = (p.h && p.v ? 0.75 * r : r) + gap;
     Label l{i, std::move(text), cx, cy, size, "middle", {}};
-    switch (static_cast<LabelPosition>(position)) {
-    case LabelPosition::Top:
-        l.y = cy - r - gap - 0.3 * size;
-        l.box = {cx - width / 2, cy - r - gap - height, cx + width / 2, cy - r - gap};
-        return l;
-    case LabelPosition::Bottom:
-        l.y = cy + r + gap + 0.9 * size;
-        l.box = {cx - width / 2, cy + r + gap, cx + width / 2, cy + r + gap + height};
-        return l;
-    case LabelPosition::Left:
-        l.x = cx - r - gap;
-        l.y = cy + 0.35 * size;
-        l.anchor = "end";
-        l.box = {l.x - width, cy - height / 2, l.x, cy + height / 2};
-        return l;
-    case LabelPosition::Right:
-        l.x = cx + r + gap;
-        l.y = cy + 0.35 * size;
-        l.anchor = "start";
-        l.box = {l.x, cy - height / 2, l.x + width, cy + height / 2};
-        return l;
-    case LabelPosition::Center:
-        break;
-    }
-    l.y = cy + 0.35 * size;
-    l.box = {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
+    const double x0 = p.h == 0 ? cx - width / 2 : p.h > 0 ? cx + reach : cx - reach - width;
+    const double y0 = p.v == 0 ? cy - height / 2 : p.v > 0 ? cy + reach : cy - reach - height;
+    l.box = {x0, y0, x0 + width, y0 + height};
+    l.x = p.h == 0 ? cx : p.h > 0 ? x0 : x0 + width;
+    l.anchor = p.h == 0 ? "middle" : p.h > 0 ? "start" : "end";
+    l.y = y0 + 0.92 * size;
     return l;
 }
 
@@ -297,15 +301,16 @@ std::vector<Label> chooseLabels(const Graph& graph, const output::Picture& pictu
         if (label.empty())
             continue;
         const double size = base * (1 + 0.45 * std::sqrt(double(graph.deg(n)) / maxDegree));
-        const int wanted = position ? position->getNodeValue(n) : 0;
-        // The wanted side first, then below, above, right and left.
-        const int sides[] = {wanted, 2, 1, 4, 3};
-        for (std::size_t k = 0; k < std::size(sides); ++k) {
-            const int side = sides[k];
-            if (k > 0 && side == wanted)
+        // The wanted place first, then below, above, right, left and beside the corners.
+        const Placement wanted = placementOf(position ? position->getNodeValue(n) : 0);
+        const Placement places[] = {wanted, {0, 1},  {0, -1}, {1, 0},  {-1, 0},
+                                    {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+        for (std::size_t k = 0; k < std::size(places); ++k) {
+            const Placement place = places[k];
+            if (k > 0 && place.h == wanted.h && place.v == wanted.v)
                 continue;
             Label l =
-                placeLabel(i, label, side, picture.x[i], picture.y[i], picture.radius[i], size);
+                placeLabel(i, label, place, picture.x[i], picture.y[i], picture.radius[i], size);
             const Box margin{l.box.x0 - 2, l.box.y0 - 1, l.box.x1 + 2, l.box.y1 + 1};
             if (kept.overlaps(margin, SIZE_MAX) || nodes.overlaps(margin, i))
                 continue;
