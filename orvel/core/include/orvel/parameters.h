@@ -3,7 +3,6 @@
 #pragma once
 
 #include <any>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,14 +97,14 @@ struct ParameterDescription {
     /// string collection `text` chooses one of the values of the default. False with a message
     /// in `error` when the text is not a value of the parameter's type.
     bool setFromText(DataSet& data, const std::string& text, std::string& error) const {
-        return parse_(data, name, text, defaultValue, error);
+        return parser(data, name, text, defaultValue, error);
     }
 
-    /// Parses text into a typed value in a data set (filled by ParameterDescriptionList::add).
-    using Parser =
-        std::function<bool(DataSet& data, const std::string& name, const std::string& text,
-                           const std::string& defaultValue, std::string& error)>;
-    Parser parse_;
+    /// Parses text into a typed value in a data set; ParameterDescriptionList::add chooses it
+    /// from the parameter's type.
+    using Parser = bool (*)(DataSet& data, const std::string& name, const std::string& text,
+                            const std::string& defaultValue, std::string& error);
+    Parser parser = nullptr;
 };
 
 /// The type names and text parsers of the parameter types.
