@@ -6,8 +6,9 @@ Usage: check_outputs.py OUTPUT_DIR AUTHOR_PNG
 
 networkx reads the GraphML, GEXF and JSON of each node mode (and of the merged co-author graph),
 igraph reads the GraphML, xmllint checks that the SVG pictures are well-formed and rsvg-convert
-renders them. Every file must be valid UTF-8. The expected graphs are written out below, as the
-C++ side builds them.
+renders them. Every file must be valid UTF-8. The expected test graphs are written out below, as
+the C++ side builds them; the bundled example, imported by the plug-in, must read the same in
+every format.
 """
 import base64
 import json
@@ -114,24 +115,108 @@ def number_of(element_id):
     return int(element_id[1:])
 
 
+class Graph:
+    """A graph read back: nodes as id -> values, edges as id -> (source, target, values), and
+    for GEXF the viz and time data of each element."""
+
+    def __init__(self, directed):
+        self.directed = directed
+        self.nodes, self.edges = {}, {}
+        self.viz, self.times = {}, {}
+
+    def undirected_edges(self):
+        return {k: (min(s, t), max(s, t), v) for k, (s, t, v) in self.edges.items()}
+
+
+def decoded(values, lists):
+    """GraphML and GEXF hold a list as JSON array text; `lists` names the list values."""
+    return {k: json.loads(v) if k in lists else v for k, v in values.items()}
+
+
+def read_graphml(path, node_lists=(), edge_lists=()):
+    g = nx.read_graphml(path)
+    # networkx skips a data element without text: that is an empty string
+    keys = ET.parse(path).getroot().findall("{http://graphml.graphdrawing.org/xmlns}key")
+    names = {d: [k.get("attr.name") for k in keys if k.get("for") == d] for d in ("node", "edge")}
+    out = Graph(g.is_directed())
+    for n, d in g.nodes(data=True):
+        out.nodes[number_of(n)] = decoded({k: d.get(k, "") for k in names["node"]}, node_lists)
+    if g.is_multigraph():
+        edges = [(k, u, v, d) for u, v, k, d in g.edges(keys=True, data=True)]
+    else:
+        edges = [(d["id"], u, v, d) for u, v, d in g.edges(data=True)]
+    for k, u, v, d in edges:
+        values = {name: d.get(name, "") for name in names["edge"]}
+        out.edges[number_of(k)] = (number_of(u), number_of(v), decoded(values, edge_lists))
+    return out
+
+
+def read_gexf(path, node_lists=(), edge_lists=()):
+    """networkx takes an attribute "key" as the edge key, so the writer names it "key_2"; the
+    layout is the viz position, and a merged edge's weight the edge's weight."""
+    g = nx.read_gexf(path)
+    out = Graph(g.is_directed())
+    out.mode = g.graph["mode"]
+    for n, d in g.nodes(data=True):
+        i = number_of(n)
+        d = dict(d)
+        out.viz[i] = d.pop("viz")
+        out.viz[i]["label"] = d.pop("label")
+        if "position" in out.viz[i]:
+            d["x"], d["y"] = out.viz[i]["position"]["x"], out.viz[i]["position"]["y"]
+        out.nodes[i] = decoded(d, node_lists)
+    for u, v, d in g.edges(data=True):
+        d = dict(d)
+        k = number_of(d.pop("id"))
+        out.times[k] = {t: d.pop(t) for t in ("start", "end", "spells") if t in d}
+        if "key_2" in d:
+            d["key"] = d.pop("key_2")
+        weight = d.pop("weight", None)
+        if not g.is_directed():
+            d["weight"] = int(weight)
+        out.edges[k] = (number_of(u), number_of(v), decoded(d, edge_lists))
+    return out
+
+
+def read_json(path):
+    """In a multigraph networkx takes "key" as the edge key, so the property is "key_2"."""
+    data = json.loads(Path(path).read_text(encoding="utf-8"))
+    assert list(data)[:3] == ["directed", "multigraph", "graph"], list(data)
+    g = nx.node_link_graph(data)
+    out = Graph(g.is_directed())
+    out.nodes = {n: dict(d) for n, d in g.nodes(data=True)}
+    if g.is_multigraph():
+        for u, v, k, d in g.edges(keys=True, data=True):
+            out.edges[k] = (u, v, {("key" if n == "key_2" else n): x for n, x in d.items()})
+    else:
+        order = {(link["source"], link["target"]): i for i, link in enumerate(data["links"])}
+        for u, v, d in g.edges(data=True):
+            out.edges[order.get((u, v), order.get((v, u)))] = (u, v, dict(d))
+    return out
+
+
+def list_names(values_by_id):
+    return {k for values in values_by_id.values() for k, v in values.items() if isinstance(v, list)}
+
+
 class Checks(unittest.TestCase):
-    def assertGraph(self, stem, directed, nodes, edges, expected_by_name, xml):
-        """Compares a graph read back (nodes and edges as id -> values, edges as id ->
-        (source, target, values)) with the expected one of `stem`."""
-        expected_nodes, expected_edges = expected_by_name[stem](xml)
-        self.assertEqual(directed, stem != "authors-merged")
-        self.assertEqual(nodes, expected_nodes)
-        if not directed:  # an undirected reader may give the ends either way round
-            edges = {k: (min(s, t), max(s, t), v) for k, (s, t, v) in edges.items()}
-            expected_edges = {k: (min(s, t), max(s, t), v)
-                              for k, (s, t, v) in expected_edges.items()}
-        self.assertEqual(edges, expected_edges)
+    def assertGraph(self, stem, graph, xml):
+        """Compares a graph read back with the expected one of `stem`."""
+        expected_nodes, expected_edges = CASES[stem](xml)
+        self.assertEqual(graph.directed, stem != "authors-merged")
+        self.assertEqual(graph.nodes, expected_nodes)
+        if graph.directed:
+            self.assertEqual(graph.edges, expected_edges)
+        else:  # an undirected reader may give the ends either way round
+            expected = Graph(False)
+            expected.edges = expected_edges
+            self.assertEqual(graph.undirected_edges(), expected.undirected_edges())
 
     @staticmethod
-    def decodeLists(values, expected):
-        """GraphML and GEXF hold a list as JSON array text."""
-        return {k: json.loads(v) if isinstance(expected.get(k), list) else v
-                for k, v in values.items()}
+    def lists(stem):
+        """The names of the node values and of the edge values of `stem` that are lists."""
+        nodes, edges = CASES[stem](True)
+        return list_names(nodes), list_names({k: v for k, (_, _, v) in edges.items()})
 
     def test_every_file_is_utf8(self):
         files = sorted(DIR.glob("*.*"))
@@ -144,110 +229,83 @@ class Checks(unittest.TestCase):
     def test_graphml_with_networkx(self):
         for stem in CASES:
             with self.subTest(stem):
-                g = nx.read_graphml(DIR / f"{stem}.graphml")
-                expected_nodes, expected_edges = CASES[stem](True)
-                nodes = {}
-                for n, d in g.nodes(data=True):
-                    want = expected_nodes[number_of(n)]
-                    # networkx's GraphML reader skips data elements without text
-                    d = {**{k: "" for k, v in want.items() if v == ""}, **d}
-                    nodes[number_of(n)] = self.decodeLists(d, want)
-                if g.is_multigraph():
-                    raw = {number_of(k): (u, v, d) for u, v, k, d in g.edges(keys=True, data=True)}
-                else:
-                    raw = {number_of(d.pop("id")): (u, v, d) for u, v, d in g.edges(data=True)}
-                edges = {}
-                for k, (u, v, d) in raw.items():
-                    expected = expected_edges[k][2]
-                    edges[k] = (number_of(u), number_of(v), self.decodeLists(d, expected))
-                self.assertGraph(stem, g.is_directed(), nodes, edges, CASES, True)
+                self.assertGraph(stem, read_graphml(DIR / f"{stem}.graphml", *self.lists(stem)),
+                                 True)
 
     def test_graphml_with_igraph(self):
         for stem in CASES:
             with self.subTest(stem):
                 g = igraph.Graph.Read_GraphML(str(DIR / f"{stem}.graphml"))
                 expected_nodes, expected_edges = CASES[stem](True)
+                node_lists, edge_lists = self.lists(stem)
                 self.assertEqual(g.vcount(), len(expected_nodes))
                 self.assertEqual(g.ecount(), len(expected_edges))
+
+                def numeric(values):  # igraph reads booleans and integers as numbers
+                    return {k: float(v) if isinstance(v, (bool, int)) else v
+                            for k, v in values.items()}
                 for v in g.vs:
                     want = expected_nodes[number_of(v["id"])]
-                    got = self.decodeLists({k: v[k] for k in want}, want)
-                    # igraph reads booleans and integers as numbers
-                    self.assertEqual(got, {k: (float(w) if isinstance(w, (bool, int)) else w)
-                                           for k, w in want.items()})
+                    self.assertEqual(decoded({k: v[k] for k in want}, node_lists), numeric(want))
                 for e in g.es:
-                    want = expected_edges[number_of(e["id"])]
-                    self.assertEqual((number_of(g.vs[e.source]["id"]),
-                                      number_of(g.vs[e.target]["id"])), want[:2])
-                    self.assertEqual(self.decodeLists({k: e[k] for k in want[2]}, want[2]),
-                                     {k: (float(w) if isinstance(w, int) else w)
-                                      for k, w in want[2].items()})
+                    source, target, want = expected_edges[number_of(e["id"])]
+                    ends = (number_of(g.vs[e.source]["id"]), number_of(g.vs[e.target]["id"]))
+                    self.assertEqual(ends if g.is_directed() else tuple(sorted(ends)),
+                                     (source, target) if g.is_directed()
+                                     else tuple(sorted((source, target))))
+                    self.assertEqual(decoded({k: e[k] for k in want}, edge_lists), numeric(want))
 
     def test_gexf_with_networkx(self):
         for stem in CASES:
             with self.subTest(stem):
-                g = nx.read_gexf(DIR / f"{stem}.gexf")
-                expected_nodes, expected_edges = CASES[stem](True)
-                nodes = {}
-                for n, d in g.nodes(data=True):
-                    i = number_of(n)
-                    want = expected_nodes[i]
-                    self.assertEqual(d.pop("label"), want["viewLabel"])
-                    viz = d.pop("viz")
-                    color = want["viewColor"]
+                graph = read_gexf(DIR / f"{stem}.gexf", *self.lists(stem))
+                self.assertGraph(stem, graph, True)
+                self.assertEqual(graph.mode, "dynamic" if graph.edges else "static")
+                for i, want in CASES[stem](True)[0].items():
+                    viz, color = graph.viz[i], want["viewColor"]
+                    self.assertEqual(viz["label"], want["viewLabel"])
                     self.assertEqual(viz["color"], {"r": int(color[1:3], 16),
                                                     "g": int(color[3:5], 16),
                                                     "b": int(color[5:7], 16), "a": 1.0})
                     self.assertGreater(viz["size"], 0)
-                    if "x" in want:  # the layout is the viz position, not an attribute
-                        self.assertEqual(viz["position"], {"x": want["x"], "y": want["y"],
-                                                           "z": 0.0})
-                        d["x"], d["y"] = viz["position"]["x"], viz["position"]["y"]
-                    else:
-                        self.assertNotIn("position", viz)
-                    nodes[i] = self.decodeLists(d, want)
-                edges = {}
-                for u, v, d in g.edges(data=True):
-                    k = number_of(d.pop("id"))
-                    want = expected_edges[k][2]
-                    if "key_2" in d:  # networkx's GEXF reader takes "key" as the edge key
-                        d["key"] = d.pop("key_2")
+                    self.assertEqual("position" in viz, "x" in want)
+                    if "x" in want:
+                        self.assertEqual(viz["position"]["z"], 0.0)
+                for k, (_, _, want) in CASES[stem](True)[1].items():
+                    # an edge's non-zero years are its time: start and end, or one spell each
                     listed = want["year"] if isinstance(want["year"], list) else [want["year"]]
-                    years = sorted({y for y in listed if y})  # year 0 means no time
-                    if len(years) == 1:
-                        y = float(years[0])
-                        self.assertEqual((d.pop("start"), d.pop("end")), (y, y))
-                    elif years:
-                        self.assertEqual(d.pop("spells"), [(float(y), float(y)) for y in years])
-                    self.assertNotIn("start", d)
-                    self.assertNotIn("spells", d)
-                    weight = d.pop("weight", None)
-                    if "weight" in want:
-                        d["weight"] = int(weight)
-                    edges[k] = (number_of(u), number_of(v), self.decodeLists(d, want))
-                self.assertGraph(stem, g.is_directed(), nodes, edges, CASES, True)
-                self.assertEqual(g.graph["mode"], "dynamic" if edges else "static")
+                    years = [float(y) for y in sorted(set(listed)) if y]
+                    expected = ({"start": years[0], "end": years[0]} if len(years) == 1
+                                else {"spells": [(y, y) for y in years]} if years else {})
+                    self.assertEqual(graph.times[k], expected)
 
     def test_json_with_networkx(self):
         for stem in CASES:
             with self.subTest(stem):
-                data = json.loads((DIR / f"{stem}.json").read_text(encoding="utf-8"))
-                self.assertEqual(list(data)[:3], ["directed", "multigraph", "graph"])
-                g = nx.node_link_graph(data)
-                nodes = dict(g.nodes(data=True))
-                if g.is_multigraph():
-                    # "key" is networkx's edge key there, so the property is written as "key_2"
-                    edges = {k: (u, v, {("key" if n == "key_2" else n): x for n, x in d.items()})
-                             for u, v, k, d in g.edges(keys=True, data=True)}
-                else:
-                    order = {(link["source"], link["target"]): i
-                             for i, link in enumerate(data["links"])}
-                    edges = {order.get((u, v), order.get((v, u))): (u, v, d)
-                             for u, v, d in g.edges(data=True)}
-                self.assertGraph(stem, g.is_directed(), nodes, edges, CASES, False)
+                self.assertGraph(stem, read_json(DIR / f"{stem}.json"), False)
+
+    def test_example_reads_the_same_in_every_format(self):
+        """The bundled example, imported in each node mode by the plug-in."""
+        sizes = {"authors": (23, 75), "both": (47, 71), "publications": (24, 0)}
+        for mode, (nodes, edges) in sizes.items():
+            with self.subTest(mode):
+                stem = DIR / f"example-{mode}"
+                reference = read_json(f"{stem}.json")
+                self.assertEqual((len(reference.nodes), len(reference.edges)), (nodes, edges))
+                lists = (list_names(reference.nodes),
+                         list_names({k: v for k, (_, _, v) in reference.edges.items()}))
+                for graph in (read_graphml(f"{stem}.graphml", *lists),
+                              read_gexf(f"{stem}.gexf", *lists)):
+                    self.assertEqual(graph.nodes, reference.nodes)
+                    self.assertEqual(graph.edges, reference.edges)
+                labels = {v["viewLabel"] for v in reference.nodes.values()}
+                if mode != "publications":  # the ISO-8859-1 and the code page 850 name
+                    self.assertLessEqual({"Raúl Ibáñez", "René Lévêque"}, labels)
+                igraph.Graph.Read_GraphML(f"{stem}.graphml")
 
     def test_svg_is_well_formed_and_renders(self):
-        for stem in list(CASES) + ["large"]:
+        for stem in list(CASES) + ["large"] + [f"example-{m}" for m in
+                                                ("authors", "both", "publications")]:
             with self.subTest(stem):
                 svg, png = DIR / f"{stem}.svg", DIR / f"{stem}.png"
                 subprocess.run(["xmllint", "--noout", str(svg)], check=True)

@@ -1,17 +1,23 @@
 // Writes the test graphs of the three node modes in every output format, as the import builds
-// them (the same properties, in the same order), for check_outputs.py to read back with the
-// tools users read them with. Usage: write_outputs PLUGIN_DIR OUTPUT_DIR
+// them (the same properties, in the same order), and the bundled example imported in each node
+// mode by the import plug-in, for check_outputs.py to read back with the tools users read them
+// with. Usage: write_outputs PLUGIN_DIR OUTPUT_DIR EXAMPLE_BIB
 //
-// The plug-ins are loaded first so that the author image ":/bibtex/author.png", a resource of
-// the import plug-in, can be embedded in the pictures.
+// The plug-ins are loaded first: the import, its author image ":/bibtex/author.png" (a
+// resource of the plug-in, embedded in the pictures) and the layout.
 #include <orvel/color.h>
 #include <orvel/export.h>
 #include <orvel/graph.h>
+#include <orvel/importmodule.h>
+#include <orvel/parameters.h>
+#include <orvel/plugin.h>
 #include <orvel/pluginloader.h>
+#include <orvel/progress.h>
 #include <orvel/properties.h>
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +221,24 @@ void buildLarge(orv::Graph& g) {
         g.addEdge(all[random() % all.size()], all[random() % all.size()]);
 }
 
+// Runs the import "BibTeX" of `path` in node mode `mode` on `g`, as the command does.
+bool importExample(orv::Graph& g, const std::string& path, unsigned mode) {
+    orv::DataSet dataSet;
+    dataSet.set<std::string>("file::filename", path);
+    orv::StringCollection modes("Authors;Authors & Publications;Publications");
+    modes.setCurrent(mode);
+    dataSet.set("Nodes to import", modes);
+    orv::PluginProgress progress;
+    orv::AlgorithmContext context(&g, &dataSet, &progress);
+    std::unique_ptr<orv::Plugin> plugin(orv::PluginLister::getPluginObject("BibTeX", &context));
+    auto* import = dynamic_cast<orv::ImportModule*>(plugin.get());
+    if (!import || !import->importGraph()) {
+        std::cerr << "the import of " << path << " failed: " << progress.getError() << '\n';
+        return false;
+    }
+    return true;
+}
+
 bool writeAll(const orv::Graph& g, const std::filesystem::path& dir, const std::string& stem,
               bool merge) {
     orv::ExportOptions options;
@@ -234,8 +258,8 @@ bool writeAll(const orv::Graph& g, const std::filesystem::path& dir, const std::
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: write_outputs PLUGIN_DIR OUTPUT_DIR\n";
+    if (argc != 4) {
+        std::cerr << "usage: write_outputs PLUGIN_DIR OUTPUT_DIR EXAMPLE_BIB\n";
         return 2;
     }
     const orv::PluginLoadReport report = orv::loadPlugins(argv[1]);
@@ -254,5 +278,11 @@ int main(int argc, char** argv) {
     ok = writeAll(both, dir, "both", false) && ok;
     ok = writeAll(publications, dir, "publications", false) && ok;
     ok = writeAll(large, dir, "large", false) && ok;
+    const char* const modeNames[] = {"authors", "both", "publications"};
+    for (unsigned mode = 0; mode < 3; ++mode) {
+        orv::Graph example;
+        ok = importExample(example, argv[3], mode) &&
+             writeAll(example, dir, std::string("example-") + modeNames[mode], false) && ok;
+    }
     return ok && report.failures.empty() ? 0 : 1;
 }
