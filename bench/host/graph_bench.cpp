@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,6 +95,7 @@ BENCHMARK(BM_Vectors)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Shows the usual console report and keeps each benchmark's mean real time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)

@@ -78,24 +78,18 @@ struct Conversion {
     const char* readBack; // the value's text form afterwards, when it converts
 };
 
+// The property of `g` named after `type`, of the class whose type name that is.
+template <class... P>
+orv::PropertyInterface* makePropertyOf(orv::Graph& g, const std::string& type) {
+    orv::PropertyInterface* made = nullptr;
+    ((type == P::propertyTypename ? made = g.getLocalProperty<P>(type) : made), ...);
+    return made;
+}
 orv::PropertyInterface* makeProperty(orv::Graph& g, const std::string& type) {
-    if (type == "string")
-        return g.getLocalProperty<orv::StringProperty>(type);
-    if (type == "int")
-        return g.getLocalProperty<orv::IntegerProperty>(type);
-    if (type == "bool")
-        return g.getLocalProperty<orv::BooleanProperty>(type);
-    if (type == "double")
-        return g.getLocalProperty<orv::DoubleProperty>(type);
-    if (type == "color")
-        return g.getLocalProperty<orv::ColorProperty>(type);
-    if (type == "layout")
-        return g.getLocalProperty<orv::LayoutProperty>(type);
-    if (type == "size")
-        return g.getLocalProperty<orv::SizeProperty>(type);
-    if (type == "vector<int>")
-        return g.getLocalProperty<orv::IntegerVectorProperty>(type);
-    return g.getLocalProperty<orv::StringVectorProperty>(type);
+    return makePropertyOf<orv::StringProperty, orv::IntegerProperty, orv::BooleanProperty,
+                          orv::DoubleProperty, orv::ColorProperty, orv::LayoutProperty,
+                          orv::SizeProperty, orv::IntegerVectorProperty, orv::StringVectorProperty>(
+        g, type);
 }
 
 class StringValue : public PropertyTest, public ::testing::WithParamInterface<Conversion> {};
@@ -103,6 +97,7 @@ class StringValue : public PropertyTest, public ::testing::WithParamInterface<Co
 TEST_P(StringValue, ConvertsOrLeavesTheValueUnchanged) {
     const Conversion& c = GetParam();
     orv::PropertyInterface* p = makeProperty(g, c.type);
+    ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->getTypename(), c.type);
     const std::string before = p->getNodeStringValue(n[1]);
     EXPECT_EQ(p->setNodeStringValue(n[1], c.text), c.converts);

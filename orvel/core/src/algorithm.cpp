@@ -1,6 +1,8 @@
 // The algorithm plug-in bases, and Graph::applyPropertyAlgorithm, which runs them.
 #include <orvel/algorithm.h>
 
+#include "contextvalues.h"
+
 #include <orvel/graph.h>
 #include <orvel/progress.h>
 #include <orvel/properties.h>
@@ -10,11 +12,7 @@
 namespace orv {
 
 Algorithm::Algorithm(const PluginContext* context) {
-    if (const auto* algorithmContext = dynamic_cast<const AlgorithmContext*>(context)) {
-        graph = algorithmContext->graph;
-        pluginProgress = algorithmContext->pluginProgress;
-        dataSet = algorithmContext->dataSet;
-    }
+    detail::takeContext(context, graph, pluginProgress, dataSet);
 }
 
 std::string Algorithm::category() const {

@@ -1,14 +1,12 @@
 // The import plug-in base.
 #include <orvel/importmodule.h>
 
+#include "contextvalues.h"
+
 namespace orv {
 
 ImportModule::ImportModule(const PluginContext* context) {
-    if (const auto* algorithmContext = dynamic_cast<const AlgorithmContext*>(context)) {
-        graph = algorithmContext->graph;
-        pluginProgress = algorithmContext->pluginProgress;
-        dataSet = algorithmContext->dataSet;
-    }
+    detail::takeContext(context, graph, pluginProgress, dataSet);
 }
 
 std::string ImportModule::icon() const {

@@ -109,6 +109,18 @@ template <class N> bool parseFixedList(const std::string& text, std::size_t coun
     return true;
 }
 
+// Reads "(a,b,c)" into the three members of `value`.
+template <class V>
+bool parseTriple(const std::string& text, V& value, double V::*a, double V::*b, double V::*c) {
+    double parts[3];
+    if (!parseFixedList(text, 3, parts))
+        return false;
+    value.*a = parts[0];
+    value.*b = parts[1];
+    value.*c = parts[2];
+    return true;
+}
+
 } // namespace
 
 std::string valueToString(const std::string& value) {
@@ -189,18 +201,10 @@ bool valueFromString(const std::string& text, Color& value) {
     return true;
 }
 bool valueFromString(const std::string& text, Coord& value) {
-    double parts[3];
-    if (!parseFixedList(text, 3, parts))
-        return false;
-    value = Coord{parts[0], parts[1], parts[2]};
-    return true;
+    return parseTriple(text, value, &Coord::x, &Coord::y, &Coord::z);
 }
 bool valueFromString(const std::string& text, Size& value) {
-    double parts[3];
-    if (!parseFixedList(text, 3, parts))
-        return false;
-    value = Size{parts[0], parts[1], parts[2]};
-    return true;
+    return parseTriple(text, value, &Size::w, &Size::h, &Size::d);
 }
 bool valueFromString(const std::string& text, std::vector<int>& value) {
     std::vector<int> values;

@@ -19,29 +19,17 @@ class PropertyInterface;
 class PluginProgress;
 class DataSet;
 
-/// A node handle: the node's id in its graph. Default-constructed handles are invalid.
-struct node {
-    unsigned id = UINT_MAX;
-    constexpr node() = default;
-    constexpr explicit node(unsigned i) : id(i) {}
-    constexpr bool isValid() const { return id != UINT_MAX; }
-    friend constexpr bool operator==(node a, node b) { return a.id == b.id; }
-    friend constexpr bool operator!=(node a, node b) { return a.id != b.id; }
-    friend constexpr bool operator<(node a, node b) { return a.id < b.id; }
-};
-
-/// An edge handle: the edge's id in its graph. Default-constructed handles are invalid.
-struct edge {
-    unsigned id = UINT_MAX;
-    constexpr edge() = default;
-    constexpr explicit edge(unsigned i) : id(i) {}
-    constexpr bool isValid() const { return id != UINT_MAX; }
-    friend constexpr bool operator==(edge a, edge b) { return a.id == b.id; }
-    friend constexpr bool operator!=(edge a, edge b) { return a.id != b.id; }
-    friend constexpr bool operator<(edge a, edge b) { return a.id < b.id; }
-};
-
 namespace detail {
+
+/// What node and edge handles share: an id, invalid by default, compared by value.
+template <class Self> struct ElementId {
+    unsigned id = UINT_MAX;
+    constexpr ElementId() = default;
+    constexpr explicit ElementId(unsigned i) : id(i) {}
+    constexpr bool isValid() const { return id != UINT_MAX; }
+    friend constexpr bool operator==(Self a, Self b) { return a.id == b.id; }
+    friend constexpr bool operator<(Self a, Self b) { return a.id < b.id; }
+};
 
 /// An array that grows without moving its elements: block k holds 2^(kFirstBits + k) elements,
 /// so growing copies nothing and every page is touched once, when first written.
@@ -86,6 +74,16 @@ private:
 };
 
 } // namespace detail
+
+/// A node handle: the node's id in its graph. Default-constructed handles are invalid.
+struct node : detail::ElementId<node> {
+    using ElementId::ElementId;
+};
+
+/// An edge handle: the edge's id in its graph. Default-constructed handles are invalid.
+struct edge : detail::ElementId<edge> {
+    using ElementId::ElementId;
+};
 
 /// A directed multigraph. Elements are stored in arrays indexed by id; ids grow from 0 and
 /// are never reused, so an id stays a valid array index for the graph's whole life.

@@ -102,71 +102,31 @@ public:
     TypedProperty(Graph* graph, const std::string& name) : PropertyInterface(graph, name) {}
 
     /// The value of `n`: the stored one, else the node default.
-    ConstRef getNodeValue(node n) const {
-        if (n.id < nodeValues_.size())
-            return nodeValues_[n.id];
-        return nodeDefault_;
-    }
-    ConstRef getEdgeValue(edge e) const {
-        if (e.id < edgeValues_.size())
-            return edgeValues_[e.id];
-        return edgeDefault_;
-    }
+    ConstRef getNodeValue(node n) const { return nodes_.get(n); }
+    ConstRef getEdgeValue(edge e) const { return edges_.get(e); }
     /// Stores `value` for `n`. No effect when `n` is not an element of the graph.
-    void setNodeValue(node n, const T& value) {
-        if (n.id >= nodeValues_.size() && !growNodes(n))
-            return;
-        nodeValues_[n.id] = value;
-    }
-    void setEdgeValue(edge e, const T& value) {
-        if (e.id >= edgeValues_.size() && !growEdges(e))
-            return;
-        edgeValues_[e.id] = value;
-    }
+    void setNodeValue(node n, const T& value) { nodes_.set(*getGraph(), n, value); }
+    void setEdgeValue(edge e, const T& value) { edges_.set(*getGraph(), e, value); }
     /// Makes `value` the node default: every node, also one created later, then has it.
-    void setAllNodeValue(const T& value) {
-        nodeDefault_ = value;
-        nodeValues_.clear();
-        nodeValues_.shrink_to_fit();
-    }
-    void setAllEdgeValue(const T& value) {
-        edgeDefault_ = value;
-        edgeValues_.clear();
-        edgeValues_.shrink_to_fit();
-    }
-    ConstRef getNodeDefaultValue() const { return nodeDefault_; }
-    ConstRef getEdgeDefaultValue() const { return edgeDefault_; }
+    void setAllNodeValue(const T& value) { nodes_.setAll(value); }
+    void setAllEdgeValue(const T& value) { edges_.setAll(value); }
+    ConstRef getNodeDefaultValue() const { return nodes_.defaultValue; }
+    ConstRef getEdgeDefaultValue() const { return edges_.defaultValue; }
 
     unsigned numberOfNonDefaultValuatedNodes() const override {
-        unsigned count = 0;
-        for (std::size_t i = 0; i < nodeValues_.size(); ++i)
-            if (!(nodeValues_[i] == nodeDefault_) && getGraph()->isElement(node(unsigned(i))))
-                ++count;
-        return count;
+        return nodes_.nonDefaultCount(*getGraph());
     }
     unsigned numberOfNonDefaultValuatedEdges() const override {
-        unsigned count = 0;
-        for (std::size_t i = 0; i < edgeValues_.size(); ++i)
-            if (!(edgeValues_[i] == edgeDefault_) && getGraph()->isElement(edge(unsigned(i))))
-                ++count;
-        return count;
+        return edges_.nonDefaultCount(*getGraph());
     }
 
     std::string getNodeStringValue(node n) const override { return valueToString(getNodeValue(n)); }
     std::string getEdgeStringValue(edge e) const override { return valueToString(getEdgeValue(e)); }
     bool setNodeStringValue(node n, const std::string& text) override {
-        T value;
-        if (!valueFromString(text, value))
-            return false;
-        setNodeValue(n, value);
-        return true;
+        return parsed(text, [&](const T& v) { setNodeValue(n, v); });
     }
     bool setEdgeStringValue(edge e, const std::string& text) override {
-        T value;
-        if (!valueFromString(text, value))
-            return false;
-        setEdgeValue(e, value);
-        return true;
+        return parsed(text, [&](const T& v) { setEdgeValue(e, v); });
     }
     std::string getNodeDefaultStringValue() const override {
         return valueToString(getNodeDefaultValue());
@@ -175,39 +135,54 @@ public:
         return valueToString(getEdgeDefaultValue());
     }
     bool setAllNodeStringValue(const std::string& text) override {
-        T value;
-        if (!valueFromString(text, value))
-            return false;
-        setAllNodeValue(value);
-        return true;
+        return parsed(text, [&](const T& v) { setAllNodeValue(v); });
     }
     bool setAllEdgeStringValue(const std::string& text) override {
-        T value;
-        if (!valueFromString(text, value))
-            return false;
-        setAllEdgeValue(value);
-        return true;
+        return parsed(text, [&](const T& v) { setAllEdgeValue(v); });
     }
 
 private:
-    // Makes room for every current element; false when the element is not one.
-    bool growNodes(node n) {
-        if (!getGraph()->isElement(n))
+    // The values of one kind of element (Element is node or edge), indexed by id.
+    template <class Element> struct Column {
+        Stored defaultValue{};
+        std::vector<Stored> values;
+
+        ConstRef get(Element x) const { return x.id < values.size() ? values[x.id] : defaultValue; }
+        void set(const Graph& graph, Element x, const T& value) {
+            if (x.id >= values.size()) {
+                if (!graph.isElement(x))
+                    return;
+                values.resize(limit(graph, x), defaultValue); // room for every current element
+            }
+            values[x.id] = value;
+        }
+        void setAll(const T& value) {
+            defaultValue = value;
+            values.clear();
+            values.shrink_to_fit();
+        }
+        unsigned nonDefaultCount(const Graph& graph) const {
+            unsigned count = 0;
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (!(values[i] == defaultValue) && graph.isElement(Element(unsigned(i))))
+                    ++count;
+            return count;
+        }
+        static unsigned limit(const Graph& graph, node) { return graph.maxNodeId(); }
+        static unsigned limit(const Graph& graph, edge) { return graph.maxEdgeId(); }
+    };
+
+    // Converts `text` and hands the value to `store`; false when it does not convert.
+    template <class Store> static bool parsed(const std::string& text, Store store) {
+        T value{};
+        if (!valueFromString(text, value))
             return false;
-        nodeValues_.resize(getGraph()->maxNodeId(), nodeDefault_);
-        return true;
-    }
-    bool growEdges(edge e) {
-        if (!getGraph()->isElement(e))
-            return false;
-        edgeValues_.resize(getGraph()->maxEdgeId(), edgeDefault_);
+        store(value);
         return true;
     }
 
-    Stored nodeDefault_{};
-    Stored edgeDefault_{};
-    std::vector<Stored> nodeValues_;
-    std::vector<Stored> edgeValues_;
+    Column<node> nodes_;
+    Column<edge> edges_;
 };
 
 // The property types. Each is created by Graph::getLocalProperty<P>(name).
