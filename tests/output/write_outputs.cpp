@@ -26,8 +26,20 @@ namespace {
 
 const char* const authorImage = ":/bibtex/author.png";
 
-// The author properties of modes 0 and 1, in the order the import obtains them.
+// The author properties of modes 0 and 1, obtained in the order the import obtains them (after
+// those the caller obtained first), with the node default of "viewShape".
 struct Authors {
+    explicit Authors(orv::Graph& g)
+        : member(g.getLocalProperty<orv::BooleanProperty>("from KoRVA")),
+          team(g.getLocalProperty<orv::StringProperty>("KoRVA team")),
+          name(g.getLocalProperty<orv::StringProperty>("name")),
+          label(g.getLocalProperty<orv::StringProperty>("viewLabel")),
+          labelPosition(g.getLocalProperty<orv::IntegerProperty>("viewLabelPosition")),
+          color(g.getLocalProperty<orv::ColorProperty>("viewColor")),
+          texture(g.getLocalProperty<orv::StringProperty>("viewTexture")) {
+        g.getLocalProperty<orv::IntegerProperty>("viewShape")->setAllNodeValue(4);
+    }
+
     orv::BooleanProperty* member;
     orv::StringProperty* team;
     orv::StringProperty* name;
@@ -67,14 +79,7 @@ void buildAuthors(orv::Graph& g) {
     auto* key = g.getLocalProperty<orv::StringProperty>("key");
     auto* type = g.getLocalProperty<orv::StringProperty>("type");
     auto* year = g.getLocalProperty<orv::IntegerProperty>("year");
-    Authors a{g.getLocalProperty<orv::BooleanProperty>("from KoRVA"),
-              g.getLocalProperty<orv::StringProperty>("KoRVA team"),
-              g.getLocalProperty<orv::StringProperty>("name"),
-              g.getLocalProperty<orv::StringProperty>("viewLabel"),
-              g.getLocalProperty<orv::IntegerProperty>("viewLabelPosition"),
-              g.getLocalProperty<orv::ColorProperty>("viewColor"),
-              g.getLocalProperty<orv::StringProperty>("viewTexture")};
-    g.getLocalProperty<orv::IntegerProperty>("viewShape")->setAllNodeValue(4);
+    Authors a(g);
 
     const orv::node helene = a.add(g, "H\xc3\xa9l\xc3\xa8ne Lef\xc3\xa8vre", true, "\xc9QUIPE");
     const orv::node jorg = a.add(g, "J\xc3\xb6rg M\xc3\xbcller", false, "");
@@ -103,19 +108,12 @@ void buildAuthorsAndPublications(orv::Graph& g) {
     auto* key = g.getLocalProperty<orv::StringProperty>("key");
     auto* type = g.getLocalProperty<orv::StringProperty>("type");
     auto* year = g.getLocalProperty<orv::IntegerProperty>("year");
-    auto* member = g.getLocalProperty<orv::BooleanProperty>("from KoRVA");
+    g.getLocalProperty<orv::BooleanProperty>("from KoRVA");
     auto* memberPositions = g.getLocalProperty<orv::IntegerVectorProperty>("KoRVA authors");
     auto* teams = g.getLocalProperty<orv::StringVectorProperty>("KoRVA teams");
-    auto* team = g.getLocalProperty<orv::StringProperty>("KoRVA team");
+    g.getLocalProperty<orv::StringProperty>("KoRVA team");
     auto* authors = g.getLocalProperty<orv::StringVectorProperty>("authors");
-    Authors a{member,
-              team,
-              g.getLocalProperty<orv::StringProperty>("name"),
-              g.getLocalProperty<orv::StringProperty>("viewLabel"),
-              g.getLocalProperty<orv::IntegerProperty>("viewLabelPosition"),
-              g.getLocalProperty<orv::ColorProperty>("viewColor"),
-              g.getLocalProperty<orv::StringProperty>("viewTexture")};
-    g.getLocalProperty<orv::IntegerProperty>("viewShape")->setAllNodeValue(4);
+    Authors a(g);
 
     std::vector<orv::node> publications;
     g.addNodes(2, publications);
@@ -184,14 +182,7 @@ void buildPublications(orv::Graph& g) {
 void buildLarge(orv::Graph& g) {
     auto* key = g.getLocalProperty<orv::StringProperty>("key");
     auto* year = g.getLocalProperty<orv::IntegerProperty>("year");
-    Authors a{g.getLocalProperty<orv::BooleanProperty>("from KoRVA"),
-              g.getLocalProperty<orv::StringProperty>("KoRVA team"),
-              g.getLocalProperty<orv::StringProperty>("name"),
-              g.getLocalProperty<orv::StringProperty>("viewLabel"),
-              g.getLocalProperty<orv::IntegerProperty>("viewLabelPosition"),
-              g.getLocalProperty<orv::ColorProperty>("viewColor"),
-              g.getLocalProperty<orv::StringProperty>("viewTexture")};
-    g.getLocalProperty<orv::IntegerProperty>("viewShape")->setAllNodeValue(4);
+    Authors a(g);
     auto* layout = g.getLocalProperty<orv::LayoutProperty>("viewLayout");
     std::mt19937 random(7);
     std::normal_distribution<double> spread(0, 1);

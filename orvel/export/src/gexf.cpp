@@ -13,21 +13,8 @@
 namespace orv {
 namespace {
 
-const char* gexfType(output::ScalarType type, bool list) {
-    if (list)
-        return "liststring"; // a JSON array, as Gephi parses list values
-    switch (type) {
-    case output::ScalarType::Bool:
-        return "boolean";
-    case output::ScalarType::Int:
-        return "integer";
-    case output::ScalarType::Double:
-        return "double";
-    case output::ScalarType::String:
-        break;
-    }
-    return "string";
-}
+// A list is a liststring holding a JSON array, as Gephi parses list values.
+const output::TypeNames types = {"boolean", "integer", "double", "string", "liststring"};
 
 // Columns that GEXF writes in its own way (viz position, the edge weight) are no attributes.
 template <class Row> bool isAttribute(const output::Column<Row>& c) {
@@ -46,7 +33,7 @@ void writeAttributes(output::XmlWriter& xml, const std::vector<output::Column<Ro
         xml.start("attribute");
         xml.attribute("id", std::to_string(i));
         xml.attribute("title", columns[i].name);
-        xml.attribute("type", gexfType(columns[i].type, columns[i].list));
+        xml.attribute("type", output::typeName(types, columns[i].type, columns[i].list));
         xml.end();
     }
     xml.end();

@@ -9,21 +9,8 @@
 namespace orv {
 namespace {
 
-const char* graphmlType(const output::ScalarType type, bool list) {
-    if (list)
-        return "string"; // a JSON array
-    switch (type) {
-    case output::ScalarType::Bool:
-        return "boolean";
-    case output::ScalarType::Int:
-        return "int";
-    case output::ScalarType::Double:
-        return "double";
-    case output::ScalarType::String:
-        break;
-    }
-    return "string";
-}
+// GraphML has no list type: a list is a string holding a JSON array.
+const output::TypeNames types = {"boolean", "int", "double", "string", "string"};
 
 // Keys are numbered across nodes and edges: d0, d1, ...
 std::string keyId(std::size_t i) {
@@ -38,7 +25,7 @@ void writeKeys(output::XmlWriter& xml, const std::vector<output::Column<Row>>& c
         xml.attribute("id", keyId(firstKey + i));
         xml.attribute("for", domain);
         xml.attribute("attr.name", columns[i].name);
-        xml.attribute("attr.type", graphmlType(columns[i].type, columns[i].list));
+        xml.attribute("attr.type", output::typeName(types, columns[i].type, columns[i].list));
         xml.end();
     }
 }

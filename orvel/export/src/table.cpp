@@ -221,6 +221,22 @@ Table makeTable(const Graph& graph, const ExportOptions& options,
     return table;
 }
 
+const char* typeName(const TypeNames& names, ScalarType type, bool list) {
+    if (list)
+        return names.list;
+    switch (type) {
+    case ScalarType::Bool:
+        return names.boolean;
+    case ScalarType::Int:
+        return names.integer;
+    case ScalarType::Double:
+        return names.real;
+    case ScalarType::String:
+        break;
+    }
+    return names.string;
+}
+
 std::string valueText(const Value& value, bool list) {
     const auto scalarText = [](const Scalar& s) -> std::string {
         if (const bool* b = std::get_if<bool>(&s))

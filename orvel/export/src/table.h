@@ -62,6 +62,14 @@ Table makeTable(const Graph& graph, const ExportOptions& options,
                 const std::set<std::string>& reservedNode = {},
                 const std::set<std::string>& reservedEdge = {});
 
+/// The names a format gives the column types.
+struct TypeNames {
+    const char *boolean, *integer, *real, *string, *list;
+};
+
+/// The name `names` gives the type of a column of `type` (a list when `list`).
+const char* typeName(const TypeNames& names, ScalarType type, bool list);
+
 /// The value as one piece of text: "true"/"false", the number, the string's bytes, or for a
 /// list a JSON array (valid UTF-8).
 std::string valueText(const Value& value, bool list);
