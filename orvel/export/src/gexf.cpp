@@ -67,10 +67,6 @@ std::vector<int> yearsOf(const output::Link& link, const IntegerProperty* year) 
     return years;
 }
 
-std::string nodeId(node n) {
-    return "n" + std::to_string(n.id);
-}
-
 } // namespace
 
 bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& options,
@@ -112,7 +108,7 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
     xml.start("nodes");
     for (node n : table.nodes) {
         xml.start("node");
-        xml.attribute("id", nodeId(n));
+        xml.attribute("id", output::nodeId(n));
         xml.attribute("label", label ? label->getNodeValue(n) : std::to_string(n.id));
         writeValues(xml, table.nodeColumns, n);
         if (color) {
@@ -146,9 +142,9 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
     for (std::size_t i = 0; i < table.links.size(); ++i) {
         const output::Link& link = table.links[i];
         xml.start("edge");
-        xml.attribute("id", "e" + std::to_string(table.multigraph ? link.edges.front().id : i));
-        xml.attribute("source", nodeId(link.source));
-        xml.attribute("target", nodeId(link.target));
+        xml.attribute("id", output::linkId(table, i));
+        xml.attribute("source", output::nodeId(link.source));
+        xml.attribute("target", output::nodeId(link.target));
         if (!table.multigraph)
             xml.attribute("weight", std::to_string(link.edges.size()));
         const std::vector<int> years = yearsOf(link, year);

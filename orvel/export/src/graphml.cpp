@@ -41,10 +41,6 @@ void writeData(output::XmlWriter& xml, const std::vector<output::Column<Row>>& c
     }
 }
 
-std::string nodeId(node n) {
-    return "n" + std::to_string(n.id);
-}
-
 } // namespace
 
 bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& options,
@@ -64,16 +60,16 @@ bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& o
     xml.attribute("edgedefault", table.directed ? "directed" : "undirected");
     for (node n : table.nodes) {
         xml.start("node");
-        xml.attribute("id", nodeId(n));
+        xml.attribute("id", output::nodeId(n));
         writeData(xml, table.nodeColumns, 0, n);
         xml.end();
     }
     for (std::size_t i = 0; i < table.links.size(); ++i) {
         const output::Link& link = table.links[i];
         xml.start("edge");
-        xml.attribute("id", "e" + std::to_string(table.multigraph ? link.edges.front().id : i));
-        xml.attribute("source", nodeId(link.source));
-        xml.attribute("target", nodeId(link.target));
+        xml.attribute("id", output::linkId(table, i));
+        xml.attribute("source", output::nodeId(link.source));
+        xml.attribute("target", output::nodeId(link.target));
         writeData(xml, table.edgeColumns, firstEdgeKey, link);
         xml.end();
     }

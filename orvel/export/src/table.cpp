@@ -221,6 +221,14 @@ Table makeTable(const Graph& graph, const ExportOptions& options,
     return table;
 }
 
+std::string nodeId(node n) {
+    return "n" + std::to_string(n.id);
+}
+
+std::string linkId(const Table& table, std::size_t link) {
+    return "e" + std::to_string(table.multigraph ? table.links[link].edges.front().id : link);
+}
+
 const char* typeName(const TypeNames& names, ScalarType type, bool list) {
     if (list)
         return names.list;

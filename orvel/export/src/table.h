@@ -62,6 +62,11 @@ Table makeTable(const Graph& graph, const ExportOptions& options,
                 const std::set<std::string>& reservedNode = {},
                 const std::set<std::string>& reservedEdge = {});
 
+/// The XML id of a node ("n" and the node id) and of a link ("e" and the edge id, or the link's
+/// index when the links are merged pairs).
+std::string nodeId(node n);
+std::string linkId(const Table& table, std::size_t link);
+
 /// The names a format gives the column types.
 struct TypeNames {
     const char *boolean, *integer, *real, *string, *list;
