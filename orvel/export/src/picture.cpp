@@ -12,6 +12,8 @@ namespace {
 // The longest typical edge of the picture, in pixels: small graphs are not blown up to the
 // whole page width.
 constexpr double kMaxEdgePixels = 180;
+// The distance between neighbours of the grid that stands in for a missing layout, in pixels.
+constexpr double kGridPixels = 110;
 // The page may be at most this many times as high as wide.
 constexpr double kMaxAspect = 1.3;
 
@@ -83,7 +85,7 @@ Picture makePicture(const Graph& graph, double pageWidth) {
         typical = 1;
 
     const double content = pageWidth * 0.92;
-    double scale = kMaxEdgePixels / typical;
+    double scale = (picture.laidOut ? kMaxEdgePixels : kGridPixels) / typical;
     if (spanX > 0)
         scale = std::min(scale, content / spanX);
     if (spanY > 0)

@@ -106,13 +106,12 @@ template <class P> void addNodeColumns(const Graph& graph, const P& p, Table& ta
             for (node n : graph.nodes())
                 hasZ = hasZ || p.getNodeValue(n).z != 0;
             const auto axis = [&p](const char* name, double Coord::*member) {
-                return Column<node>{name,
-                                    ScalarType::Double,
-                                    false,
-                                    true,
-                                    false,
-                                    [&p, member](const node& n) {
-                                        return Value{{p.getNodeValue(n).*member}}; }};
+                return Column<node>{.name = name,
+                                    .type = ScalarType::Double,
+                                    .position = true,
+                                    .value = [&p, member](const node& n) {
+                                        return Value{{p.getNodeValue(n).*member}};
+                                    }};
             };
             table.nodeColumns.push_back(axis("x", &Coord::x));
             table.nodeColumns.push_back(axis("y", &Coord::y));
@@ -121,21 +120,26 @@ template <class P> void addNodeColumns(const Graph& graph, const P& p, Table& ta
             return;
         }
     }
-    table.nodeColumns.push_back({p.getName(), scalarType<T>(), isList<T>(), false, false,
-                                 [&p](const node& n) { return toValue(p.getNodeValue(n)); }});
+    table.nodeColumns.push_back(
+        {.name = p.getName(),
+         .type = scalarType<T>(),
+         .list = isList<T>(),
+         .value = [&p](const node& n) { return toValue(p.getNodeValue(n)); }});
 }
 
 template <class P> void addEdgeColumn(const P& p, bool merged, Table& table) {
     using T = typename P::ValueType;
     if (!merged) {
         table.edgeColumns.push_back(
-            {p.getName(), scalarType<T>(), isList<T>(), false, false,
-             [&p](const Link& l) { return toValue(p.getEdgeValue(l.edges.front())); }});
+            {.name = p.getName(),
+             .type = scalarType<T>(),
+             .list = isList<T>(),
+             .value = [&p](const Link& l) { return toValue(p.getEdgeValue(l.edges.front())); }});
         return;
     }
     // One item per merged edge, or the concatenation of their lists.
     table.edgeColumns.push_back(
-        {p.getName(), scalarType<T>(), true, false, false, [&p](const Link& l) {
+        {.name = p.getName(), .type = scalarType<T>(), .list = true, .value = [&p](const Link& l) {
              Value out;
              for (edge e : l.edges) {
                  Value one = toValue(p.getEdgeValue(e));
@@ -202,8 +206,9 @@ Table makeTable(const Graph& graph, const ExportOptions& options,
     table.links = makeLinks(graph, merge);
     if (merge)
         table.edgeColumns.push_back(
-            {"weight", ScalarType::Int, false, false, true,
-             [](const Link& l) { return Value{{static_cast<long long>(l.edges.size())}}; }});
+            {.name = "weight", .type = ScalarType::Int, .weight = true, .value = [](const Link& l) {
+                 return Value{{static_cast<long long>(l.edges.size())}};
+             }});
     for (const std::string& name : graph.getLocalPropertyNames()) {
         const PropertyInterface* property = graph.getProperty(name);
         if (!property)
