@@ -52,6 +52,29 @@ std::string unreadableReason(const std::string& path) {
     return reason;
 }
 
+// A parsing error as one line that names its place. The reader's lexer errors hold the place in
+// their text; the others carry it as line and column (column 0 when only the line is known),
+// and one without a file name is an error of `path`. Line ends inside the message (from token
+// texts) are written as \n and \r.
+std::string placedMessage(const qenbib::parsing_error& e, const std::string& path) {
+    std::string message;
+    if (!e.isInline()) {
+        message = (e.fileName().empty() ? path : e.fileName()) + ":" + std::to_string(e.line());
+        if (e.column() > 0)
+            message += ":" + std::to_string(e.column());
+        message += ": ";
+    }
+    for (const char* c = e.what(); *c != '\0'; ++c) {
+        if (*c == '\n')
+            message += "\\n";
+        else if (*c == '\r')
+            message += "\\r";
+        else
+            message += *c;
+    }
+    return message;
+}
+
 } // namespace
 
 ImportBibTeX::ImportBibTeX(const orv::PluginContext* context) : orv::ImportModule(context) {
@@ -114,7 +137,7 @@ bool ImportBibTeX::importGraph() {
         file.readFromFile(fileName, 0);
         builder.build(file);
     } catch (const qenbib::parsing_error& e) {
-        orv::error() << "BibTeX file parsing error: " << e.what() << std::endl;
+        orv::error() << "BibTeX file parsing error: " << placedMessage(e, fileName) << std::endl;
     }
     builder.finish();
 

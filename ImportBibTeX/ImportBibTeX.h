@@ -30,7 +30,8 @@ public:
     /// "Nodes to import", then lays it out with "FM^3 (OGDF)" unless only publications are nodes.
     /// False, with the reason as the progress error, for an empty file name or a file that
     /// cannot be opened (the graph is then untouched); false when the layout fails. A BibTeX
-    /// syntax error is reported on orv::error() and keeps what was built before it.
+    /// syntax error is reported on orv::error() as one line that names its place (file, line
+    /// and, when known, column), and keeps what was built before it.
     bool importGraph() override;
 };
 

@@ -8,6 +8,7 @@
 #include "utf8.h"
 
 #include <author.h>
+#include <base.h>
 #include <entry.h>
 #include <file.h>
 
@@ -25,6 +26,16 @@ constexpr int nodeShape = 4;
 bool holdsText(const orv::PropertyInterface& property) {
     const std::string type = property.getTypename();
     return type == "string" || type == "vector<string>";
+}
+
+// An error in the author list of `entry`, placed at the line of its author field. The file name
+// is left empty for the caller, which knows it.
+qenbib::parsing_error authorListError(const qenbib::Entry& entry, const qenbib::Field& field,
+                                      const qenbib::parsing_error& e) {
+    const int line = field.line() > 0 ? field.line() : entry.line();
+    return qenbib::parsing_error(std::string(),
+                                 "in the author list of entry " + entry.key() + ": " + e.what(),
+                                 static_cast<std::uint32_t>(line > 0 ? line : 0), 0);
 }
 
 } // namespace
@@ -93,9 +104,13 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
     for (const auto& [key, field] : entry.fields()) {
         if (key == "year")
             continue;
-        if (key == "author")
-            addAuthors(entry, fields.field(key).value(), publication, year);
-        else if (publication.isValid())
+        if (key == "author") {
+            try {
+                addAuthors(entry, fields.field(key).value(), publication, year);
+            } catch (const qenbib::parsing_error& e) {
+                throw authorListError(entry, field, e);
+            }
+        } else if (publication.isValid())
             storeField(publication, key, field, fields.field(key).value());
     }
 }

@@ -33,7 +33,8 @@ public:
     GraphBuilder(orv::Graph& graph, unsigned nodeMode);
 
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
-    /// Throws qenbib::parsing_error when an author list does not parse; what was built stays.
+    /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
+    /// the author field (no file name, column 0) and naming the entry; what was built stays.
     void build(const qenbib::File& file);
 
     /// Removes the publication nodes that no entry used (those of skipped duplicates, and of

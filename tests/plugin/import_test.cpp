@@ -268,8 +268,12 @@ TEST(Graphs, UnknownModeIndexBuildsAuthorsAndPublications) {
 // --- failures ----------------------------------------------------------------------------------
 
 TEST(Failures, ParseErrorInAuthorFieldKeepsWhatWasBuilt) {
-    const Outcome outcome = importFile(dataDir + "/graphs/broken-author.bib", 1);
-    EXPECT_EQ(outcome.errorStream, "BibTeX file parsing error: more than 2 comas in name\n");
+    const std::string path = dataDir + "/graphs/broken-author.bib";
+    const Outcome outcome = importFile(path, 1);
+    // The place: the line of the entry's author field.
+    EXPECT_EQ(outcome.errorStream, "BibTeX file parsing error: " + path +
+                                       ":2: in the author list of entry second: more than 2 "
+                                       "comas in name\n");
     EXPECT_EQ(outcome.result, layoutAvailable());
     EXPECT_EQ(dump(*outcome.graph), readText(dataDir + "/graphs/broken-author.both.expected"));
 }
@@ -293,7 +297,8 @@ TEST(Failures, SyntaxErrorBuildsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         const Outcome outcome = importFile(path, c.mode);
-        const std::string prefix = "BibTeX file parsing error: ";
+        // The message names its place: the end of the file.
+        const std::string prefix = "BibTeX file parsing error: " + path + ":3:1: ";
         EXPECT_EQ(outcome.errorStream.substr(0, prefix.size()), prefix);
         EXPECT_GT(outcome.errorStream.size(), prefix.size() + 1);
         EXPECT_EQ(std::count(outcome.errorStream.begin(), outcome.errorStream.end(), '\n'), 1);
