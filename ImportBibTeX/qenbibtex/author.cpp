@@ -1,9 +1,15 @@
 // Author-list parsing: cuts the words of a field value into persons at the word "and", and
 // each person into first, von, last and junior parts by its commas and the case of its words.
+// The words come from the direct scanner of valuescanner.cpp, which renders them and finds their
+// case without building a Text; a value it rejects is read again over the Text of the generated
+// grammar, which reports the error.
 #include "author.h"
 
 #include "base.h"
 #include "value.h"
+#include "valuescanner.h"
+
+#include <string_view>
 
 namespace qenbib {
 
@@ -44,16 +50,63 @@ int caseOf(const Word* w) {
     return 2;
 }
 
-// The words of one person: word i of the field is words[i], rendered as rendering[i].
-struct Person {
-    const Text& words;
-    const Strings& rendering;
+} // namespace
 
-    bool isLowerCase(int i) const { return caseOf(words[unsigned(i)]) == 0; }
+// The four lists of an Author, filled in place.
+struct detail::AuthorParts {
+    static Strings& first(Author& a) { return a.first_; }
+    static Strings& von(Author& a) { return a.von_; }
+    static Strings& jr(Author& a) { return a.jr_; }
+    static Strings& last(Author& a) { return a.last_; }
+};
 
-    void copy(int from, int to, void (Author::*push)(const std::string&), Author& a) const {
+namespace {
+
+using detail::AuthorParts;
+using detail::AuthorWord;
+
+// Cuts the top-level words of one field into persons: word i renders as
+// renderings[words[i].begin, + words[i].size).
+class Persons {
+public:
+    Persons(const std::string& renderings, const std::vector<AuthorWord>& words)
+        : renderings_(renderings), words_(words) {}
+
+    // Appends the persons of the field to `list`, which is empty.
+    void readInto(AuthorList& list) const {
+        const int n = int(words_.size());
+        std::size_t ands = 0;
+        for (int i = 0; i < n; ++i)
+            ands += isWord(i, "and");
+        list.reserve(ands + 1);
+        int start = 0;
+        for (int i = 0; i < n; ++i) {
+            const bool last = i == n - 1;
+            if (!last && !isWord(i, "and"))
+                continue;
+            const int end = last ? n : i;
+            if (end > start) {
+                list.push_back(build(start, end));
+                start = i + 1;
+            }
+        }
+    }
+
+private:
+    std::string_view rendering(int i) const {
+        const AuthorWord& w = words_[std::size_t(i)];
+        return std::string_view(renderings_).substr(w.begin, w.size);
+    }
+    bool isWord(int i, std::string_view s) const { return rendering(i) == s; }
+    bool isLowerCase(int i) const { return words_[std::size_t(i)].letterCase == 0; }
+
+    // Appends the renderings of the words [from, to) to `list`.
+    void copy(int from, int to, Strings& list) const {
+        if (from >= to)
+            return;
+        list.reserve(list.size() + std::size_t(to - from));
         for (int i = from; i < to; ++i)
-            (a.*push)(rendering[std::size_t(i)]);
+            list.emplace_back(rendering(i));
     }
 
     // "First von Last" on the words [b, e), e > b.
@@ -64,9 +117,9 @@ struct Person {
         int k = e - 2;
         while (k >= f && !isLowerCase(k))
             --k;
-        copy(b, f, &Author::pushFirst, a);
-        copy(f, k + 1, &Author::pushVon, a);
-        copy(k + 1, e, &Author::pushLast, a);
+        copy(b, f, AuthorParts::first(a));
+        copy(f, k + 1, AuthorParts::von(a));
+        copy(k + 1, e, AuthorParts::last(a));
     }
 
     // "von Last" on the words [b, e), which may be empty.
@@ -76,8 +129,8 @@ struct Person {
             --j;
         if (j < b)
             j = b - 1;
-        copy(b, j + 1, &Author::pushVon, a);
-        copy(j + 1, e, &Author::pushLast, a);
+        copy(b, j + 1, AuthorParts::von(a));
+        copy(j + 1, e, AuthorParts::last(a));
     }
 
     // One person from the words [b, e), e > b, cut into parts at its commas.
@@ -85,7 +138,7 @@ struct Person {
         int commas[2];
         int nbCommas = 0;
         for (int i = b; i < e; ++i) {
-            if (rendering[std::size_t(i)] != ",")
+            if (!isWord(i, ","))
                 continue;
             if (nbCommas == 2)
                 throw parsing_error("more than 2 comas in name");
@@ -98,10 +151,46 @@ struct Person {
         }
         vonLast(b, commas[0], a);
         if (nbCommas == 2)
-            copy(commas[0] + 1, commas[1], &Author::pushJr, a);
-        copy(commas[nbCommas - 1] + 1, e, &Author::pushFirst, a);
+            copy(commas[0] + 1, commas[1], AuthorParts::jr(a));
+        copy(commas[nbCommas - 1] + 1, e, AuthorParts::first(a));
         return a;
     }
+
+    const std::string& renderings_;
+    const std::vector<AuthorWord>& words_;
+};
+
+// The word buffers of this thread, reused from field to field so that reading a field allocates
+// nothing for its words; a field of unusual size does not keep its buffers afterwards.
+class ScratchWords {
+public:
+    ScratchWords() : buffers_(ofThisThread()) {
+        buffers_.renderings.clear();
+        buffers_.words.clear();
+    }
+    ~ScratchWords() {
+        constexpr std::size_t keep = std::size_t(1) << 16;
+        if (buffers_.renderings.capacity() > keep)
+            std::string().swap(buffers_.renderings);
+        if (buffers_.words.capacity() > keep / sizeof(AuthorWord))
+            std::vector<AuthorWord>().swap(buffers_.words);
+    }
+    ScratchWords(const ScratchWords&) = delete;
+    ScratchWords& operator=(const ScratchWords&) = delete;
+
+    std::string& renderings() { return buffers_.renderings; }
+    std::vector<AuthorWord>& words() { return buffers_.words; }
+
+private:
+    struct Buffers {
+        std::string renderings;
+        std::vector<AuthorWord> words;
+    };
+    static Buffers& ofThisThread() {
+        thread_local Buffers buffers;
+        return buffers;
+    }
+    Buffers& buffers_;
 };
 
 } // namespace
@@ -121,26 +210,27 @@ std::string Author::lastJoin(const char* sep) const {
 
 void AuthorList::readFrom(const char* value) {
     clear();
-    Text text;
-    text.readFrom(value, ",");
-    const int n = int(text.nbWords());
-    Strings rendering;
-    rendering.reserve(std::size_t(n));
-    for (const Word* w : text.words())
-        rendering.push_back(w->content(ContentOptions{}));
-
-    const Person person{text, rendering};
-    int start = 0;
-    for (int i = 0; i < n; ++i) {
-        const bool last = i == n - 1;
-        if (!last && rendering[std::size_t(i)] != "and")
-            continue;
-        const int end = last ? n : i;
-        if (end > start) {
-            push_back(person.build(start, end));
-            start = i + 1;
-        }
+    ScratchWords scratch;
+    if (!detail::scanAuthorWords(value, scratch.renderings(), scratch.words())) {
+        // Not a valid value: the generated grammar reports the error.
+        detail::readAuthorsWithGrammar(*this, value);
+        return;
     }
+    Persons(scratch.renderings(), scratch.words()).readInto(*this);
+}
+
+void detail::readAuthorsWithGrammar(AuthorList& list, const char* value) {
+    list.clear();
+    Text text;
+    readTextWithGrammar(text, value, ",");
+    std::string renderings;
+    std::vector<AuthorWord> words;
+    for (const Word* w : text.words()) {
+        const std::size_t begin = renderings.size();
+        renderings += w->content(ContentOptions{});
+        words.push_back({begin, renderings.size() - begin, caseOf(w)});
+    }
+    Persons(renderings, words).readInto(list);
 }
 
 } // namespace qenbib

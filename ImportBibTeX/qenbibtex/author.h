@@ -7,6 +7,10 @@
 
 namespace qenbib {
 
+namespace detail {
+struct AuthorParts; // author-list parsing, which fills the four lists in place
+}
+
 /// One person. Every string is one word of the field value as written: brace groups keep their
 /// braces and commands their backslash.
 class Author {
@@ -31,6 +35,7 @@ public:
     void pushLast(const std::string& s) { last_.push_back(s); }
 
 private:
+    friend struct detail::AuthorParts;
     std::vector<std::string> first_;
     std::vector<std::string> von_;
     std::vector<std::string> jr_;

@@ -1,14 +1,11 @@
 // The text model: letters, words and texts, their rendering and deep copies, the accent
-// dictionary and its translation, and Text::readFrom, which runs the value grammar on a string.
+// dictionary and its translation, and Text::readFrom, which reads a string with the direct
+// scanner of valuescanner.cpp and leaves the errors to the generated value grammar
+// (valueactions.cpp).
 #include "value.h"
 
 #include "base.h"
-#include "valuelexer.hpp"
-#include "valueparser.hpp"
-
-#include <antlr/ANTLRException.hpp>
-
-#include <sstream>
+#include "valuescanner.h"
 
 namespace qenbib {
 
@@ -324,22 +321,11 @@ void Text::readFrom(const std::string& value, const std::string& splitWord) {
     clear();
     if (value.empty())
         return;
-    static const std::string where = "qenbib::Text::readFrom";
-    std::istringstream in(value);
-    valuelexer lexer(in);
-    lexer.setFilename(where);
-    valueparser parser(lexer);
-    parser.setFilename(where);
-    parser.pushText(this);
-    if (!splitWord.empty())
-        parser.setSplitWord(splitWord);
-    try {
-        parser.parse();
-    } catch (const antlr::ANTLRException& e) {
-        // Recognition errors of the parser, and those of the scanner wrapped as token-stream
-        // errors, both render as "file:line:column: message".
-        throw parsing_error(e.toString());
-    }
+    if (detail::scanText(*this, value, splitWord))
+        return;
+    // Not a valid value: the generated grammar reads it again and reports the error, keeping the
+    // words that are complete before it.
+    detail::readTextWithGrammar(*this, value, splitWord);
 }
 
 } // namespace qenbib

@@ -1,9 +1,11 @@
 // The value grammar: scans and parses the text of one field value into the qenbib::Text model.
 // Words are separated by white space and made of characters, brace groups (which nest) and
-// backslash commands. The parser can cut words at a split word (see valueactions.cpp, which
-// holds the parser's hand-written members).
+// backslash commands. The parser can cut words at a split word (WordSplitter, in
+// valuescanner.cpp). Text::readFrom reads valid values with the direct scanner of
+// valuescanner.cpp, which builds the same Text; these classes report the errors.
 header {
 #include "value.h"
+#include "valuescanner.h"
 
 #include <memory>
 #include <string>
@@ -28,20 +30,17 @@ public:
     /// Cuts every word parsed from now on at each occurrence of `word`; an empty `word` stops
     /// the cutting. Throws std::invalid_argument when `word` is not a valid text or holds more
     /// than one word.
-    void setSplitWord(std::string word);
+    void setSplitWord(std::string word) { splitter_.set(word); }
     /// Makes `text` (not owned) the text that receives the words parsed next.
     void pushText(qenbib::Text* text) { texts_.push_back(text); }
 
 private:
-    void addWord(std::unique_ptr<qenbib::Word> w);
+    void addWord(std::unique_ptr<qenbib::Word> w) { splitter_.addTo(*texts_.back(), std::move(w)); }
     void openGroup(qenbib::Word& w);
     void closeGroup() { texts_.pop_back(); }
 
     std::vector<qenbib::Text*> texts_;
-    qenbib::Text splitText_;
-    qenbib::Word* splitWord_ = nullptr;
-    // The rendering of each letter of the split word, compared with the letters of each word.
-    std::vector<std::string> splitContents_;
+    qenbib::detail::WordSplitter splitter_;
 }
 
 parse

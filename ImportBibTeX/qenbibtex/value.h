@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-class valueparser;
-
 namespace qenbib {
+
+namespace detail {
+struct ModelAccess; // the parsers, which fill words and texts in place
+}
 
 /// Rendering flags, combined with `|`. The value 0 renders everything as written.
 enum ContentOptions : unsigned {
@@ -128,7 +130,7 @@ public:
     bool hasPseudoLetters() const;
 
 private:
-    friend class ::valueparser; // cuts parsed words at the split word by moving letters
+    friend struct detail::ModelAccess;
     std::vector<Letter*> letters_;
 };
 
@@ -175,6 +177,7 @@ public:
     void readFrom(const std::string& value, const std::string& splitWord);
 
 private:
+    friend struct detail::ModelAccess;
     std::vector<Word*> words_;
 };
 

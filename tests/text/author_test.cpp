@@ -3,6 +3,7 @@
 #include "author.h"
 
 #include "base.h"
+#include "tables.h"
 
 #include <gtest/gtest.h>
 
@@ -123,8 +124,10 @@ TEST(AuthorList, MoreThanTwoCommas) {
     EXPECT_TRUE(list.empty());
 }
 
+const char* const invalidValues[] = {"   ", "{Smith", "Smith}", "Smith { }", "a\rb"};
+
 TEST(AuthorList, InvalidValuesLeaveTheListEmpty) {
-    for (const char* value : {"   ", "{Smith", "Smith}", "Smith { }", "a\rb"}) {
+    for (const char* value : invalidValues) {
         SCOPED_TRACE(value);
         AuthorList list;
         list.readFrom("Carter");
@@ -139,3 +142,12 @@ TEST(AuthorList, InvalidValuesLeaveTheListEmpty) {
 }
 
 } // namespace
+
+std::vector<std::string> texttest::authorTableValues() {
+    std::vector<std::string> out;
+    for (const NameCase& c : nameCases)
+        out.push_back(c.value);
+    for (const char* value : invalidValues)
+        out.push_back(value);
+    return out;
+}

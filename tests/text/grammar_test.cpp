@@ -3,6 +3,7 @@
 #include "value.h"
 
 #include "base.h"
+#include "tables.h"
 #include "valuelexer.hpp"
 #include "valueparser.hpp"
 
@@ -219,3 +220,12 @@ TEST(ValueParser, SplitWordCanBeChangedAndCleared) {
 }
 
 } // namespace
+
+std::vector<texttest::TableValue> texttest::grammarTableValues() {
+    std::vector<TableValue> out;
+    for (const WordsCase& c : wordsCases)
+        out.push_back({c.value, c.splitWord});
+    for (const ErrorCase& c : errorCases)
+        out.push_back({c.value, ""});
+    return out;
+}

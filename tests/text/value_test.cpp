@@ -2,6 +2,7 @@
 // accent translation and the accent dictionary.
 #include "value.h"
 
+#include "tables.h"
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -227,3 +228,10 @@ TEST(IsoAccents, OneDictionaryOf57Entries) {
 }
 
 } // namespace
+
+std::vector<std::string> texttest::renderTableValues() {
+    std::vector<std::string> out;
+    for (const RenderCase& c : renderCases)
+        out.push_back(c.value);
+    return out;
+}
