@@ -229,7 +229,7 @@ void placeFromCoarse(const LevelGraph& g, const SolarSystems& s, std::span<const
             const double dx = cx[to] - cx[from], dy = cy[to] - cy[from];
             const double total = s.sunDistance[v] + g.lengths[i] + s.sunDistance[w];
             const double lambda = total > 0 ? s.sunDistance[v] / total : 0.5;
-            const double jitter = kJitter * std::hypot(dx, dy);
+            const double jitter = kJitter * std::sqrt(dx * dx + dy * dy);
             sumX += cx[from] + lambda * dx + random.uniform(-jitter, jitter);
             sumY += cy[from] + lambda * dy + random.uniform(-jitter, jitter);
             ++count;

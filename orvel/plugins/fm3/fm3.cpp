@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -19,8 +20,9 @@ namespace fm3 {
 using namespace detail;
 
 namespace {
-
-/// Iterations on the finest level, fine-tuning iterations, and multipole expansion order.
+/// Iterations on the finest level, fine-tuning iterations, and multipole expansion order. Fast
+/// and Nice are the published presets; the default has 40 iterations instead of the published
+/// 30, which our benchmark graphs (trees, sparse random graphs) needed to beat sfdp's stress.
 struct Preset {
     unsigned fixedIterations, fineTuningIterations, multipoleTerms;
 };
@@ -34,7 +36,7 @@ Preset presetFor(Quality quality) {
     case Quality::Default:
         break;
     }
-    return {30, 20, 4};
+    return {40, 20, 4};
 }
 
 /// Coarsening stops at this many nodes: a few dozen that a random start and many exact
@@ -46,17 +48,15 @@ constexpr unsigned kMaxLevels = 30;
 constexpr double kEdgeShrink = 0.8;
 constexpr int kMissesTolerated = 3;
 /// The coarsest level gets this many times the finest level's iterations, levels between
-/// them a linear share, and small levels at least kSmallLevelIterations.
-constexpr unsigned kCoarsestFactor = 10;
+/// them a linear share, and small levels at least kSmallLevelIterations. Twice the published
+/// share: coarse levels are cheap and decide the global shape (trees unfold there).
+constexpr unsigned kCoarsestFactor = 20;
 constexpr std::uint32_t kSmallLevel = 500;
 constexpr unsigned kSmallLevelIterations = 100;
 /// A coarse level costs at most this many times the finest level's fixed iterations.
 constexpr double kCoarseWorkCap = 1.0;
 /// Post-processing: a few iterations with a step ten times smaller.
 constexpr unsigned kPostIterations = 10;
-/// Fine-tuning: stronger springs and weaker repulsion even out the edge lengths.
-constexpr double kFineSpring = 2.0;
-constexpr double kFineRepulsion = 0.5;
 
 /// Progress over all components, with the user's callback called at most about a thousand
 /// times.
@@ -109,7 +109,8 @@ void rescaleToDesired(const LevelGraph& g, std::vector<double>& x, std::vector<d
     for (std::uint32_t v = 0; v < g.nodeCount(); ++v)
         for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
             const std::uint32_t w = g.targets[i];
-            drawn += std::hypot(x[w] - x[v], y[w] - y[v]);
+            const double dx = x[w] - x[v], dy = y[w] - y[v];
+            drawn += std::sqrt(dx * dx + dy * dy);
             desired += g.lengths[i];
         }
     if (!(drawn > 0))
@@ -209,10 +210,11 @@ public:
         calm.stepFactor /= 10;
         iterate(g, x, y, calm, cost(0));
         rescaleToDesired(g, x, y);
+        // Fine-tuning runs the plain forces: with steps bounded by the springs' stiffness,
+        // stronger springs no longer even out edge lengths better, and they cost stress (trees
+        // fold up).
         ForceSettings tuning;
         tuning.iterations = preset_.fineTuningIterations;
-        tuning.springFactor = kFineSpring;
-        tuning.repulsionFactor = kFineRepulsion;
         iterate(g, x, y, tuning, cost(0));
         rescaleToDesired(g, x, y);
     }

@@ -23,9 +23,11 @@ constexpr std::size_t kNodeGrain = 1024;
 /// force and the previous move (opposite: smallest, same direction: largest).
 constexpr double kDampedStep = 0.33;
 constexpr double kFreeStep = 2.0;
+/// The bound of a node's step while it has no previous one, in mean desired edge lengths.
+constexpr double kFirstStep = 1.0;
 
 /// log2(r) for r > 0 to about 1e-6, without branches: the exponent plus a series in
-/// t = (m - 1) / (m + 1) for the mantissa m in [1, 2).
+/// t = (m - 1) / (m + 1) for the mantissa m in [1, 2). Finite for r = 0.
 inline double fastLog2(double r) {
     const auto bits = std::bit_cast<std::uint64_t>(r);
     const auto exponent = static_cast<double>(static_cast<int>((bits >> 52) & 0x7ff) - 1023);
@@ -43,7 +45,8 @@ ForceLayout::ForceLayout(unsigned multipoleTerms, ThreadPool& pool)
 void ForceLayout::repulsion(const LevelGraph& g, const std::vector<double>& x,
                             const std::vector<double>& y) {
     // Every node repels with unit charge, whatever its mass: the desired edge lengths of coarse
-    // levels already grow with the size of the systems they join.
+    // levels already grow with the size of the systems they join, and charging by mass gave
+    // worse drawings of trees and co-author graphs.
     if (g.nodeCount() < kExactBelow)
         exactRepulsion(x, y, {}, fx_, fy_);
     else
@@ -57,47 +60,66 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
     if (n < 2)
         return 0;
     const double L = g.edgeCount() > 0 ? g.meanEdgeLength() : 1.0;
-    const double repulsionScale = settings.repulsionFactor * L * L;
-    const double springScale = settings.springFactor * L * L;
+    const double repulsionScale = L * L;
+    const double springScale = L * L;
     fx_.resize(n);
     fy_.resize(n);
+    stiffness_.resize(n);
     stepX_.assign(n, 0.0);
     stepY_.assign(n, 0.0);
+    xy_.resize(2 * std::size_t{n});
+    inverseLength_.resize(g.lengths.size());
+    for (std::size_t i = 0; i < g.lengths.size(); ++i)
+        inverseLength_[i] = 1 / g.lengths[i];
     const std::size_t chunks = ThreadPool::chunkCount(n, kNodeGrain);
     partial_.resize(chunks);
 
     unsigned done = 0;
     while (done < settings.iterations) {
         repulsion(g, x, y);
+        // Neighbours are read from one interleaved copy: one cache line per neighbour.
+        for (std::uint32_t v = 0; v < n; ++v) {
+            xy_[2 * v] = x[v];
+            xy_[2 * v + 1] = y[v];
+        }
 
         const auto [minX, maxX] = std::minmax_element(x.begin(), x.end());
         const auto [minY, maxY] = std::minmax_element(y.begin(), y.end());
-        // No node moves more than a fifth of the drawing's side in one step, nor more than a
-        // tenth of an edge while it has no previous step: the positions come from a coarser
-        // level or at random and must not be thrown about before steps have a history.
+        // No node moves more than a fifth of the drawing's side in one step, nor more than an
+        // edge while it has no previous step: the positions come from a coarser level or at
+        // random and must not be thrown about before steps have a history.
         const double maxStep = std::max(*maxX - *minX, *maxY - *minY) / 5;
-        const double firstStep = 0.1 * L;
+        const double firstStep = kFirstStep * L;
 
+        // Forces, and each node's spring stiffness: the largest rate of change of its springs'
+        // forces, summed over its edges (along an edge f'(d), across it f(d) / d).
         pool_.forEachChunk(
             n, kNodeGrain, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
                 double forceSum = 0;
                 for (std::size_t v = begin; v < end; ++v) {
                     double fx = repulsionScale * fx_[v], fy = repulsionScale * fy_[v];
+                    double stiffness = 0;
                     const double vx = x[v], vy = y[v];
                     for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
                         const std::uint32_t w = g.targets[i];
-                        const double dx = x[w] - vx, dy = y[w] - vy;
+                        const double dx = xy_[2 * w] - vx, dy = xy_[2 * w + 1] - vy;
                         const double d2 = dx * dx + dy * dy;
-                        const double l = g.lengths[i];
-                        // log2(d / l) d^2 / l^3 along the unit vector (dx, dy) / d; zero for
-                        // coinciding ends (fastLog2(0) is finite).
-                        const double s = springScale * 0.5 * fastLog2(d2 / (l * l)) *
-                                         std::sqrt(d2) / (l * l * l);
+                        // f(d) = log2(d / l) d^2 / l^3 along the unit vector (dx, dy) / d, so
+                        // the force is s (dx, dy) with s = q log2(d / l), q = d / l^3; zero for
+                        // coinciding ends (fastLog2(0) is finite). f'(d) = q (2 log2(d / l) +
+                        // 1 / ln 2).
+                        const double il = inverseLength_[i];
+                        const double q = springScale * std::sqrt(d2) * il * il * il;
+                        const double lg = fastLog2(d2 * il * il); // 2 log2(d / l)
+                        const double s = 0.5 * q * lg;
                         fx += s * dx;
                         fy += s * dy;
+                        stiffness +=
+                            std::max(std::abs(q * (lg + 1 / std::numbers::ln2)), std::abs(s));
                     }
                     fx_[v] = fx;
                     fy_[v] = fy;
+                    stiffness_[v] = stiffness;
                     forceSum += std::sqrt(fx * fx + fy * fy);
                 }
                 partial_[chunk] = forceSum;
@@ -107,6 +129,10 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
         for (double p : partial_)
             forceSum += p;
 
+        // The step: stepFactor times the force, as published, but never beyond the point where
+        // the node's springs would balance the force (force / stiffness). That bound keeps hubs
+        // and stiff grid cores from overshooting into zig-zags, which the angle damping below
+        // would otherwise freeze in; soft nodes such as leaves keep the published step.
         pool_.forEachChunk(n, kNodeGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t v = begin; v < end; ++v) {
                 const double fx = fx_[v], fy = fy_[v];
@@ -116,6 +142,8 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
                     continue;
                 }
                 double step = std::min(settings.stepFactor * force, maxStep);
+                if (stiffness_[v] > 0)
+                    step = std::min(step, force / stiffness_[v]);
                 const double previous = std::sqrt(stepX_[v] * stepX_[v] + stepY_[v] * stepY_[v]);
                 if (previous > 0) {
                     const double cosine = (fx * stepX_[v] + fy * stepY_[v]) / (force * previous);

@@ -14,10 +14,9 @@ namespace fm3::detail {
 /// One run of force iterations.
 struct ForceSettings {
     unsigned iterations = 30;
-    /// A node moves by stepFactor times its force, within the bounds of its previous step.
+    /// A node moves by stepFactor times its force, within the bounds of its previous step and
+    /// of its springs' stiffness.
     double stepFactor = 0.05;
-    double springFactor = 1;
-    double repulsionFactor = 1;
     /// Stop early once the mean force is below this share of the mean desired edge length.
     double settledForce = 0.01;
 };
@@ -39,7 +38,8 @@ private:
 
     Multipole multipole_;
     ThreadPool& pool_;
-    std::vector<double> fx_, fy_, stepX_, stepY_, partial_;
+    std::vector<double> fx_, fy_, stepX_, stepY_, partial_, inverseLength_, xy_, stiffness_,
+        closeness_;
 };
 
 } // namespace fm3::detail

@@ -50,6 +50,8 @@ inline std::uint64_t spreadBits(std::uint32_t v) {
 
 /// Quadtree coordinates have this many bits per axis.
 constexpr int kKeyBits = 30;
+/// At most this many expansion coefficients (terms + 1).
+constexpr unsigned kMaxCoefficients = 16;
 /// Below this many points, std::sort beats the radix sort.
 constexpr std::size_t kRadixThreshold = 2048;
 /// Chunk sizes of the parallel loops (fixed, so the work split does not depend on threads).
@@ -63,11 +65,13 @@ bool wellSeparated(const Cell& a, const Cell& b) {
     return std::abs(a.cx - b.cx) > reach || std::abs(a.cy - b.cy) > reach;
 }
 
-/// Adds to (fx, fy) of targets [tb, te) the direct repulsion of sources [sb, se).
-inline void directSum(const double* __restrict px, const double* __restrict py,
-                      const double* __restrict pq, double* __restrict fx, double* __restrict fy,
-                      std::uint32_t tb, std::uint32_t te, std::uint32_t sb, std::uint32_t se,
-                      double softening) {
+/// Adds to (fx, fy) of targets [tb, te) the direct repulsion of sources [sb, se). The loop over
+/// targets vectorises; the AVX2 variant computes exactly what the default one does (the same
+/// IEEE operations per element, no fused multiply-add), so drawings do not depend on the CPU.
+__attribute__((target_clones("avx2", "default"))) void
+directSum(const double* __restrict px, const double* __restrict py, const double* __restrict pq,
+          double* __restrict fx, double* __restrict fy, std::uint32_t tb, std::uint32_t te,
+          std::uint32_t sb, std::uint32_t se, double softening) {
     for (std::uint32_t j = sb; j < se; ++j) {
         const double xj = px[j], yj = py[j], qj = pq[j];
         for (std::uint32_t i = tb; i < te; ++i) {
@@ -102,7 +106,7 @@ void exactRepulsion(std::span<const double> x, std::span<const double> y,
 }
 
 Multipole::Multipole(unsigned terms, unsigned leafSize)
-    : terms_(std::max(1u, terms)), leafSize_(std::max(1u, leafSize)) {
+    : terms_(std::clamp(terms, 1u, kMaxCoefficients - 1)), leafSize_(std::max(1u, leafSize)) {
     binomialStride_ = 2 * terms_ + 1;
     binomial_.assign(binomialStride_ * binomialStride_, 0.0);
     for (unsigned n = 0; n < binomialStride_; ++n) {
@@ -112,6 +116,11 @@ Multipole::Multipole(unsigned terms, unsigned leafSize)
                 binomial_[(n - 1) * binomialStride_ + k - 1] +
                 (k < n ? binomial_[(n - 1) * binomialStride_ + k] : 0.0);
     }
+    const unsigned P = terms_ + 1;
+    m2lBinomial_.resize(P * P);
+    for (unsigned l = 0; l < P; ++l)
+        for (unsigned j = 0; j < P; ++j)
+            m2lBinomial_[l * P + j] = binomial_[(j + l) * binomialStride_ + l];
 }
 
 void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
@@ -322,12 +331,12 @@ void Multipole::within(std::uint32_t c) {
 void Multipole::interact(std::uint32_t a, std::uint32_t b) {
     const Cell& A = cells_[a];
     const Cell& B = cells_[b];
+    const bool leafA = A.childCount == 0, leafB = B.childCount == 0;
     if (wellSeparated(A, B)) {
         farPairs_.push_back((std::uint64_t{a} << 32) | b);
         farPairs_.push_back((std::uint64_t{b} << 32) | a);
         return;
     }
-    const bool leafA = A.childCount == 0, leafB = B.childCount == 0;
     if (leafA && leafB) {
         nearPairs_.push_back((std::uint64_t{a} << 32) | b);
         nearPairs_.push_back((std::uint64_t{b} << 32) | a);
@@ -362,8 +371,10 @@ void Multipole::evaluate(ThreadPool& pool) {
     local_.assign(cellCount * P, Complex{0, 0});
 
     // Multipole to local: each target cell sums its far sources in list order.
+    // With u_j = b_j / D^(j + 1) for the offset D between the centres, the local coefficients
+    // are a_l += (-1 / D)^l sum_j C(j + l, l) u_j.
     pool.forEachChunk(cellCount, kCellGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
-        std::vector<Complex> power(2 * P);
+        Complex u[kMaxCoefficients];
         for (std::size_t t = begin; t < end; ++t) {
             const Cell& target = cells_[t];
             Complex* a = &local_[t * P];
@@ -372,14 +383,20 @@ void Multipole::evaluate(ThreadPool& pool) {
                 const Cell& source = cells_[s];
                 const Complex* b = &multipole_[s * P];
                 const Complex inv = inverse(Complex{target.cx - source.cx, target.cy - source.cy});
-                power[0] = inv;
-                for (unsigned i = 1; i < 2 * P - 1; ++i)
-                    power[i] = power[i - 1] * inv;
+                Complex power = inv;
+                for (unsigned j = 0; j < P; ++j) {
+                    u[j] = b[j] * power;
+                    power = power * inv;
+                }
+                const Complex step{-inv.re, -inv.im};
+                Complex shift{1, 0};
                 for (unsigned l = 0; l < P; ++l) {
+                    const double* row = &m2lBinomial_[l * P];
                     Complex sum{0, 0};
                     for (unsigned j = 0; j < P; ++j)
-                        sum += binomial_[(j + l) * binomialStride_ + l] * (b[j] * power[j + l]);
-                    a[l] += (l % 2 == 0) ? sum : Complex{-sum.re, -sum.im};
+                        sum += row[j] * u[j];
+                    a[l] += sum * shift;
+                    shift = shift * step;
                 }
             }
         }

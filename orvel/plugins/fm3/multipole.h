@@ -61,7 +61,8 @@ private:
     std::vector<Complex> multipole_, local_;
     std::vector<std::uint64_t> farPairs_, nearPairs_; // (target << 32) | source
     std::vector<std::uint32_t> farOffsets_, farSources_, nearOffsets_, nearSources_;
-    std::vector<double> binomial_; // binomial_[n * stride + k] = C(n, k)
+    std::vector<double> binomial_;    // binomial_[n * stride + k] = C(n, k)
+    std::vector<double> m2lBinomial_; // m2lBinomial_[l * (terms + 1) + j] = C(j + l, l)
     unsigned binomialStride_;
 };
 
