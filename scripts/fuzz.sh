@@ -44,7 +44,7 @@ if ((DO_BUILD)); then
         CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DORVEL_FUZZ=ON \
             -DORVEL_BUILD_TESTS=OFF -DORVEL_BUILD_BENCH=OFF >/dev/null
     fi
-    cmake --build "$BUILD" --parallel "$(nproc)"
+    cmake --build "$BUILD" --parallel "$(nproc)" --target fuzz-all
 fi
 BIN=$BUILD/bin
 

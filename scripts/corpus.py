@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""The real-world corpus: every .bib file of Debian's TeX Live packages, imported in the three
+node modes by the sanitizer-built orvel command.
+
+Downloads the packages with `apt-get download` into a cache folder (once), unpacks them with
+`dpkg-deb -x`, and runs `orvel import BibTeX FILE --set "Nodes to import=MODE"` on each file in
+each mode. A file passes when no run crashes or prints a sanitizer report, every run succeeds,
+and the file either imports without a message or gives, in every mode alike, exactly one
+"BibTeX file parsing error: " line that names its place (path:line: or path:line:column:).
+The three modes must also agree: the nodes of "Authors & Publications" are those of "Authors"
+and "Publications" together. Prints a table (file, entries, authors, edges, result) and a
+summary; exits 1 when any file fails.
+
+  scripts/corpus.py [--build DIR] [--orvel PATH] [--cache DIR] [--jobs N] [--list FILE]
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+
+PACKAGES = [
+    "texlive-bibtex-extra",
+    "texlive-publishers",
+    "texlive-science",
+    "texlive-latex-extra",
+    "texlive-base",
+]
+MODES = ["Authors", "Authors & Publications", "Publications"]
+PARSE_ERROR = "BibTeX file parsing error: "
+SUMMARY_LINE = re.compile(r"^(\d+) nodes?, (\d+) edges?$")
+SANITIZER_REPORT = re.compile(
+    r"ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
+SANITIZER_EXIT = 23  # the exitcode of scripts/sanitizers.env
+# Seconds one run may take before it counts as hung.
+RUN_TIMEOUT = 600
+
+
+def sanitizer_environment(root: Path) -> dict:
+    """The environment with the options of scripts/sanitizers.env."""
+    script = f'source "{root}/scripts/sanitizers.env"; env -0'
+    out = subprocess.run(["bash", "-c", script], check=True, capture_output=True).stdout
+    env = dict(item.split("=", 1) for item in out.decode().split("\0") if "=" in item)
+    return env
+
+
+def fetch(cache: Path) -> list[Path]:
+    """Downloads and unpacks the packages once; returns every .bib file, sorted."""
+    debs = cache / "debs"
+    tree = cache / "root"
+    debs.mkdir(parents=True, exist_ok=True)
+    tree.mkdir(parents=True, exist_ok=True)
+    missing = [p for p in PACKAGES if not list(debs.glob(f"{p}_*.deb"))]
+    if missing:
+        print(f"== downloading {' '.join(missing)}", flush=True)
+        subprocess.run(["apt-get", "download", "-q", "-o", "APT::Sandbox::User=root", *missing],
+                       cwd=debs, check=True, stdout=subprocess.DEVNULL)
+    for deb in sorted(debs.glob("*.deb")):
+        marker = tree / f".unpacked-{deb.name}"
+        if not marker.exists():
+            subprocess.run(["dpkg-deb", "-x", str(deb), str(tree)], check=True)
+            marker.touch()
+    return sorted(tree.rglob("*.bib"))
+
+
+@dataclass
+class Run:
+    mode: str
+    status: int = 0
+    seconds: float = 0.0
+    nodes: int | None = None
+    edges: int | None = None
+    error_line: str | None = None
+    problems: list = field(default_factory=list)
+
+
+def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
+    run = Run(mode)
+    start = time.monotonic()
+    try:
+        proc = subprocess.run([orvel, "import", "BibTeX", str(bib), "--set",
+                               f"Nodes to import={mode}"],
+                              env=env, capture_output=True, timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        run.problems.append(f"{mode}: no result after {RUN_TIMEOUT} s")
+        return run
+    run.seconds = time.monotonic() - start
+    run.status = proc.returncode
+    out = proc.stdout.decode("utf-8", "replace")
+    err = proc.stderr.decode("utf-8", "replace")
+    if SANITIZER_REPORT.search(err) or proc.returncode == SANITIZER_EXIT:
+        report = next((l for l in err.splitlines() if SANITIZER_REPORT.search(l)), "")
+        run.problems.append(f"{mode}: sanitizer report {report.strip()[:200]}")
+    elif proc.returncode < 0:
+        run.problems.append(f"{mode}: killed by signal {-proc.returncode}")
+    elif proc.returncode != 0:
+        last = err.strip().splitlines()[-1:] or ["(no message)"]
+        run.problems.append(f"{mode}: exit status {proc.returncode}: {last[0][:200]}")
+    # The summary's first line, read from the end: reader warnings come before it.
+    for line in reversed(out.splitlines()):
+        m = SUMMARY_LINE.match(line.strip())
+        if m:
+            run.nodes, run.edges = int(m.group(1)), int(m.group(2))
+            break
+    if run.nodes is None and not run.problems:
+        run.problems.append(f"{mode}: no graph summary in the output")
+    lines = [l for l in err.splitlines() if l.strip()]
+    errors = [l for l in lines if l.startswith(PARSE_ERROR)]
+    others = [l for l in lines if not l.startswith(PARSE_ERROR)]
+    if len(errors) > 1:
+        run.problems.append(f"{mode}: {len(errors)} parsing error lines")
+    if errors:
+        run.error_line = errors[0]
+        place = errors[0][len(PARSE_ERROR):]
+        if not re.match(r"^.+:\d+(:\d+)?: ", place) or str(bib) not in place:
+            run.problems.append(f"{mode}: parsing error without its place: {place[:200]}")
+    if others and not run.problems:
+        run.problems.append(f"{mode}: unexpected message: {others[0][:200]}")
+    return run
+
+
+def place_of(error_line: str, bib: Path) -> str:
+    """line:column of a parsing error line, for the table."""
+    rest = error_line[len(PARSE_ERROR):]
+    if rest.startswith(str(bib) + ":"):
+        rest = rest[len(str(bib)) + 1:]
+    m = re.match(r"^(\d+(?::\d+)?): ", rest)
+    return m.group(1) if m else "?"
+
+
+def check_file(orvel: str, env: dict, bib: Path) -> dict:
+    runs = {mode: run_one(orvel, env, bib, mode) for mode in MODES}
+    problems = [p for r in runs.values() for p in r.problems]
+    authors, both, pubs = (runs[m] for m in MODES)
+    if not problems:
+        if len({r.error_line for r in runs.values()}) != 1:
+            problems.append("the modes report different parsing errors")
+        if both.nodes != authors.nodes + pubs.nodes:
+            problems.append(f"Authors & Publications has {both.nodes} nodes, not "
+                            f"{authors.nodes} + {pubs.nodes}")
+        if pubs.edges != 0:
+            problems.append(f"Publications has {pubs.edges} edges")
+    if problems:
+        result = "FAIL " + "; ".join(problems)
+    elif authors.error_line:
+        result = "parsing error at " + place_of(authors.error_line, bib)
+    else:
+        result = "imported"
+    return {
+        "file": bib,
+        "size": bib.stat().st_size,
+        "entries": pubs.nodes,
+        "authors": authors.nodes,
+        "edges": authors.edges,
+        "seconds": sum(r.seconds for r in runs.values()),
+        "result": result,
+        "failed": bool(problems),
+        "error": authors.error_line,
+    }
+
+
+def main() -> int:
+    root = Path(__file__).resolve().parent.parent
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", type=Path, default=root / "build-asan",
+                        help="the sanitizer build (default build-asan)")
+    parser.add_argument("--orvel", help="the orvel command (default BUILD/bin/orvel)")
+    parser.add_argument("--cache", type=Path, help="download folder (default BUILD/corpus)")
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--list", type=Path, help="also write the table to this file")
+    args = parser.parse_args()
+    orvel = args.orvel or str(args.build / "bin" / "orvel")
+    cache = args.cache or args.build / "corpus"
+    if not os.access(orvel, os.X_OK):
+        print(f"corpus.py: no orvel command at {orvel}", file=sys.stderr)
+        return 2
+
+    files = fetch(cache)
+    if not files:
+        print("corpus.py: the packages hold no .bib file", file=sys.stderr)
+        return 1
+    env = sanitizer_environment(root)
+    print(f"== importing {len(files)} .bib files in {len(MODES)} node modes with {orvel} "
+          f"({args.jobs} at a time)", flush=True)
+    start = time.monotonic()
+    # The largest first, so that they do not end the run alone.
+    order = sorted(files, key=lambda f: -f.stat().st_size)
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        rows = list(pool.map(lambda f: check_file(orvel, env, f), order))
+    elapsed = time.monotonic() - start
+    rows.sort(key=lambda r: str(r["file"]))
+
+    tree = cache / "root"
+    header = f"{'file':<58} {'KB':>6} {'entries':>7} {'authors':>7} {'edges':>7} {'s':>6}  result"
+    lines = [header]
+    for r in rows:
+        name = str(r["file"].relative_to(tree))
+        for prefix in ("usr/share/texlive/texmf-dist/", "usr/share/doc/texlive-doc/"):
+            name = name.removeprefix(prefix)
+        def num(v):
+            return "-" if v is None else str(v)
+        lines.append(f"{name:<58} {r['size'] // 1024:>6} {num(r['entries']):>7} "
+                     f"{num(r['authors']):>7} {num(r['edges']):>7} {r['seconds']:>6.1f}  "
+                     f"{r['result']}")
+    table = "\n".join(lines)
+    print(table)
+    failed = [r for r in rows if r["failed"]]
+    with_error = [r for r in rows if not r["failed"] and r["error"]]
+    total = lambda key: sum(r[key] or 0 for r in rows)
+    summary = (
+        f"\n{len(rows)} files, {total('size') / 1e6:.1f} MB, {len(MODES)} modes each, "
+        f"{elapsed:.0f} s: {len(rows) - len(failed) - len(with_error)} imported, "
+        f"{len(with_error)} stopped at a parsing error (reported once, with its place), "
+        f"{len(failed)} failed.\n"
+        f"Entries {total('entries')}, authors {total('authors')}, co-author edges "
+        f"{total('edges')}.")
+    print(summary)
+    if args.list:
+        args.list.write_text(table + "\n" + summary + "\n")
+    for r in failed:
+        print(f"FAILED: {r['file']}: {r['result']}", file=sys.stderr)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
