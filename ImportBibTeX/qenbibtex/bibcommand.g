@@ -1,6 +1,7 @@
-// One '@' command of a .bib file: an entry, @string or @preamble. The lexer reads from the
-// input state of the top-level lexer (bibfile.g) and hands control back to it at the closing
-// ')' or '}'; the parser stores what it reads in the File of the shared ParsedBibFile.
+// One '@' command of a .bib file: an entry, @string or @preamble. The tokens come from the
+// hand-written bibcommandlexer (bibcommandlexer.hpp), which reads from the input state of the
+// top-level lexer and hands control back to it at the closing ')' or '}'; the parser stores
+// what it reads in the File of the shared ParsedBibFile.
 
 header "post_include_hpp" {
 #include "entry.h"
@@ -39,6 +40,8 @@ public:
     void addPart(qenbib::ValuePartType type, const std::string& content);
 
 private:
+    // The text of a token, read in place.
+    const std::string& textOf(const antlr::RefToken& token);
     // Stores the entry of the given TYPE token and key in the File and makes it current.
     void beginEntry(const antlr::RefToken& type, const std::string& key);
     // Gives the current entry the comment gathered before it.
@@ -51,6 +54,11 @@ private:
     void storePreamble();
     // Warns when the macro named by the NAME token is not defined so far.
     void checkMacro(const antlr::RefToken& name);
+    // Empties `parts`, keeping its nodes for the next value.
+    void clearParts();
+
+    std::list<qenbib::ValuePart> spareParts_;
+    std::string spareText_;
 }
 
 parse
@@ -85,12 +93,12 @@ preamble
     ;
 
 key returns [std::string text]
-    : n:NAME { text = n->getText(); }
-    | d:NUMBER { text = d->getText(); }
+    : n:NAME { text = textOf(n); }
+    | d:NUMBER { text = textOf(d); }
     ;
 
 id returns [std::string text]
-    : n:NAME { text = n->getText(); }
+    : n:NAME { text = textOf(n); }
     ;
 
 fields
@@ -103,111 +111,12 @@ field
     ;
 
 fieldValue
-    : { parts.clear(); } fieldValuePart ( POUND fieldValuePart )*
+    : { clearParts(); } fieldValuePart ( POUND fieldValuePart )*
     ;
 
 fieldValuePart
-    : v:VALUE { addPart(qenbib::Braced, v->getText()); }
-    | s:STRING { addPart(qenbib::Quoted, s->getText()); }
-    | d:NUMBER { addPart(qenbib::Number, d->getText()); }
-    | n:NAME { addPart(qenbib::StringName, n->getText()); checkMacro(n); }
+    : v:VALUE { addPart(qenbib::Braced, textOf(v)); }
+    | s:STRING { addPart(qenbib::Quoted, textOf(s)); }
+    | d:NUMBER { addPart(qenbib::Number, textOf(d)); }
+    | n:NAME { addPart(qenbib::StringName, textOf(n)); checkMacro(n); }
     ;
-
-class bibcommandlexer extends Lexer;
-options {
-    k = 1;
-    caseSensitive = false;
-    charVocabulary = '\3'..'\377';
-    defaultErrorHandler = false;
-}
-{
-public:
-    ParsedBibFile* parsedFile = nullptr;
-    // When true, a '{' starts a braced value (VALUE); when false it is a delimiter (LBRACE).
-    bool braceStartsValue = false;
-
-private:
-    // Ends the command at its closing delimiter: '{' is a delimiter again, and the top-level
-    // lexer is selected.
-    void closeCommand();
-    // Applies the quote compliance level to an escaped double quote just read.
-    void checkQuoteCompliance();
-    // The text of a braced value without its outer braces.
-    static std::string braceContent(const antlr::RefToken& value);
-}
-
-POUND : '#' ;
-
-LPARENTHESIS : '(' ;
-
-RPARENTHESIS : ')' { closeCommand(); } ;
-
-RBRACE : '}' { closeCommand(); } ;
-
-COMA : ',' ;
-
-EQUAL : '=' ;
-
-NAME
-    : ('a'..'z') ( 'a'..'z' | '0'..'9' | '_' | '-' | '\'' | ':' | '.' | '+' )*
-    ;
-
-NUMBER : ( '0'..'9' )+ ;
-
-STRING : '"'! STRING_INTERNAL '"'! ;
-
-LBRACE_OR_VALUE
-    : { braceStartsValue }? v:VALUE { $setText(braceContent(v)); $setType(VALUE); }
-    | LBRACE { $setType(LBRACE); }
-    ;
-
-WS
-    : ( ' ' | '\t' | '\n' { newline(); } | "\r\n" { newline(); } )
-      { $setType(antlr::Token::SKIP); }
-    ;
-
-STRINGDEF_OR_PREAMBLE_OR_TYPE
-    : ("@string") => STRINGDEF { $setType(STRINGDEF); }
-    | ("@preamble") => PREAMBLE { $setType(PREAMBLE); }
-    | TYPE { $setType(TYPE); }
-    ;
-
-protected ESC
-    : '\\' ( ~('\n' | '"') | '"' { checkQuoteCompliance(); } )
-    ;
-
-// A backslash and any character but a line feed; also the test for an escape in both loops.
-protected ESC_WITH_QUOTE
-    : '\\' ( ~('\n' | '"') | '"' )
-    ;
-
-// Inside braces within a quoted value: double quotes are plain text, braces nest.
-protected STRING_INTERNAL_WITH_QUOTES
-    : ( ( ESC_WITH_QUOTE ) => ESC_WITH_QUOTE
-      | ( '\n' | "\\\n" | '\r' ) { newline(); }
-      | ~('\n' | '\r' | '\\' | '{' | '}')
-      | '{' STRING_INTERNAL_WITH_QUOTES '}'
-      )*
-    ;
-
-protected STRING_INTERNAL
-    : ( ( ESC_WITH_QUOTE ) => ESC
-      | ( '\n' | "\\\n" | '\r' ) { newline(); }
-      | ~('\n' | '\r' | '"' | '\\' | '{' | '}')
-      | '{' STRING_INTERNAL_WITH_QUOTES '}'
-      )*
-    ;
-
-protected LBRACE : '{' ;
-
-protected VALUE_INTERNAL
-    : ( '\n' { newline(); } | VALUE | ~('\n' | '{' | '}') )*
-    ;
-
-protected VALUE : '{' VALUE_INTERNAL '}' ;
-
-protected TYPE : '@'! ( 'a'..'z' )+ ;
-
-protected STRINGDEF : "@string" ;
-
-protected PREAMBLE : "@preamble" ;

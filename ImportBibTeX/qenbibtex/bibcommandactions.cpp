@@ -1,8 +1,7 @@
-// The actions of the command lexer and parser: the end of a command, the quote compliance
-// check, the brace-starts-value mode, and storing entries, fields, macros and preamble parts.
+// The actions of the command parser: the brace-starts-value mode, and storing entries, fields,
+// macros and preamble parts.
 #include "bibcommandparser.hpp"
 
-#include "base.h"
 #include "bibcommandlexer.hpp"
 #include "file.h"
 
@@ -10,39 +9,8 @@
 
 #include <iostream>
 
-namespace {
-
-const char* const strictQuoteMessage =
-    "BibTeX compliance does not allow escaped double quotes (\\\") in double quoted field values "
-    "(field = \"a value\"). Use braces instead (field = {a \" in value} or field=\" a {\"} in "
-    "value\")";
-const char* const warnQuoteMessage =
-    "Strict BibTeX would not accept escaped double quotes in double quoted field values";
-
-} // namespace
-
-void bibcommandlexer::closeCommand() {
-    braceStartsValue = false;
-    parsedFile->selector->pop();
-}
-
-void bibcommandlexer::checkQuoteCompliance() {
-    switch (parsedFile->quoteCompliance) {
-    case Strict:
-        throw qenbib::parsing_error(getFilename(), strictQuoteMessage,
-                                    static_cast<std::uint32_t>(getLine()),
-                                    static_cast<std::uint32_t>(getColumn()));
-    case Warn:
-        parsedFile->issueWarning(warnQuoteMessage, getFilename(), static_cast<unsigned>(getLine()));
-        break;
-    default:
-        break;
-    }
-}
-
-std::string bibcommandlexer::braceContent(const antlr::RefToken& value) {
-    const std::string& text = value->getText();
-    return text.substr(1, text.size() - 2);
+const std::string& bibcommandparser::textOf(const antlr::RefToken& token) {
+    return qenbib::tokenText(token, spareText_);
 }
 
 void bibcommandparser::setBraceStartsValue(bool startsValue) {
@@ -56,6 +24,10 @@ void bibcommandparser::setBraceStartsValue(bool startsValue) {
 
 void bibcommandparser::addPart(qenbib::ValuePartType type, const std::string& content) {
     parts.emplace_back(type, content);
+}
+
+void bibcommandparser::clearParts() {
+    parts.clear();
 }
 
 void bibcommandparser::beginEntry(const antlr::RefToken& type, const std::string& key) {

@@ -1,8 +1,11 @@
 // The top level of a .bib file: free text between commands becomes comment text, and each '@'
 // that starts a command hands the command over to the command lexer and parser (bibcommand.g).
+// The tokens come from the hand-written bibfilelexer (bibfilelexer.hpp).
 
 header "post_include_hpp" {
 #include "parsedbibfile.h"
+
+#include <string>
 }
 
 header "post_include_cpp" {
@@ -28,11 +31,15 @@ public:
     ParsedBibFile* parsedFile = nullptr;
 
 private:
+    // The text of a token, read in place.
+    const std::string& textOf(const antlr::RefToken& token);
     // Reads the command that starts at the ARROBAS just matched, with a command parser on
     // this parser's input state.
     void readCommand();
     // Gives the File the comment text left at the end of input.
     void finishFile();
+
+    std::string spareText_;
 }
 
 parse
@@ -40,42 +47,9 @@ parse
     ;
 
 comment
-    : c:COMMENT { parsedFile->addToCurrentComment(c->getText()); }
+    : c:COMMENT { parsedFile->addToCurrentComment(textOf(c)); }
     ;
 
 bibcommand
     : ARROBAS { readCommand(); }
-    ;
-
-class bibfilelexer extends Lexer;
-options {
-    k = 1;
-    caseSensitive = false;
-    charVocabulary = '\3'..'\377';
-    defaultErrorHandler = false;
-}
-{
-public:
-    ParsedBibFile* parsedFile = nullptr;
-}
-
-COMMENT
-    : ( ~('\n' | '@') | '\n' { newline(); } )+
-    ;
-
-// "@comment" (no word boundary needed) is comment text; any other '@' is unread, so that the
-// command lexer, now selected, reads the command from its '@'.
-ARROBAS_OR_COMMENT
-{ unsigned int start = mark(); }
-    : ( ("@comment") => ARROBASCOMMENT { commit(); $setType(COMMENT); }
-      | ('@') => ARROBAS { rewind(start); $setType(ARROBAS); }
-      )
-    ;
-
-protected ARROBAS
-    : '@' { parsedFile->selector->push("cmnd"); }
-    ;
-
-protected ARROBASCOMMENT
-    : "@comment"
     ;

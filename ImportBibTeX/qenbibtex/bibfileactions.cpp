@@ -3,7 +3,12 @@
 #include "bibfileparser.hpp"
 
 #include "bibcommandparser.hpp"
+#include "biblexer.h"
 #include "file.h"
+
+const std::string& bibfileparser::textOf(const antlr::RefToken& token) {
+    return qenbib::tokenText(token, spareText_);
+}
 
 void bibfileparser::readCommand() {
     bibcommandparser command(getInputState());

@@ -1,0 +1,469 @@
+// The command lexer: token dispatch on one character, runs of plain characters inside quoted
+// and braced values taken at once, nested braces followed by a depth count, the quote
+// compliance check and the end of a command.
+#include "bibcommandlexer.hpp"
+
+#include "base.h"
+
+#include <antlr/CharStreamIOException.hpp>
+#include <antlr/MismatchedCharException.hpp>
+#include <antlr/NoViableAltForCharException.hpp>
+#include <antlr/TokenStreamIOException.hpp>
+#include <antlr/TokenStreamRecognitionException.hpp>
+#include <antlr/TokenStreamSelector.hpp>
+
+#include <cstdint>
+
+namespace {
+
+// The plain characters of each value context end at these (and at the tab and line feed,
+// which count apart, and at codes 0 to 2).
+constexpr qenbib::CharClass valueStops = qenbib::stopsOf("{}");
+constexpr qenbib::CharClass stringStops = qenbib::stopsOf("\r\"\\{}");
+constexpr qenbib::CharClass stringInBracesStops = qenbib::stopsOf("\r\\{}");
+
+constexpr qenbib::CharClass nameCharacters = [] {
+    qenbib::CharClass name{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        name[c] = name[c - 'a' + 'A'] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        name[c] = true;
+    for (char c : std::string_view("_-':.+"))
+        name[static_cast<unsigned char>(c)] = true;
+    return name;
+}();
+
+bool isLetter(int c) {
+    return c >= 'a' && c <= 'z';
+}
+
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+// An escape takes any character of the vocabulary but the line feed.
+bool isEscapable(int c) {
+    return c >= 3 && c != '\n';
+}
+
+const char* const strictQuoteMessage =
+    "BibTeX compliance does not allow escaped double quotes (\\\") in double quoted field values "
+    "(field = \"a value\"). Use braces instead (field = {a \" in value} or field=\" a {\"} in "
+    "value\")";
+const char* const warnQuoteMessage =
+    "Strict BibTeX would not accept escaped double quotes in double quoted field values";
+
+} // namespace
+
+bibcommandlexer::bibcommandlexer(std::istream& in) : BibLexer(in) {
+    initLiterals();
+}
+
+bibcommandlexer::bibcommandlexer(antlr::InputBuffer& ib) : BibLexer(ib) {
+    initLiterals();
+}
+
+bibcommandlexer::bibcommandlexer(const antlr::LexerSharedInputState& state) : BibLexer(state) {
+    initLiterals();
+}
+
+antlr::RefToken bibcommandlexer::nextToken() {
+    try {
+        for (;;) {
+            startToken();
+            int c = peek();
+            switch (c) {
+            case ' ':
+            case '\t':
+            case '\n':
+            case '\r':
+                mWS(true);
+                continue;
+            case '"':
+                mSTRING(true);
+                break;
+            case '#':
+                mPOUND(true);
+                break;
+            case '(':
+                mLPARENTHESIS(true);
+                break;
+            case ')':
+                mRPARENTHESIS(true);
+                break;
+            case ',':
+                mCOMA(true);
+                break;
+            case '=':
+                mEQUAL(true);
+                break;
+            case '@':
+                mSTRINGDEF_OR_PREAMBLE_OR_TYPE(true);
+                break;
+            case '{':
+                mLBRACE_OR_VALUE(true);
+                break;
+            case '}':
+                mRBRACE(true);
+                break;
+            default:
+                if (isDigit(c))
+                    mNUMBER(true);
+                else if (isLetter(fold(c)))
+                    mNAME(true);
+                else if (c == EOF_CHAR) {
+                    uponEOF();
+                    finishToken(antlr::Token::EOF_TYPE, 0);
+                } else
+                    noViableAlt();
+            }
+            return _returnToken;
+        }
+    } catch (antlr::RecognitionException& e) {
+        throw antlr::TokenStreamRecognitionException(e);
+    } catch (antlr::CharStreamIOException& e) {
+        throw antlr::TokenStreamIOException(e.io);
+    } catch (antlr::CharStreamException& e) {
+        throw antlr::TokenStreamException(e.getMessage());
+    }
+}
+
+void bibcommandlexer::singleCharacter(int c, int type, bool createToken) {
+    std::string::size_type begin = text.size();
+    matchChar(c);
+    if (type == RPARENTHESIS || type == RBRACE)
+        closeCommand();
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(type, begin);
+}
+
+void bibcommandlexer::mPOUND(bool createToken) {
+    singleCharacter('#', POUND, createToken);
+}
+
+void bibcommandlexer::mLPARENTHESIS(bool createToken) {
+    singleCharacter('(', LPARENTHESIS, createToken);
+}
+
+void bibcommandlexer::mRPARENTHESIS(bool createToken) {
+    singleCharacter(')', RPARENTHESIS, createToken);
+}
+
+void bibcommandlexer::mRBRACE(bool createToken) {
+    singleCharacter('}', RBRACE, createToken);
+}
+
+void bibcommandlexer::mCOMA(bool createToken) {
+    singleCharacter(',', COMA, createToken);
+}
+
+void bibcommandlexer::mEQUAL(bool createToken) {
+    singleCharacter('=', EQUAL, createToken);
+}
+
+void bibcommandlexer::mLBRACE(bool createToken) {
+    singleCharacter('{', LBRACE, createToken);
+}
+
+void bibcommandlexer::mNAME(bool createToken) {
+    std::string::size_type begin = text.size();
+    matchRangeOf('a', 'z');
+    for (;;) {
+        const unsigned char* start = input_->next();
+        const unsigned char* end = input_->end();
+        const unsigned char* p = start;
+        while (p != end && nameCharacters[*p])
+            ++p;
+        text.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
+        column() += static_cast<int>(p - start);
+        input_->moveTo(p);
+        if (p != end || input_->ensure(1) == 0)
+            break;
+    }
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(NAME, begin);
+}
+
+void bibcommandlexer::mNUMBER(bool createToken) {
+    std::string::size_type begin = text.size();
+    if (!isDigit(peek()))
+        noViableAlt();
+    while (isDigit(peek()))
+        take();
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(NUMBER, begin);
+}
+
+void bibcommandlexer::mWS(bool createToken) {
+    std::string::size_type begin = text.size();
+    switch (peek()) {
+    case ' ':
+    case '\t':
+        take();
+        break;
+    case '\n':
+        takeNewline();
+        break;
+    case '\r':
+        take();
+        if (peek() != '\n')
+            mismatch('\n');
+        takeNewline();
+        break;
+    default:
+        noViableAlt();
+    }
+    // White space makes no token.
+    (void)begin;
+    (void)createToken;
+    _returnToken = antlr::nullToken;
+}
+
+void bibcommandlexer::mSTRING(bool createToken) {
+    std::string::size_type begin = text.size();
+    if (peek() != '"')
+        mismatch('"');
+    skip();
+    mSTRING_INTERNAL(false);
+    if (peek() != '"')
+        mismatch('"');
+    skip();
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(STRING, begin);
+}
+
+void bibcommandlexer::mSTRING_INTERNAL(bool createToken) {
+    std::string::size_type begin = text.size();
+    stringCharacters(false);
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(STRING_INTERNAL, begin);
+}
+
+void bibcommandlexer::mSTRING_INTERNAL_WITH_QUOTES(bool createToken) {
+    std::string::size_type begin = text.size();
+    stringCharacters(true);
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(STRING_INTERNAL_WITH_QUOTES, begin);
+}
+
+// Nested brace groups are followed with a depth count; `depth` counts the groups opened inside
+// this call, which ends (leaving the character unread) at a '"' (at depth 0 of a quoted value),
+// at the '}' that closes the enclosing group, or at the end of input.
+void bibcommandlexer::stringCharacters(bool inBraces) {
+    std::uint64_t depth = 0;
+    for (;;) {
+        bool braced = inBraces || depth > 0;
+        takeRun(braced ? stringInBracesStops : stringStops);
+        int c = peek();
+        switch (c) {
+        case '\\':
+            escapeOrContinuation(!braced);
+            break;
+        case '\n':
+        case '\r':
+            takeNewline();
+            break;
+        case '\t':
+            take();
+            break;
+        case '"':
+            if (!braced)
+                return;
+            take();
+            break;
+        case '{':
+            take();
+            ++depth;
+            break;
+        case '}':
+            if (depth == 0)
+                return;
+            take();
+            --depth;
+            break;
+        default: // the end of input, or a code 0 to 2
+            if (depth > 0)
+                mismatch('}');
+            return;
+        }
+    }
+}
+
+void bibcommandlexer::escapeOrContinuation(bool checkQuote) {
+    if (isEscapable(peek(1))) {
+        if (checkQuote)
+            mESC(false);
+        else
+            mESC_WITH_QUOTE(false);
+        return;
+    }
+    // A backslash and a line feed continue the line; before anything else the match fails.
+    take();
+    if (peek() != '\n')
+        mismatch('\n');
+    takeNewline();
+}
+
+void bibcommandlexer::mESC(bool createToken) {
+    std::string::size_type begin = text.size();
+    matchChar('\\');
+    int c = peek();
+    if (c == '"') {
+        take();
+        checkQuoteCompliance();
+    } else if (isEscapable(c)) {
+        take();
+    } else {
+        noViableAlt();
+    }
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(ESC, begin);
+}
+
+void bibcommandlexer::mESC_WITH_QUOTE(bool createToken) {
+    std::string::size_type begin = text.size();
+    matchChar('\\');
+    if (!isEscapable(peek()))
+        noViableAlt();
+    take();
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(ESC_WITH_QUOTE, begin);
+}
+
+void bibcommandlexer::mLBRACE_OR_VALUE(bool createToken) {
+    std::string::size_type begin = text.size();
+    int type;
+    if (peek() != '{') {
+        noViableAlt();
+    } else if (braceStartsValue) {
+        // The token is the value's text without its outer braces.
+        skip();
+        mVALUE_INTERNAL(false);
+        if (peek() != '}')
+            mismatch('}');
+        skip();
+        type = VALUE;
+    } else {
+        mLBRACE(false);
+        type = LBRACE;
+    }
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(type, begin);
+}
+
+void bibcommandlexer::mVALUE(bool createToken) {
+    std::string::size_type begin = text.size();
+    matchChar('{');
+    mVALUE_INTERNAL(false);
+    matchChar('}');
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(VALUE, begin);
+}
+
+// Nested values are followed with a depth count; the call ends (leaving the character unread)
+// at the '}' that closes the enclosing value or at a character that fits nothing.
+void bibcommandlexer::mVALUE_INTERNAL(bool createToken) {
+    std::string::size_type begin = text.size();
+    std::uint64_t depth = 0;
+    for (;;) {
+        takeRun(valueStops);
+        int c = peek();
+        if (c == '\n') {
+            takeNewline();
+        } else if (c == '\t') {
+            take();
+        } else if (c == '{') {
+            take();
+            ++depth;
+        } else if (c == '}' && depth > 0) {
+            take();
+            --depth;
+        } else {
+            if (depth > 0) // the end of input, or a code 0 to 2, inside a nested value
+                mismatch('}');
+            break;
+        }
+    }
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(VALUE_INTERNAL, begin);
+}
+
+void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
+    std::string::size_type begin = text.size();
+    int type;
+    if (startsWith("@string", 7)) {
+        mSTRINGDEF(false);
+        type = STRINGDEF;
+    } else if (startsWith("@preamble", 9)) {
+        mPREAMBLE(false);
+        type = PREAMBLE;
+    } else if (peek() == '@') {
+        mTYPE(false);
+        type = TYPE;
+    } else {
+        noViableAlt();
+    }
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(type, begin);
+}
+
+void bibcommandlexer::mSTRINGDEF(bool createToken) {
+    std::string::size_type begin = text.size();
+    matchWord("@string");
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(STRINGDEF, begin);
+}
+
+void bibcommandlexer::mPREAMBLE(bool createToken) {
+    std::string::size_type begin = text.size();
+    matchWord("@preamble");
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(PREAMBLE, begin);
+}
+
+void bibcommandlexer::mTYPE(bool createToken) {
+    std::string::size_type begin = text.size();
+    if (peek() != '@')
+        mismatch('@');
+    skip(); // the '@' is not part of the text
+    if (!isLetter(fold(peek())))
+        noViableAlt();
+    while (isLetter(fold(peek())))
+        take();
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(TYPE, begin);
+}
+
+void bibcommandlexer::closeCommand() {
+    braceStartsValue = false;
+    parsedFile->selector->pop();
+}
+
+void bibcommandlexer::checkQuoteCompliance() {
+    switch (parsedFile->quoteCompliance) {
+    case Strict:
+        throw qenbib::parsing_error(getFilename(), strictQuoteMessage,
+                                    static_cast<std::uint32_t>(getLine()),
+                                    static_cast<std::uint32_t>(getColumn()));
+    case Warn:
+        parsedFile->issueWarning(warnQuoteMessage, getFilename(), static_cast<unsigned>(getLine()));
+        break;
+    default:
+        break;
+    }
+}

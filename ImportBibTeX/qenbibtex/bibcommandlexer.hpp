@@ -1,0 +1,74 @@
+// bibcommandlexer: the lexer of one '@' command of a .bib file (an entry, @string or @preamble)
+// for bibcommand.g's parser. It reads from the input state of the top-level lexer and hands
+// control back to it at the command's closing ')' or '}'. Written by hand against the ANTLR 2
+// runtime, with the rules and tokens of an ANTLR lexer; runs of plain characters inside values
+// are taken at once.
+#pragma once
+
+#include "bibcommandparserTokenTypes.hpp"
+#include "biblexer.h"
+#include "parsedbibfile.h"
+
+#include <istream>
+
+class bibcommandlexer : public qenbib::BibLexer, public bibcommandparserTokenTypes {
+public:
+    /// Reads `in` (through a block buffer of its own), `ib`, or the input of a shared `state`.
+    /// Matching is case-insensitive; token texts keep the case as written.
+    explicit bibcommandlexer(std::istream& in);
+    explicit bibcommandlexer(antlr::InputBuffer& ib);
+    explicit bibcommandlexer(const antlr::LexerSharedInputState& state);
+
+    /// The next token of the command, white space skipped. Lexing errors throw
+    /// antlr::TokenStreamRecognitionException around the recognition error; a Strict quote
+    /// error throws qenbib::parsing_error.
+    antlr::RefToken nextToken() override;
+    bool getCaseSensitiveLiterals() const override { return true; }
+
+    // One method per token rule: each matches at the current position and adds what it matched
+    // to the current text; with `createToken` it also leaves the token as the return token.
+    void mPOUND(bool createToken);
+    void mLPARENTHESIS(bool createToken);
+    void mRPARENTHESIS(bool createToken);
+    void mRBRACE(bool createToken);
+    void mCOMA(bool createToken);
+    void mEQUAL(bool createToken);
+    void mNAME(bool createToken);
+    void mNUMBER(bool createToken);
+    void mSTRING(bool createToken);
+    void mLBRACE_OR_VALUE(bool createToken);
+    void mWS(bool createToken);
+    void mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken);
+
+    ParsedBibFile* parsedFile = nullptr;
+    /// When true, a '{' starts a braced value (VALUE); when false it is a delimiter (LBRACE).
+    bool braceStartsValue = false;
+
+protected:
+    void mSTRING_INTERNAL(bool createToken);
+    void mVALUE(bool createToken);
+    void mLBRACE(bool createToken);
+    void mSTRINGDEF(bool createToken);
+    void mPREAMBLE(bool createToken);
+    void mTYPE(bool createToken);
+    void mESC(bool createToken);
+    void mESC_WITH_QUOTE(bool createToken);
+    void mSTRING_INTERNAL_WITH_QUOTES(bool createToken);
+    void mVALUE_INTERNAL(bool createToken);
+
+private:
+    void initLiterals() {}
+    // A rule of one character: matches `c` and makes a token of `type`.
+    void singleCharacter(int c, int type, bool createToken);
+    // Ends the command at its closing delimiter: '{' is a delimiter again, and the top-level
+    // lexer is selected.
+    void closeCommand();
+    // Applies the quote compliance level to an escaped double quote just read.
+    void checkQuoteCompliance();
+    // The characters of a quoted value: at brace depth 0 (inBraces false) up to the closing
+    // '"', or inside braces up to the '}' that closes them.
+    void stringCharacters(bool inBraces);
+    // A backslash before a character of the escape class: both are taken, and an escaped '"'
+    // at brace depth 0 is checked. Otherwise the backslash must start a line continuation.
+    void escapeOrContinuation(bool checkQuote);
+};

@@ -1,0 +1,110 @@
+// The top-level lexer: free text as COMMENT tokens, taken a run of characters at a time, and
+// the hand-over to the command lexer at each '@' that starts a command.
+#include "bibfilelexer.hpp"
+
+#include <antlr/CharStreamIOException.hpp>
+#include <antlr/NoViableAltForCharException.hpp>
+#include <antlr/TokenStreamIOException.hpp>
+#include <antlr/TokenStreamRecognitionException.hpp>
+#include <antlr/TokenStreamSelector.hpp>
+
+namespace {
+
+// Comment text runs up to '@' (the tab and line feed, counted apart, also end a run).
+constexpr qenbib::CharClass commentStops = qenbib::stopsOf("@");
+
+constexpr char arrobasComment[] = "@comment";
+constexpr std::size_t arrobasCommentLength = sizeof arrobasComment - 1;
+
+} // namespace
+
+bibfilelexer::bibfilelexer(std::istream& in) : BibLexer(in) {
+    initLiterals();
+}
+
+bibfilelexer::bibfilelexer(antlr::InputBuffer& ib) : BibLexer(ib) {
+    initLiterals();
+}
+
+bibfilelexer::bibfilelexer(const antlr::LexerSharedInputState& state) : BibLexer(state) {
+    initLiterals();
+}
+
+antlr::RefToken bibfilelexer::nextToken() {
+    startToken();
+    try {
+        int c = peek();
+        if (c == '@')
+            mARROBAS_OR_COMMENT(true);
+        else if (c >= 3)
+            mCOMMENT(true);
+        else if (c == EOF_CHAR) {
+            uponEOF();
+            finishToken(antlr::Token::EOF_TYPE, 0);
+        } else
+            noViableAlt();
+        return _returnToken;
+    } catch (antlr::RecognitionException& e) {
+        throw antlr::TokenStreamRecognitionException(e);
+    } catch (antlr::CharStreamIOException& e) {
+        throw antlr::TokenStreamIOException(e.io);
+    } catch (antlr::CharStreamException& e) {
+        throw antlr::TokenStreamException(e.getMessage());
+    }
+}
+
+void bibfilelexer::mCOMMENT(bool createToken) {
+    std::string::size_type begin = text.size();
+    for (;;) {
+        takeRun(commentStops);
+        int c = peek();
+        if (c == '\n')
+            takeNewline();
+        else if (c == '\t')
+            take();
+        else
+            break;
+    }
+    if (text.size() == begin) // every character taken is in the text
+        noViableAlt();
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(COMMENT, begin);
+}
+
+void bibfilelexer::mARROBAS_OR_COMMENT(bool createToken) {
+    std::string::size_type begin = text.size();
+    int type;
+    if (startsWith(arrobasComment, arrobasCommentLength)) {
+        mARROBASCOMMENT(false);
+        type = COMMENT;
+    } else if (peek() == '@') {
+        // The '@' is in the buffer now, so matching it reads nothing and `at` stays valid.
+        const unsigned char* at = input_->next();
+        mARROBAS(false);
+        input_->moveTo(at);
+        type = ARROBAS;
+    } else {
+        noViableAlt();
+    }
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(type, begin);
+}
+
+void bibfilelexer::mARROBASCOMMENT(bool createToken) {
+    std::string::size_type begin = text.size();
+    matchWord(arrobasComment);
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(ARROBASCOMMENT, begin);
+}
+
+void bibfilelexer::mARROBAS(bool createToken) {
+    std::string::size_type begin = text.size();
+    matchChar('@');
+    parsedFile->selector->push("cmnd");
+    _returnToken = antlr::nullToken;
+    if (createToken)
+        finishToken(ARROBAS, begin);
+}

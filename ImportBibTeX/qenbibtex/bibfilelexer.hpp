@@ -1,0 +1,40 @@
+// bibfilelexer: the top-level lexer of a .bib file. It splits the file into free text (COMMENT
+// tokens, "@comment" included) and the '@' of each command (ARROBAS), at which it selects the
+// command lexer and leaves the '@' unread for it. Written by hand against the ANTLR 2 runtime,
+// with the rules and tokens of an ANTLR lexer for bibfile.g's parser.
+#pragma once
+
+#include "bibfileparserTokenTypes.hpp"
+#include "biblexer.h"
+#include "parsedbibfile.h"
+
+#include <istream>
+
+class bibfilelexer : public qenbib::BibLexer, public bibfileparserTokenTypes {
+public:
+    /// Reads `in` (through a block buffer of its own), `ib`, or the input of a shared `state`.
+    /// Matching is case-insensitive; token texts keep the case as written.
+    explicit bibfilelexer(std::istream& in);
+    explicit bibfilelexer(antlr::InputBuffer& ib);
+    explicit bibfilelexer(const antlr::LexerSharedInputState& state);
+
+    /// The next COMMENT, ARROBAS or EOF token. A character of code 0, 1 or 2 throws
+    /// antlr::TokenStreamRecognitionException around antlr::NoViableAltForCharException.
+    antlr::RefToken nextToken() override;
+    bool getCaseSensitiveLiterals() const override { return true; }
+
+    /// COMMENT: one or more characters other than '@' (and codes 0, 1, 2), counting lines.
+    void mCOMMENT(bool createToken);
+    /// "@comment" (any case, no word boundary needed) as COMMENT, or else '@' as ARROBAS: the
+    /// command lexer is pushed and the '@' is left unread, though its column was counted.
+    void mARROBAS_OR_COMMENT(bool createToken);
+
+    ParsedBibFile* parsedFile = nullptr;
+
+protected:
+    void mARROBASCOMMENT(bool createToken);
+    void mARROBAS(bool createToken);
+
+private:
+    void initLiterals() {}
+};

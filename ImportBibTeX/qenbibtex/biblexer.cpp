@@ -1,0 +1,167 @@
+// The scanner base of the reader's lexers: input binding, character consumption with line and
+// column counting, the scanner's mismatch errors, and the token pool.
+#include "biblexer.h"
+
+#include <antlr/MismatchedCharException.hpp>
+#include <antlr/NoViableAltForCharException.hpp>
+#include <antlr/TokenRefCount.hpp>
+
+#include <cstring>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace qenbib {
+
+const std::string& tokenText(const antlr::RefToken& token, std::string& spare) {
+    const antlr::Token* plain = token.get();
+    if (typeid(*plain) == typeid(BibToken))
+        return static_cast<const BibToken*>(plain)->textRef();
+    spare = plain->getText();
+    return spare;
+}
+
+namespace {
+
+// The input state for a lexer reading `input`: the buffer itself when it reads in blocks,
+// otherwise a block buffer over it that the state owns.
+antlr::LexerSharedInputState stateOn(antlr::InputBuffer& input) {
+    if (dynamic_cast<BlockInputBuffer*>(&input) != nullptr)
+        return antlr::LexerSharedInputState(new antlr::LexerInputState(input));
+    return antlr::LexerSharedInputState(new antlr::LexerInputState(new BlockInputBuffer(input)));
+}
+
+} // namespace
+
+BibLexer::BibLexer(std::istream& input)
+    : antlr::CharScanner(new BlockInputBuffer(input, std::string()), false) {
+    bindInput();
+}
+
+BibLexer::BibLexer(antlr::InputBuffer& input) : antlr::CharScanner(stateOn(input), false) {
+    bindInput();
+}
+
+BibLexer::BibLexer(const antlr::LexerSharedInputState& state) : antlr::CharScanner(state, false) {
+    bindInput();
+}
+
+BibLexer::~BibLexer() {
+    // Tokens still held elsewhere live on until their last holder lets them go.
+    for (antlr::TokenRef* ref : pool_)
+        if (ref->decrement())
+            delete ref;
+}
+
+void BibLexer::setInputState(antlr::LexerSharedInputState state) {
+    antlr::CharScanner::setInputState(state);
+    bindInput();
+}
+
+void BibLexer::bindInput() {
+    input_ = dynamic_cast<BlockInputBuffer*>(&inputState->getInput());
+    if (input_ == nullptr)
+        throw std::invalid_argument("the reader's lexers read a BlockInputBuffer");
+}
+
+// The pool keeps one reference to each of its tokens; a token that nobody else holds any more
+// is handed out again.
+antlr::RefToken BibLexer::makeToken(int type) {
+    antlr::TokenRef* free = nullptr;
+    for (std::size_t tried = 0; tried < pool_.size(); ++tried) {
+        if (++poolNext_ >= pool_.size())
+            poolNext_ = 0;
+        if (pool_[poolNext_]->count == 1) {
+            free = pool_[poolNext_];
+            break;
+        }
+    }
+    if (free == nullptr) {
+        free = antlr::TokenRef::getRef(new BibToken);
+        pool_.push_back(free);
+        poolNext_ = pool_.size() - 1;
+    }
+    antlr::Token* token = free->ptr;
+    token->setType(type);
+    token->setLine(inputState->tokenStartLine);
+    token->setColumn(inputState->tokenStartColumn);
+    return antlr::RefToken(token);
+}
+
+void BibLexer::finishToken(int type, std::string::size_type begin) {
+    antlr::RefToken token = makeToken(type);
+    static_cast<BibToken*>(token.get())->assignText(text, begin);
+    _returnToken = token;
+}
+
+bool BibLexer::startsWith(const char* word, std::size_t length) {
+    if (input_->ensure(length) < length)
+        return false;
+    const unsigned char* next = input_->next();
+    for (std::size_t i = 0; i < length; ++i)
+        if (fold(next[i]) != word[i])
+            return false;
+    return true;
+}
+
+void BibLexer::take() {
+    int c = *input_->next();
+    input_->advance(1);
+    text.push_back(static_cast<char>(c));
+    if (c == '\t')
+        tab();
+    else
+        ++inputState->column;
+}
+
+void BibLexer::skip() {
+    int c = *input_->next();
+    input_->advance(1);
+    if (c == '\t')
+        tab();
+    else
+        ++inputState->column;
+}
+
+void BibLexer::takeRun(const CharClass& stops) {
+    for (;;) {
+        const unsigned char* start = input_->next();
+        const unsigned char* end = input_->end();
+        const unsigned char* p = start;
+        while (p != end && !stops[*p])
+            ++p;
+        std::size_t count = static_cast<std::size_t>(p - start);
+        text.append(reinterpret_cast<const char*>(start), count);
+        inputState->column += static_cast<int>(count);
+        input_->moveTo(p);
+        if (p != end || input_->ensure(1) == 0)
+            return;
+    }
+}
+
+void BibLexer::matchChar(int c) {
+    if (fold(peek()) != c)
+        mismatch(c);
+    take();
+}
+
+void BibLexer::matchRangeOf(int low, int high) {
+    int c = fold(peek());
+    if (c < low || c > high)
+        throw antlr::MismatchedCharException(c, low, high, false, this);
+    take();
+}
+
+void BibLexer::matchWord(const char* word) {
+    for (; *word != '\0'; ++word)
+        matchChar(static_cast<unsigned char>(*word));
+}
+
+void BibLexer::mismatch(int expected) {
+    throw antlr::MismatchedCharException(fold(peek()), expected, false, this);
+}
+
+void BibLexer::noViableAlt() {
+    throw antlr::NoViableAltForCharException(fold(peek()), getFilename(), getLine(), getColumn());
+}
+
+} // namespace qenbib

@@ -1,0 +1,124 @@
+// What the two hand-written lexers of the reader share: the scanner base that reads the block
+// input buffer in place, counts lines and columns as the ANTLR scanner does, and hands out
+// tokens from a small pool; and the token type whose text the parsers read without a copy.
+#pragma once
+
+#include "blockinputbuffer.h"
+
+// GCC 12 at -O3 reports a false -Wrestrict inside the string code that the scanner's inline
+// append pulls in; the header is the runtime's, so the report is silenced for it alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#include <antlr/CharScanner.hpp>
+#pragma GCC diagnostic pop
+#include <antlr/CommonToken.hpp>
+#include <antlr/LexerSharedInputState.hpp>
+
+#include <array>
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qenbib {
+
+/// The tokens of the reader's lexers: an ANTLR CommonToken whose text can be read and written
+/// in place.
+class BibToken final : public antlr::CommonToken {
+public:
+    const std::string& textRef() const { return text; }
+    void assignText(const std::string& from, std::size_t begin) { text.assign(from, begin); }
+};
+
+/// The text of `token` without a copy when it is a BibToken; other tokens' text is copied into
+/// `spare`, which the result then refers to.
+const std::string& tokenText(const antlr::RefToken& token, std::string& spare);
+
+/// A set of characters, one flag per byte value, for scanning runs of characters in place.
+using CharClass = std::array<bool, 256>;
+
+/// The base of bibfilelexer and bibcommandlexer: an antlr::CharScanner, case-insensitive, whose
+/// input is a BlockInputBuffer. Its helpers consume characters exactly as the scanner's match
+/// and consume do: the text gets each character as written, a tab moves the column to the next
+/// tab stop and any other character moves it by one; lookahead decisions compare characters
+/// folded to lower case.
+class BibLexer : public antlr::CharScanner {
+public:
+    /// Reads `input` through a BlockInputBuffer of its own.
+    explicit BibLexer(std::istream& input);
+    /// Reads `input`, directly when it is a BlockInputBuffer, otherwise through one of its own.
+    explicit BibLexer(antlr::InputBuffer& input);
+    /// Shares `state` with the lexer that made it; its input must be a BlockInputBuffer.
+    explicit BibLexer(const antlr::LexerSharedInputState& state);
+    ~BibLexer() override;
+
+    void setInputState(antlr::LexerSharedInputState state) override;
+
+protected:
+    /// A token of `type` at the start of the current token, from the pool.
+    antlr::RefToken makeToken(int type) override;
+    /// makeToken(type) with the text from `begin` of the current text, left as the return token.
+    void finishToken(int type, std::string::size_type begin);
+
+    /// Lower case of the character `c` (or EOF), as the scanner's case-insensitive lookahead.
+    static int fold(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+    /// The character `offset` places ahead, as written, or EOF.
+    int peek(std::size_t offset = 0) {
+        input_->ensure(offset + 1);
+        return input_->at(offset);
+    }
+    /// Whether the input continues with `word` (lower case), compared case-insensitively.
+    bool startsWith(const char* word, std::size_t length);
+
+    /// Consumes the next character, which must not be the end of input.
+    void take();
+    /// Consumes the next character, without adding it to the text.
+    void skip();
+    /// Consumes a line feed just read and counts a new line.
+    void takeNewline() {
+        take();
+        newline();
+    }
+    /// Consumes the longest run of characters outside `stops` (made by stopsOf).
+    void takeRun(const CharClass& stops);
+
+    /// The scanner's match of one character, of a range, and of a lower-case word.
+    void matchChar(int c);
+    void matchRangeOf(int low, int high);
+    void matchWord(const char* word);
+    /// Throws the scanner's mismatch for the next character where `expected` was due.
+    [[noreturn]] void mismatch(int expected);
+    /// Throws NoViableAltForCharException for the next character, at the current position.
+    [[noreturn]] void noViableAlt();
+
+    int& line() { return inputState->line; }
+    int& column() { return inputState->column; }
+    void startToken() {
+        text.clear();
+        inputState->tokenStartLine = inputState->line;
+        inputState->tokenStartColumn = inputState->column;
+    }
+
+    BlockInputBuffer* input_ = nullptr;
+
+private:
+    void bindInput();
+
+    std::vector<antlr::TokenRef*> pool_;
+    std::size_t poolNext_ = 0;
+};
+
+/// The characters that end a run for takeRun: the given ones, and always the tab and the line
+/// feed (which count columns and lines differently) and the codes 0, 1 and 2 (outside the
+/// lexers' vocabulary).
+constexpr CharClass stopsOf(std::string_view characters) {
+    CharClass stops{};
+    stops[0] = stops[1] = stops[2] = true;
+    stops['\t'] = stops['\n'] = true;
+    for (char c : characters)
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}
+
+} // namespace qenbib
