@@ -1,12 +1,15 @@
 // The orvel sub-commands: plugins, help NAME, import NAME [FILE] [--set PARAM=VALUE]...
+// [-o FILE]...
 #include "commands.h"
 
 #include "helptext.h"
+#include "outputfiles.h"
 #include "summary.h"
 #include "table.h"
 #include "terminalprogress.h"
 
 #include <orvel/error.h>
+#include <orvel/export.h>
 #include <orvel/graph.h>
 #include <orvel/importmodule.h>
 #include <orvel/pluginloader.h>
@@ -173,19 +176,50 @@ bool buildParameters(const orv::Plugin& p, const std::string& file,
     return true;
 }
 
-int runImport(const orv::Plugin& info, const std::string& file,
-              const std::vector<std::string>& sets, std::ostream& out, std::ostream& err) {
+// What `orvel import` was asked to do besides the import itself.
+struct ImportRequest {
+    std::string file;
+    std::vector<std::string> sets;
+    std::vector<std::string> outputs;
+    bool mergeEdges = false;
+    bool noLayout = false;
+    bool properties = false;
+    bool quiet = false;
+};
+
+// Checks every output file before the import, so that a mistyped path costs no waiting.
+// Returns the exit status for the first bad one, 0 when all are fine.
+int checkOutputs(const std::vector<std::string>& outputs, std::ostream& err) {
+    for (const std::string& path : outputs) {
+        std::string message;
+        if (orv::findExportFormat(path, message) == nullptr) {
+            err << "orvel: " << message << '\n';
+            return 2;
+        }
+        if (!checkOutputFile(path, message)) {
+            err << "orvel: " << message << '\n';
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostream& out,
+              std::ostream& err) {
     if (dynamic_cast<const orv::ImportModule*>(&info) == nullptr) {
         err << "orvel: \"" << info.name() << "\" is not an import (its category is \""
             << info.category() << "\")\n";
         return 1;
     }
     orv::DataSet data;
-    if (!buildParameters(info, file, sets, data, err))
+    if (!buildParameters(info, request.file, request.sets, data, err))
         return 2;
+    if (const int status = checkOutputs(request.outputs, err); status != 0)
+        return status;
 
     orv::Graph graph;
-    TerminalProgress progress(err, stderrIsTerminal());
+    graph.setLayoutEnabled(!request.noLayout);
+    TerminalProgress progress(err, !request.quiet && stderrIsTerminal());
     orv::AlgorithmContext context(&graph, &data, &progress);
     const std::string name = info.name();
     bool ok = false;
@@ -212,18 +246,61 @@ int runImport(const orv::Plugin& info, const std::string& file,
             << (progress.getError().empty() ? "no reason given" : progress.getError()) << '\n';
         return 1;
     }
-    printSummary(graph, out);
-    return 0;
+    if (!request.quiet) {
+        printSummary(graph, out);
+        if (request.properties)
+            printProperties(graph, out);
+    }
+
+    orv::ExportOptions options;
+    options.mergeParallelEdges = request.mergeEdges;
+    int status = 0;
+    for (const std::string& path : request.outputs) {
+        std::string message;
+        progress.showStatus("Writing " + path + " ...");
+        const bool written = writeOutputFile(graph, path, options, message);
+        progress.finish();
+        if (!written) {
+            err << "orvel: " << message << '\n';
+            status = 1;
+        } else if (!request.quiet) {
+            out << "Wrote " << path << '\n';
+        }
+    }
+    return status;
 }
 
-// The installed command and the one in the build tree look in different places.
+// Option descriptions start at column 30 of the help; wrapped at this width they fit 80 columns.
+constexpr std::size_t kHelpWidth = 48;
+
+std::string described(const std::string& text) {
+    return wrapLines(text, kHelpWidth);
+}
+
+// The end of the import's help: the formats of the one table of output formats, an example.
+std::string importFooter() {
+    std::string text = "Output formats, chosen by the extension of each -o FILE:\n";
+    for (const orv::ExportFormat& format : orv::exportFormats()) {
+        std::string extension = format.extension;
+        extension.resize(std::max<std::size_t>(extension.size() + 2, 10), ' ');
+        text += "  " + extension + format.description + "\n";
+    }
+    return text +
+           "\nExample:\n  orvel import BibTeX refs.bib -o coauthors.svg -o coauthors.graphml\n"
+           "\"orvel help NAME\" lists the parameters of an import.";
+}
+
+// The build's plug-in directory for the command in its build tree; for an installed command,
+// the installed plug-in directory beside its own folder.
 std::string defaultPluginDirectory() {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && fs::equivalent(exe.parent_path(), ORVEL_BUILD_BIN_DIR, ec))
+    if (ec)
         return ORVEL_PLUGIN_BUILD_DIR;
-    return ORVEL_PLUGIN_INSTALLED_DIR;
+    if (fs::equivalent(exe.parent_path(), ORVEL_BUILD_BIN_DIR, ec))
+        return ORVEL_PLUGIN_BUILD_DIR;
+    return (exe.parent_path() / ORVEL_PLUGIN_DIR_FROM_BIN).lexically_normal().string();
 }
 
 } // namespace
@@ -247,13 +324,17 @@ std::vector<std::string> pluginDirectories(const std::vector<std::string>& optio
 }
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    CLI::App app{"orvel: loads graph plug-ins, shows what they offer and runs imports.", "orvel"};
+    CLI::App app{"orvel: loads graph plug-ins, shows what they offer, runs imports and writes\n"
+                 "the graphs for other tools.",
+                 "orvel"};
     app.require_subcommand(1);
+    app.footer("\"orvel import --help\" shows the import's options and output formats.");
     std::vector<std::string> pluginOption;
-    app.add_option("--plugins", pluginOption,
-                   "Directory to load plug-ins from (repeatable); default: $ORVEL_PLUGIN_PATH "
-                   "(directories separated by ':'), else the build's or the installed plug-in "
-                   "directory")
+    app.add_option(
+           "--plugins", pluginOption,
+           described("Directory to load plug-ins from (repeatable); default: $ORVEL_PLUGIN_PATH "
+                     "(directories separated by ':'), else the build's or the installed plug-in "
+                     "directory"))
         ->type_name("DIR")
         ->allow_extra_args(false);
 
@@ -261,15 +342,37 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     CLI::App* help = app.add_subcommand("help", "Show a plug-in's description and parameters");
     std::string helpName;
     help->add_option("NAME", helpName, "Plug-in name")->required();
-    CLI::App* import = app.add_subcommand("import", "Run an import and summarise the graph built");
-    std::string importName, file;
-    std::vector<std::string> sets;
+    CLI::App* import = app.add_subcommand("import", "Run an import, summarise and write the graph");
+    std::string importName;
+    ImportRequest request;
     import->add_option("NAME", importName, "Import name")->required();
-    import->add_option("FILE", file,
+    import->add_option("FILE", request.file,
                        std::string("File to import: the \"") + kFileParameter + "\" parameter");
-    import->add_option("--set", sets, "Set a parameter (repeatable)")
+    import->add_option("--set", request.sets, "Set a parameter of the import (repeatable)")
         ->type_name("PARAM=VALUE")
         ->allow_extra_args(false);
+    import
+        ->add_option("-o,--output", request.outputs,
+                     described("Write the graph to FILE after the import (repeatable); its "
+                               "extension chooses the format (below)"))
+        ->type_name("FILE")
+        ->allow_extra_args(false);
+    import->add_flag(
+        "--merge-edges", request.mergeEdges,
+        described("In the files written, merge the parallel edges of each pair of nodes into "
+                  "one undirected edge with \"weight\" (their number) and every edge property "
+                  "as the list of their values, such as the years"));
+    import->add_flag(
+        "--no-layout", request.noLayout,
+        described("Build the graph without running layout algorithms, for huge bibliographies "
+                  "and benchmarks; a picture then shows the nodes on a grid"));
+    import->add_flag(
+        "--properties", request.properties,
+        described("After the summary, list the graph's properties with their types and the "
+                  "numbers of nodes and edges that have a value of their own"));
+    import->add_flag("-q,--quiet", request.quiet,
+                     described("Print nothing but errors: no summary, no progress bar"));
+    import->footer(importFooter());
 
     try {
         app.parse(argc, argv);
@@ -294,7 +397,7 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
         return 1;
     if (*help)
         return showHelp(*info, out);
-    return runImport(*info, file, sets, out, err);
+    return runImport(*info, request, out, err);
 }
 
 } // namespace orv::cli

@@ -172,6 +172,21 @@ void wrap(const Line& line, std::size_t width, std::string& out) {
 
 } // namespace
 
+std::string wrapLines(const std::string& text, std::size_t width) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        Line line{text.substr(start, end - start)};
+        line.hang = std::min(line.text.find_first_not_of(' '), line.text.size());
+        if (start > 0)
+            out += '\n';
+        wrap(line, width, out);
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string htmlToText(const std::string& html, std::size_t width) {
     Renderer renderer;
     std::size_t i = 0;

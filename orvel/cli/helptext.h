@@ -11,4 +11,8 @@ namespace orv::cli {
 /// wrapped, continuing under the start of their text. The result has no trailing newline.
 std::string htmlToText(const std::string& html, std::size_t width = 76);
 
+/// `text` with each of its lines wrapped at blanks to stay within `width` where a word allows;
+/// the continuations of a line start under its first non-blank character.
+std::string wrapLines(const std::string& text, std::size_t width);
+
 } // namespace orv::cli

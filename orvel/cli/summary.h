@@ -9,8 +9,17 @@ class Graph;
 
 namespace orv::cli {
 
-/// Writes the number of nodes and edges of `graph`, then one line per property (in creation
-/// order) with its name, type, and the numbers of nodes and edges whose value is not the default.
+/// Writes what a reader of a bibliography's graph wants to know at once, recognising the
+/// graph's parts by the properties the BibTeX import writes: the numbers of authors ("name"),
+/// publications ("key" of nodes, or the distinct "key"s of co-author edges when publications
+/// are no nodes) and edges, the years covered ("year", 0 meaning none), the ten most connected
+/// authors with their degree (and their number of distinct co-authors when authors are the
+/// only nodes), and the laboratory members ("from KoRVA", with their "KoRVA team"). A graph
+/// without author or publication nodes is summarised by its numbers of nodes and edges.
 void printSummary(const orv::Graph& graph, std::ostream& out);
+
+/// Writes one line per property of `graph` (in creation order) with its name, type, and the
+/// numbers of nodes and edges whose value is not the default.
+void printProperties(const orv::Graph& graph, std::ostream& out);
 
 } // namespace orv::cli

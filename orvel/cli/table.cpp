@@ -28,6 +28,8 @@ void Table::print(std::ostream& out, const std::string& indent) const {
             if (c + 1 < row.size())
                 line.append(widths[c] - displayWidth(row[c]) + 2, ' ');
         }
+        // An empty last cell leaves no trailing blanks.
+        line.erase(line.find_last_not_of(' ') + 1);
         out << line << '\n';
     }
 }

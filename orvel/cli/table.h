@@ -10,6 +10,8 @@ namespace orv::cli {
 /// Rows of text cells printed in columns as wide as their widest cell.
 class Table {
 public:
+    /// A table without a header line.
+    Table() = default;
     explicit Table(std::vector<std::string> header) : rows_{std::move(header)} {}
     void addRow(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
     /// Prints the header and the rows, each line starting with `indent`; the last column is

@@ -45,6 +45,14 @@ void TerminalProgress::redraw() {
     shown_ = true;
 }
 
+void TerminalProgress::showStatus(const std::string& text) {
+    if (!draw_)
+        return;
+    out_ << '\r' << text << "\033[K" << std::flush;
+    shown_ = true;
+    percent_ = -1;
+}
+
 void TerminalProgress::finish() {
     if (shown_)
         out_ << "\r\033[K" << std::flush;

@@ -17,6 +17,8 @@ public:
 
     orv::ProgressState progress(int step, int maxStep) override;
     void setComment(const std::string& comment) override;
+    /// Shows `text` alone on the line (when drawing), until the next bar or finish().
+    void showStatus(const std::string& text);
     /// Erases the bar, if one is shown, so that later output starts on a clean line.
     void finish();
 

@@ -1,16 +1,23 @@
-// Tests of the orvel command: its help-text rendering, graph summary and exporter table, and
-// runs of the real executable on the test plug-ins.
-#include "exporters.h"
+// Tests of the orvel command: help texts, the summary, output files, the layout switch and
+// error hand-over of the host, and runs of the real executable on the host's test plug-ins and
+// on the BibTeX import of the bundled example, on a pipe and on a terminal.
 #include "helptext.h"
+#include "outputfiles.h"
 #include "summary.h"
 
+#include <orvel/graph.h>
+#include <orvel/pluginloader.h>
+#include <orvel/progress.h>
 #include <orvel/properties.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,7 +71,146 @@ TEST(HtmlToText, TheBibTeXModeHelpReadsAsATable) {
                                           "The type of nodes to create");
 }
 
-TEST(Summary, CountsElementsAndNonDefaultValuesPerProperty) {
+TEST(WrapLines, WrapsEachLineUnderItsFirstWord) {
+    EXPECT_EQ(orv::cli::wrapLines("one two three\n  four five six seven", 10),
+              "one two\nthree\n  four\n  five six\n  seven");
+}
+
+namespace fs = std::filesystem;
+
+// A folder of its own for each test, removed afterwards.
+fs::path freshFolder() {
+    // A parameterised test's name ends in "/<index>".
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    const fs::path folder =
+        fs::path(testing::TempDir()) / ("orvel-cli-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void spit(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// --- the summary ---
+
+struct SummaryCase {
+    const char* name;
+    std::function<void(orv::Graph&)> build;
+    const char* text;
+};
+
+class Summary : public ::testing::TestWithParam<SummaryCase> {};
+
+TEST_P(Summary, NamesWhatAReaderWantsFirst) {
+    orv::Graph graph;
+    GetParam().build(graph);
+    std::ostringstream out;
+    orv::cli::printSummary(graph, out);
+    EXPECT_EQ(out.str(), GetParam().text);
+}
+
+// Three authors, the first a laboratory member; two publications as co-author edges.
+void coauthorGraph(orv::Graph& g) {
+    auto* name = g.getLocalProperty<orv::StringProperty>("name");
+    auto* key = g.getLocalProperty<orv::StringProperty>("key");
+    auto* year = g.getLocalProperty<orv::IntegerProperty>("year");
+    auto* member = g.getLocalProperty<orv::BooleanProperty>("from KoRVA");
+    auto* team = g.getLocalProperty<orv::StringProperty>("KoRVA team");
+    const orv::node c = g.addNode(), a = g.addNode(), b = g.addNode();
+    name->setNodeValue(a, "Ann Lee");
+    name->setNodeValue(b, "Bo Ray");
+    name->setNodeValue(c, "Cy Dal");
+    member->setNodeValue(a, true);
+    team->setNodeValue(a, "VISU");
+    const std::pair<orv::node, orv::node> ends[] = {{a, b}, {a, b}, {a, c}, {b, c}};
+    const char* keys[] = {"k1", "k2", "k2", "k2"};
+    for (int i = 0; i < 4; ++i) {
+        const orv::edge e = g.addEdge(ends[i].first, ends[i].second);
+        key->setEdgeValue(e, keys[i]);
+        year->setEdgeValue(e, i == 0 ? 2001 : 2003);
+    }
+}
+
+// Two authors of one publication, a second publication without authors or year.
+void authorshipGraph(orv::Graph& g) {
+    auto* key = g.getLocalProperty<orv::StringProperty>("key");
+    auto* year = g.getLocalProperty<orv::IntegerProperty>("year");
+    g.getLocalProperty<orv::BooleanProperty>("from KoRVA");
+    auto* authors = g.getLocalProperty<orv::StringVectorProperty>("authors");
+    auto* name = g.getLocalProperty<orv::StringProperty>("name");
+    const orv::node p = g.addNode(), q = g.addNode(), a = g.addNode(), b = g.addNode();
+    key->setNodeValue(p, "k1");
+    key->setNodeValue(q, "k2");
+    year->setNodeValue(p, 1999);
+    authors->setNodeValue(p, {"Ann Lee", "Bo Ray"});
+    name->setNodeValue(a, "Ann Lee");
+    name->setNodeValue(b, "Bo Ray");
+    g.addEdge(a, p);
+    g.addEdge(b, p);
+}
+
+void plainGraph(orv::Graph& g) {
+    g.addEdge(g.addNode(), g.addNode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Summary,
+    ::testing::Values(SummaryCase{"coauthors", coauthorGraph,
+                                  "Authors:       3\n"
+                                  "Publications:  2 with co-authors\n"
+                                  "Edges:         4 between co-authors (3 pairs of authors)\n"
+                                  "Years:         2001\u20132003\n"
+                                  "\n"
+                                  "Most connected authors:\n"
+                                  "  degree  co-authors  name\n"
+                                  "  3       2           Ann Lee\n"
+                                  "  3       2           Bo Ray\n"
+                                  "  2       2           Cy Dal\n"
+                                  "\n"
+                                  "Laboratory members (KoRVA): 1\n"
+                                  "  name     team\n"
+                                  "  Ann Lee  VISU\n"},
+                      SummaryCase{"authorship", authorshipGraph,
+                                  "Authors:       2\n"
+                                  "Publications:  2\n"
+                                  "Edges:         2 from authors to their publications\n"
+                                  "Year:          1999\n"
+                                  "\n"
+                                  "Most connected authors:\n"
+                                  "  degree  name\n"
+                                  "  1       Ann Lee\n"
+                                  "  1       Bo Ray\n"
+                                  "\n"
+                                  "Laboratory members (KoRVA): none found\n"},
+                      SummaryCase{"plain", plainGraph, "2 nodes, 1 edge\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Properties, CountsNonDefaultValuesPerProperty) {
     orv::Graph g;
     const orv::node a = g.addNode(), b = g.addNode();
     const orv::edge e = g.addEdge(a, b);
@@ -73,21 +219,139 @@ TEST(Summary, CountsElementsAndNonDefaultValuesPerProperty) {
     year->setNodeValue(b, 2014);
     year->setEdgeValue(e, 2014);
     std::ostringstream out;
-    orv::cli::printSummary(g, out);
-    EXPECT_EQ(out.str(), "2 nodes, 1 edge\n"
-                         "2 properties (with the number of nodes and edges whose value is not "
+    orv::cli::printProperties(g, out);
+    EXPECT_EQ(out.str(), "2 properties (with the number of nodes and edges whose value is not "
                          "the default):\n"
                          "  property  type    nodes  edges\n"
                          "  name      string  1      0\n"
                          "  year      int     1      1\n");
 }
 
-TEST(Exporters, AnUnknownExtensionIsRefused) {
-    orv::Graph g;
+// --- output files ---
+
+struct OutputCheckCase {
+    const char* path; // in the test's folder, except an absolute one
+    const char* message;
+};
+
+class OutputCheck : public ::testing::TestWithParam<OutputCheckCase> {};
+
+TEST_P(OutputCheck, RefusesWhatCannotBeWrittenAndLeavesNothing) {
+    const fs::path folder = freshFolder();
+    spit(folder / "file.bib", "@misc{a,}");
+    fs::create_directory(folder / "folder.svg");
+    const std::vector<std::string> before = listing(folder);
+    const std::string path =
+        GetParam().path[0] == '/' ? GetParam().path : (folder / GetParam().path).string();
     std::string message;
-    EXPECT_FALSE(orv::cli::exportGraph(g, testing::TempDir() + "/graph.unknown", message));
-    EXPECT_NE(message.find("no output format for the extension \"unknown\""), std::string::npos)
+    const bool ok = orv::cli::checkOutputFile(path, message);
+    EXPECT_EQ(ok, *GetParam().message == '\0') << message;
+    EXPECT_NE(message.find(GetParam().message), std::string::npos) << message;
+    if (!ok) {
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+    }
+    EXPECT_EQ(listing(folder), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputCheck,
+    ::testing::Values(
+        OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
+        OutputCheckCase{"graph.png", "unknown output format \".png\" of \"" /* path */},
+        OutputCheckCase{"graph", "has no extension"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .svg"},
+        OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
+        OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
+        OutputCheckCase{"folder.svg", "it is a folder"},
+        // sysfs lets nobody, not even root, create a file.
+        OutputCheckCase{"/sys/graph.svg", "cannot create a file in the folder \"/sys\""}));
+
+TEST(OutputFile, ReplacesAFileInOneStepAndKeepsItsPermissions) {
+    const fs::path folder = freshFolder();
+    const std::string path = (folder / "graph.json").string();
+    spit(path, "old");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    orv::Graph graph;
+    graph.addNode();
+    std::string message;
+    ASSERT_TRUE(orv::cli::writeOutputFile(graph, path, {}, message)) << message;
+    EXPECT_EQ(slurp(path).substr(0, 1), "{");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.json"});
+}
+
+TEST(OutputFile, AFailedRenameLeavesTheDestinationAndNoTemporaryFile) {
+    const fs::path folder = freshFolder();
+    // A folder that is not empty cannot be replaced by a file.
+    fs::create_directories(folder / "graph.svg" / "inside");
+    orv::Graph graph;
+    std::string message;
+    EXPECT_FALSE(orv::cli::writeOutputFile(graph, (folder / "graph.svg").string(), {}, message));
+    EXPECT_NE(message.find("cannot write \"" + (folder / "graph.svg").string() + "\": "),
+              std::string::npos)
         << message;
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.svg"});
+    EXPECT_TRUE(fs::is_directory(folder / "graph.svg" / "inside"));
+}
+
+// --- the host: layouts switched off, and why an algorithm did not run ---
+
+class Host : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { orv::loadPlugins(ORVEL_PLUGIN_DIR); }
+};
+
+TEST_F(Host, AGraphWithLayoutsDisabledKeepsItsPositions) {
+    for (const bool enabled : {true, false}) {
+        orv::Graph graph;
+        graph.setLayoutEnabled(enabled);
+        std::vector<orv::node> nodes;
+        graph.addNodes(5, nodes);
+        for (std::size_t i = 1; i < nodes.size(); ++i)
+            graph.addEdge(nodes[i - 1], nodes[i]);
+        auto* layout = graph.getLocalProperty<orv::LayoutProperty>("viewLayout");
+        std::string message;
+        ASSERT_TRUE(graph.applyPropertyAlgorithm("FM^3 (OGDF)", layout, message)) << message;
+        EXPECT_EQ(layout->numberOfNonDefaultValuatedNodes() > 0, enabled);
+        // The checks still apply: a name that is no algorithm, a property of the wrong type.
+        EXPECT_FALSE(graph.applyPropertyAlgorithm("FM^3", layout, message));
+        EXPECT_FALSE(graph.applyPropertyAlgorithm(
+            "FM^3 (OGDF)", graph.getLocalProperty<orv::IntegerProperty>("n"), message));
+    }
+}
+
+// Cancels the run at its first progress report.
+class Cancelling : public orv::PluginProgress {
+public:
+    orv::ProgressState progress(int, int) override {
+        cancel();
+        return orv::ORV_CANCEL;
+    }
+};
+
+TEST_F(Host, AFailedAlgorithmLeavesItsReasonInTheProgressObject) {
+    struct Case {
+        const char* algorithm;
+        bool cancel;
+        const char* error;
+    };
+    for (const Case& c : {Case{"Missing", false, "no algorithm named \"Missing\" is loaded"},
+                          Case{"BibTeX", false, "\"BibTeX\" is a plug-in of category \"Import\""},
+                          // The algorithm's own reason stays.
+                          Case{"FM^3 (OGDF)", true, "The layout was cancelled."}}) {
+        orv::Graph graph;
+        graph.addEdge(graph.addNode(), graph.addNode());
+        auto* layout = graph.getLocalProperty<orv::LayoutProperty>("viewLayout");
+        Cancelling cancelling;
+        orv::PluginProgress plain;
+        orv::PluginProgress& progress = c.cancel ? cancelling : plain;
+        std::string message;
+        EXPECT_FALSE(graph.applyPropertyAlgorithm(c.algorithm, layout, message, &progress));
+        EXPECT_NE(progress.getError().find(c.error), std::string::npos) << progress.getError();
+        EXPECT_EQ(message, progress.getError());
+    }
 }
 
 // --- the executable ---
@@ -97,22 +361,17 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 int runs = 0;
 
-// Runs orvel with `args` (each passed as one word) after the environment settings `env`.
-Outcome runOrvel(const std::vector<std::string>& args, const std::string& env = "") {
+// Runs orvel with `args` (each passed as one word) after the environment settings `env`; the
+// shell runs `before` first.
+Outcome runOrvel(const std::vector<std::string>& args, const std::string& env = "",
+                 const std::string& before = "") {
     // Tests may run in parallel: each run has files of its own.
     const std::string base =
         testing::TempDir() + "/orvel-" + std::to_string(getpid()) + "-" + std::to_string(runs++);
     const std::string out = base + ".out", err = base + ".err";
-    std::string command = "env -u ORVEL_PLUGIN_PATH " + env + " '" ORVEL_EXECUTABLE "'";
+    std::string command = before + "env -u ORVEL_PLUGIN_PATH " + env + " '" ORVEL_EXECUTABLE "'";
     for (const std::string& a : args)
         command += " '" + a + "'";
     command += " >'" + out + "' 2>'" + err + "' </dev/null";
@@ -124,19 +383,20 @@ Outcome runOrvel(const std::vector<std::string>& args, const std::string& env = 
 }
 
 struct CommandCase {
-    std::vector<std::string> args; // after "--plugins TEST_PLUGIN_DIR"
+    std::vector<std::string> args;
     int status;
     std::vector<std::string> outParts;
     std::vector<std::string> errParts;
 };
 
-class Command : public ::testing::TestWithParam<CommandCase> {};
+// Names a failing case by its command line.
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << "orvel";
+    for (const std::string& a : c.args)
+        *os << " '" << a << "'";
+}
 
-TEST_P(Command, ExitsAndPrintsAsExpected) {
-    const CommandCase& c = GetParam();
-    std::vector<std::string> args{"--plugins", TEST_PLUGIN_DIR};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome run = runOrvel(args);
+void expectOutcome(const CommandCase& c, const Outcome& run) {
     EXPECT_EQ(run.status, c.status) << run.err;
     for (const std::string& part : c.outParts)
         EXPECT_NE(run.out.find(part), std::string::npos) << "no \"" << part << "\" in:\n"
@@ -145,6 +405,22 @@ TEST_P(Command, ExitsAndPrintsAsExpected) {
         EXPECT_NE(run.err.find(part), std::string::npos) << "no \"" << part << "\" in:\n"
                                                          << run.err;
     EXPECT_EQ(run.err.find('%'), std::string::npos) << "a progress bar on a non-terminal";
+    // The last line gives the command's verdict, naming the command or pointing to its help.
+    if (c.status != 0 && !run.err.empty()) {
+        const std::size_t last = run.err.rfind('\n', run.err.size() - 2);
+        const std::string verdict = run.err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_TRUE(verdict.starts_with("orvel: ") || verdict.find("--help") != std::string::npos)
+            << run.err;
+    }
+}
+
+// The command with the host's test plug-ins.
+class Command : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(Command, ExitsAndPrintsAsExpected) {
+    std::vector<std::string> args{"--plugins", TEST_PLUGIN_DIR};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    expectOutcome(GetParam(), runOrvel(args));
 }
 
 const std::string kDir = TEST_PLUGIN_DIR;
@@ -174,7 +450,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"help", "Nope"}, 1, {}, {"no plug-in named \"Nope\"", "\"Test Layout\""}},
         CommandCase{{"import", "Test Import", "in.test", "--set", "nodes=4"},
                     0,
-                    {"4 nodes, 3 edges\n", "  weight    int     0      3\n",
+                    {"4 nodes, 3 edges\n"},
+                    {}},
+        CommandCase{{"import", "Test Import", "in.test", "--properties"},
+                    0,
+                    {"3 nodes, 2 edges\n", "  weight    int     0      2\n",
                      "  label     string  1      0\n"},
                     {}},
         CommandCase{{"import", "Test Import", "--set", "outcome=fail"},
@@ -196,7 +476,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"has no parameter \"colour\"", "\"outcome\""}},
         CommandCase{{"import", "Test Layout"}, 1, {}, {"is not an import"}},
         CommandCase{{"import"}, 2, {}, {"NAME is required"}},
-        CommandCase{{"import", "--help"}, 0, {"--set PARAM=VALUE", "FILE"}, {}}));
+        CommandCase{{"import", "--help"},
+                    0,
+                    {"--set PARAM=VALUE", "FILE", "-o,--output FILE", "--merge-edges",
+                     "--no-layout", "--properties", "-q,--quiet",
+                     "  .graphml  GraphML, for networkx, igraph, Cytoscape and yEd\n"},
+                    {}}));
 
 TEST(Command, TheEnvironmentVariableNamesThePluginDirectory) {
     const Outcome run = runOrvel({"plugins"}, "ORVEL_PLUGIN_PATH=/nonexistent:" + kDir);
@@ -211,6 +496,169 @@ TEST(Command, TheOptionOverridesTheEnvironment) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("No plug-ins loaded from " + kDir + "/absent."), std::string::npos)
         << run.out;
+}
+
+// --- the command with the BibTeX import and the build's plug-ins, found by default ---
+
+const std::string kExample = EXAMPLE_BIB;
+const std::string kExampleFolder = fs::path(EXAMPLE_BIB).parent_path().string();
+
+class BibTeXCommand : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(BibTeXCommand, ExitsAndPrintsAsExpected) {
+    expectOutcome(GetParam(), runOrvel(GetParam().args));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BibTeXCommand,
+    ::testing::Values(
+        CommandCase{{"import", "BibTeX", kExample},
+                    0,
+                    {"Authors:       23\n"
+                     "Publications:  23 with co-authors\n"
+                     "Edges:         75 between co-authors (58 pairs of authors)\n"
+                     "Years:         2014\u20132024\n",
+                     "Most connected authors:\n  degree  co-authors  name\n"
+                     "  13      9           Chlo\u00e9 Dufresne\n",
+                     "Laboratory members (KoRVA): 7\n", "  Yasmine Haddad        GRAPHES\n"},
+                    {}},
+        CommandCase{
+            {"import", "BibTeX", kExample, "--set", "Nodes to import=Authors & Publications"},
+            0,
+            {"Publications:  24\n", "Edges:         71 from authors to their publications\n"},
+            {}},
+        CommandCase{{"import", "BibTeX", kExample, "--properties"},
+                    0,
+                    {"  viewLayout         layout  23     0\n"},
+                    {}},
+        CommandCase{{"import", "BibTeX", kExample, "--properties", "--no-layout"},
+                    0,
+                    {"Authors:       23\n", "  viewLayout         layout  0      0\n"},
+                    {}},
+        // Bad use: each gives one clear message and a non-zero status.
+        CommandCase{
+            {"import", "Nope", kExample}, 1, {}, {"no plug-in named \"Nope\"", "\"BibTeX\""}},
+        CommandCase{{"import", "BibTeX", kExample, "--set", "Nodes=Authors"},
+                    2,
+                    {},
+                    {"\"BibTeX\" has no parameter \"Nodes\"; its parameters: \"file::filename\", "
+                     "\"Nodes to import\"\n"}},
+        CommandCase{{"import", "BibTeX", kExample, "--set", "Nodes to import=Editors"},
+                    2,
+                    {},
+                    {"\"Editors\" is not one of its values"}},
+        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib"},
+                    1,
+                    {},
+                    {"orvel: import \"BibTeX\" failed: Cannot open file /nonexistent/refs.bib: No "
+                     "such file or directory\n"}},
+        CommandCase{{"import", "BibTeX", kExampleFolder},
+                    1,
+                    {},
+                    {"Cannot open file " + kExampleFolder + ": Is a directory\n"}},
+        CommandCase{{"import", "BibTeX"}, 1, {}, {"failed: Filename is empty.\n"}},
+        // Output files are checked before the import: the missing input is not reached.
+        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.png"},
+                    2,
+                    {},
+                    {"orvel: unknown output format \".png\" of \"graph.png\"; known: .gexf, "
+                     ".graphml, .json, .svg\n"}},
+        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
+                    1,
+                    {},
+                    {"orvel: cannot write \"/nonexistent/graph.svg\": the folder \"/nonexistent\" "
+                     "does not exist\n"}},
+        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/sys/graph.svg"},
+                    1,
+                    {},
+                    {"orvel: cannot write \"/sys/graph.svg\": cannot create a file in the folder "
+                     "\"/sys\": "}}));
+
+TEST(BibTeXCommand, AMissingLayoutPluginIsNamed) {
+    const fs::path plugins = freshFolder() / "plugins";
+    fs::create_directory(plugins);
+    fs::create_symlink(IMPORT_PLUGIN, plugins / fs::path(IMPORT_PLUGIN).filename());
+    const Outcome run = runOrvel({"--plugins", plugins.string(), "import", "BibTeX", kExample});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "orvel: import \"BibTeX\" failed: no algorithm named \"FM^3 (OGDF)\" is loaded\n");
+}
+
+TEST(BibTeXCommand, AnUnreadableInputIsNamed) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    const std::string path = (freshFolder() / "secret.bib").string();
+    spit(path, "@misc{a, author = {A. B}}");
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    const Outcome run = runOrvel({"import", "BibTeX", path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Cannot open file " + path + ": Permission denied"), std::string::npos)
+        << run.err;
+}
+
+TEST(BibTeXCommand, QuietWritesTheFilesAndPrintsNothing) {
+    const fs::path folder = freshFolder();
+    const std::string svg = (folder / "coauthors.svg").string();
+    const std::string graphml = (folder / "coauthors.graphml").string();
+    const Outcome run = runOrvel({"import", "BibTeX", kExample, "-q", "-o", svg, "-o", graphml});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(slurp(svg).find("<svg"), std::string::npos);
+    EXPECT_NE(slurp(graphml).find("<graphml"), std::string::npos);
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"coauthors.graphml", "coauthors.svg"}));
+}
+
+TEST(BibTeXCommand, MergingEdgesGivesOneWeightedEdgePerPair) {
+    const fs::path folder = freshFolder();
+    const std::string multi = (folder / "multi.graphml").string();
+    const std::string merged = (folder / "merged.graphml").string();
+    const Outcome first = runOrvel({"import", "BibTeX", kExample, "--no-layout", "-o", multi});
+    const Outcome second =
+        runOrvel({"import", "BibTeX", kExample, "--no-layout", "--merge-edges", "-o", merged});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(first.out.find("Wrote " + multi + "\n"), std::string::npos) << first.out;
+    EXPECT_EQ(occurrences(slurp(multi), "<edge "), 75u);
+    EXPECT_EQ(occurrences(slurp(merged), "<edge "), 58u);
+    EXPECT_NE(slurp(merged).find("attr.name=\"weight\""), std::string::npos);
+}
+
+TEST(BibTeXCommand, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
+    const fs::path folder = freshFolder();
+    const std::string path = (folder / "graph.svg").string();
+    spit(path, "the previous picture");
+    // The shell limits the size of files written to a few kilobytes; the SVG is larger.
+    const Outcome run =
+        runOrvel({"import", "BibTeX", kExample, "-o", path}, "", "ulimit -f 4; trap '' XFSZ; ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("orvel: cannot write \"" + path + "\": File too large\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(slurp(path), "the previous picture");
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.svg"});
+}
+
+TEST(BibTeXCommand, ShowsTheLayoutProgressAsABarOnATerminal) {
+    if (std::system("command -v script >/dev/null") != 0)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    const fs::path folder = freshFolder();
+    const std::string typescript = (folder / "typescript").string();
+    const std::string command =
+        "env -u ORVEL_PLUGIN_PATH script -qec \"'" ORVEL_EXECUTABLE "' import BibTeX '" + kExample +
+        "' -o '" + (folder / "g.svg").string() + "'\" /dev/null >'" + typescript + "' </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string screen = slurp(typescript);
+    // Bars of growing percentages redrawn in place, then erased before the summary.
+    const std::size_t bar = screen.find("\r[");
+    const std::size_t lastPercent = screen.rfind("% ");
+    const std::size_t summary = screen.find("Authors:");
+    ASSERT_NE(bar, std::string::npos) << screen;
+    ASSERT_NE(summary, std::string::npos) << screen;
+    EXPECT_LT(lastPercent, summary);
+    EXPECT_GT(occurrences(screen.substr(0, summary), "%"), 2u);
+    EXPECT_EQ(screen.substr(summary - 4, 4), "\r\033[K");
+    EXPECT_NE(screen.find("Wrote " + (folder / "g.svg").string()), std::string::npos);
 }
 
 } // namespace

@@ -36,9 +36,11 @@ bool LayoutAlgorithm::setResultProperty(PropertyInterface* property) {
     return result != nullptr;
 }
 
-bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterface* result,
-                                   std::string& errorMessage, PluginProgress* progress,
-                                   DataSet* parameters) {
+namespace {
+
+// The checks and the run of Graph::applyPropertyAlgorithm(), without the error hand-over.
+bool runAlgorithm(Graph& graph, const std::string& algorithm, PropertyInterface* result,
+                  std::string& errorMessage, PluginProgress* progress, DataSet* parameters) {
     if (!PluginLister::pluginExists(algorithm)) {
         errorMessage = "no algorithm named \"" + algorithm + "\" is loaded";
         return false;
@@ -49,7 +51,7 @@ bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterfa
                        information.category() + "\", not an algorithm";
         return false;
     }
-    if (result == nullptr || result->getGraph() != this) {
+    if (result == nullptr || result->getGraph() != &graph) {
         errorMessage = "the result of \"" + algorithm + "\" must be a property of the graph";
         return false;
     }
@@ -57,7 +59,7 @@ bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterfa
     information.getParameters().buildDefaultDataSet(defaults);
     if (parameters != nullptr)
         parameters->addMissing(defaults);
-    AlgorithmContext context(this, parameters != nullptr ? parameters : &defaults, progress);
+    AlgorithmContext context(&graph, parameters != nullptr ? parameters : &defaults, progress);
     std::unique_ptr<Plugin> plugin(PluginLister::getPluginObject(algorithm, &context));
     auto* run = dynamic_cast<Algorithm*>(plugin.get());
     if (run == nullptr) {
@@ -70,6 +72,8 @@ bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterfa
                        " property \"" + result->getName() + "\"";
         return false;
     }
+    if (!graph.layoutEnabled() && dynamic_cast<LayoutAlgorithm*>(run) != nullptr)
+        return true;
     if (!run->check(errorMessage))
         return false;
     if (!run->run()) {
@@ -79,6 +83,20 @@ bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterfa
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool Graph::applyPropertyAlgorithm(const std::string& algorithm, PropertyInterface* result,
+                                   std::string& errorMessage, PluginProgress* progress,
+                                   DataSet* parameters) {
+    if (runAlgorithm(*this, algorithm, result, errorMessage, progress, parameters))
+        return true;
+    // A caller that passes the progress object on, as an import does with its own, then
+    // reports why the algorithm did not run.
+    if (progress != nullptr && progress->getError().empty())
+        progress->setError(errorMessage);
+    return false;
 }
 
 } // namespace orv

@@ -291,10 +291,18 @@ public:
     /// `parameters`, with its parameters' defaults added for the names absent there; when
     /// `parameters` is null it gets a data set of its defaults. Returns false with a message in
     /// `errorMessage` when no such algorithm is loaded, when `result` does not suit it, or when
-    /// it fails.
+    /// it fails; the message then also becomes the error text of `progress` unless the
+    /// algorithm set one. When layouts are disabled (setLayoutEnabled(false)), a layout
+    /// algorithm is checked the same way but not run: the call returns true and leaves
+    /// `result` unchanged.
     bool applyPropertyAlgorithm(const std::string& algorithm, PropertyInterface* result,
                                 std::string& errorMessage, PluginProgress* progress = nullptr,
                                 DataSet* parameters = nullptr);
+    /// Whether applyPropertyAlgorithm() runs layout algorithms on this graph; true for a new
+    /// graph. Disabling them lets an import build a huge graph, or one only counted or written
+    /// out, without the cost of laying it out.
+    void setLayoutEnabled(bool enabled) { layoutEnabled_ = enabled; }
+    bool layoutEnabled() const { return layoutEnabled_; }
 
 private:
     static bool alive(const NodeRecord& r) { return r != kDeadNode; }
@@ -309,6 +317,7 @@ private:
     unsigned edgeCount_ = 0;
     std::vector<std::unique_ptr<PropertyInterface>> properties_; // creation order
     std::unordered_map<std::string, PropertyInterface*> propertyByName_;
+    bool layoutEnabled_ = true;
 };
 
 } // namespace orv

@@ -1,0 +1,191 @@
+// Output files: the checks made before an import, and writing under a temporary name in the
+// destination's folder followed by a rename, which replaces the destination in one step.
+#include "outputfiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <streambuf>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stream buffer that writes to a file descriptor and keeps the first write error.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    /// The errno of the first failed write; 0 when every write succeeded.
+    int error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain() {
+        if (error_ != 0)
+            return false;
+        for (const char* p = pbase(); p < pptr();) {
+            const ssize_t written = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                error_ = errno;
+                return false;
+            }
+            p += written;
+        }
+        setp(buffer_, buffer_ + sizeof buffer_);
+        return true;
+    }
+
+    int fd_;
+    int error_ = 0;
+    char buffer_[1 << 16];
+};
+
+// The folder `path` is written in.
+fs::path folderOf(const std::string& path) {
+    const fs::path folder = fs::path(path).parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// Creates a new, empty file in the folder of `path`, named after it and hidden, with the
+// permissions the umask allows. Returns its descriptor and its name in `created`, or -1 with
+// errno set.
+int createBeside(const std::string& path, std::string& created) {
+    // Keeps the temporary name within the length a file name may have.
+    const std::string name = fs::path(path).filename().string().substr(0, 200);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created =
+            (folderOf(path) / ("." + name + "." + std::to_string(random()) + ".tmp")).string();
+        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+std::string cannotWrite(const std::string& path, const std::string& reason) {
+    return "cannot write \"" + path + "\": " + reason;
+}
+
+std::string cannotCreate(const std::string& path, int error) {
+    return cannotWrite(path, "cannot create a file in the folder \"" + folderOf(path).string() +
+                                 "\": " + std::strerror(error));
+}
+
+// Removes the temporary file unless it was renamed into place.
+struct TemporaryFile {
+    std::string path;
+    int fd = -1;
+    bool kept = false;
+    ~TemporaryFile() {
+        if (fd >= 0)
+            ::close(fd);
+        if (!kept && !path.empty())
+            ::unlink(path.c_str());
+    }
+};
+
+} // namespace
+
+bool checkOutputFile(const std::string& path, std::string& error) {
+    if (orv::findExportFormat(path, error) == nullptr)
+        return false;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = cannotWrite(path, "it is a folder");
+        return false;
+    }
+    const fs::path folder = folderOf(path);
+    const fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_type::not_found) {
+        error = cannotWrite(path, "the folder \"" + folder.string() + "\" does not exist");
+        return false;
+    }
+    if (!ec && status.type() != fs::file_type::directory) {
+        error = cannotWrite(path, "\"" + folder.string() + "\" is not a folder");
+        return false;
+    }
+    // Creating a file is the one test that knows about permissions, read-only file systems
+    // and the rest.
+    TemporaryFile probe;
+    probe.fd = createBeside(path, probe.path);
+    if (probe.fd < 0) {
+        error = cannotCreate(path, errno);
+        probe.path.clear();
+        return false;
+    }
+    return true;
+}
+
+bool writeOutputFile(const orv::Graph& graph, const std::string& path,
+                     const orv::ExportOptions& options, std::string& error) {
+    const orv::ExportFormat* format = orv::findExportFormat(path, error);
+    if (format == nullptr)
+        return false;
+    TemporaryFile file;
+    file.fd = createBeside(path, file.path);
+    if (file.fd < 0) {
+        error = cannotCreate(path, errno);
+        file.path.clear();
+        return false;
+    }
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(file.fd, existing.st_mode & 07777);
+
+    DescriptorBuffer buffer(file.fd);
+    std::ostream out(&buffer);
+    std::string message;
+    bool written = false;
+    try {
+        written = format->write(graph, out, options, message);
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    if (!written) {
+        // A failed write is the cause when there is one; the exporter only saw its effect.
+        error = cannotWrite(path, buffer.error() != 0 ? std::strerror(buffer.error()) : message);
+        return false;
+    }
+    out.flush();
+    int failure = buffer.error();
+    if (failure == 0 && ::fsync(file.fd) != 0)
+        failure = errno;
+    if (failure == 0) {
+        const int fd = file.fd;
+        file.fd = -1;
+        if (::close(fd) != 0)
+            failure = errno;
+    }
+    if (failure == 0 && std::rename(file.path.c_str(), path.c_str()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        error = cannotWrite(path, std::strerror(failure));
+        return false;
+    }
+    file.kept = true;
+    return true;
+}
+
+} // namespace orv::cli
