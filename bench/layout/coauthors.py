@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
 """Build the co-author graph of a .bib file as an edge list, for the layout benchmark.
 
-    coauthors.py FILE.bib OUT.edges
+    coauthors.py FILE.bib OUT.edges [--orvel PATH]
 
-A stand-in for the import in node mode "Authors" while the orvel command cannot write the
-graph it builds: authors are nodes, one edge per pair of co-authors per entry (parallel edges
-kept, as the import makes them). Names are split on " and " at brace depth 0 and identified by
+With --orvel, the graph is the one that `orvel import BibTeX FILE` builds in node mode
+"Authors" (written as node-link JSON, without running the layout). Without it, a stand-in
+builds it here: authors are nodes, one edge per pair of co-authors per entry (parallel edges
+kept, as the import makes them), names split on " and " at brace depth 0 and identified by
 first, von, last and junior parts with TeX accents and braces removed, so that the three
 BibTeX name forms of one person give one node. Output: "N M" then one "u v" line per edge.
 """
+import json
+import os
 import re
+import subprocess
 import sys
+import tempfile
 
 ACCENT = re.compile(r"\\[`'^\"~=.uvHtcdbk]\s*\{?\s*(\\?[A-Za-z])\s*\}?")
 COMMAND = re.compile(r"\\[A-Za-z]+\s*")
@@ -86,8 +91,18 @@ def field_value(entry, name):
     return None
 
 
-def main():
-    data = open(sys.argv[1], "rb").read()
+def from_orvel(orvel, bib):
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "graph.json")
+        subprocess.run([orvel, "import", "BibTeX", bib, "--no-layout", "-q", "-o", out],
+                       check=True)
+        graph = json.load(open(out))
+    ids = {node["id"]: i for i, node in enumerate(graph["nodes"])}
+    return len(ids), [(ids[e["source"]], ids[e["target"]]) for e in graph["links"]]
+
+
+def stand_in(bib):
+    data = open(bib, "rb").read()
     ids, edges = {}, []
     for chunk in data.split(b"\n@")[1:]:
         try:
@@ -103,8 +118,15 @@ def main():
         for i in range(len(nodes)):
             for j in range(i + 1, len(nodes)):
                 edges.append((nodes[i], nodes[j]))
+    return len(ids), edges
+
+
+def main():
+    if len(sys.argv) not in (3, 5) or (len(sys.argv) == 5 and sys.argv[3] != "--orvel"):
+        sys.exit("usage: coauthors.py FILE.bib OUT.edges [--orvel PATH]")
+    count, edges = from_orvel(sys.argv[4], sys.argv[1]) if len(sys.argv) == 5 else stand_in(sys.argv[1])
     with open(sys.argv[2], "w") as out:
-        out.write(f"{len(ids)} {len(edges)}\n")
+        out.write(f"{count} {len(edges)}\n")
         out.writelines(f"{a} {b}\n" for a, b in edges)
 
 

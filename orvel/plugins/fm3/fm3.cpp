@@ -319,6 +319,8 @@ Result layout(const Graph& graph, const Options& options) {
     std::vector<double> x(n, 0.0), y(n, 0.0), localX, localY;
     std::vector<std::uint32_t> localIndex(n);
     std::vector<std::uint32_t> packOffsets{0}, packNodes, isolated;
+    double drawnArea = 0;
+    std::size_t drawnNodes = 0;
     packNodes.reserve(n);
     for (std::uint32_t c = 0; c < componentCount; ++c) {
         const auto members =
@@ -333,6 +335,10 @@ Result layout(const Graph& graph, const Options& options) {
         Random random(options.seed ^ (0x9e3779b97f4a7c15ULL * (std::uint64_t{c} + 1)));
         multilevel.run(sub, random, localX, localY);
         progress.finishComponent();
+        const auto [minX, maxX] = std::minmax_element(localX.begin(), localX.end());
+        const auto [minY, maxY] = std::minmax_element(localY.begin(), localY.end());
+        drawnArea += (*maxX - *minX) * (*maxY - *minY);
+        drawnNodes += members.size();
         for (std::size_t k = 0; k < members.size(); ++k) {
             x[members[k]] = localX[k];
             y[members[k]] = localY[k];
@@ -342,18 +348,23 @@ Result layout(const Graph& graph, const Options& options) {
     }
 
     // Isolated nodes (authors without co-authors, say) are laid out as one square grid block
-    // at the mean edge length instead of as a scatter of single-node boxes: they end up
-    // together, tightly packed, and out of the way of the connected drawings.
+    // instead of as a scatter of single-node boxes: they end up together, tightly packed, and
+    // out of the way of the connected drawings. Their spacing is the mean edge length, or less
+    // where the connected drawings are denser (a co-author graph's core is a dense ball, next to
+    // which a block at edge-length spacing looks scattered).
     const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
     if (!isolated.empty()) {
+        const double density =
+            drawnNodes > 0 ? std::sqrt(drawnArea / static_cast<double>(drawnNodes)) : spacing;
+        const double step = std::clamp(density, 0.25 * spacing, spacing);
         double widest = 0;
         for (std::uint32_t v : isolated)
             widest = std::max(widest, radius(v));
         const auto columns = static_cast<std::size_t>(
             std::ceil(std::sqrt(static_cast<double>(isolated.size()) * pageRatio)));
         for (std::size_t k = 0; k < isolated.size(); ++k) {
-            x[isolated[k]] = static_cast<double>(k % columns) * (spacing + 2 * widest);
-            y[isolated[k]] = static_cast<double>(k / columns) * (spacing + 2 * widest);
+            x[isolated[k]] = static_cast<double>(k % columns) * (step + 2 * widest);
+            y[isolated[k]] = static_cast<double>(k / columns) * (step + 2 * widest);
         }
         packNodes.insert(packNodes.end(), isolated.begin(), isolated.end());
         packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
