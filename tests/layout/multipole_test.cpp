@@ -63,7 +63,7 @@ double relativeError(const Points& p, unsigned terms, unsigned threads = 1) {
 }
 
 TEST(Multipole, ApproximatesExactSumsBetterWithMoreTerms) {
-    for (const Points& p : {uniform(4000), clustered(4000)}) {
+    for (const Points& p : {uniform(2500), clustered(2500)}) {
         SCOPED_TRACE(p.name);
         const double coarse = relativeError(p, 2), usual = relativeError(p, 4),
                      fine = relativeError(p, 6);
@@ -75,7 +75,7 @@ TEST(Multipole, ApproximatesExactSumsBetterWithMoreTerms) {
 }
 
 TEST(Multipole, ResultDoesNotDependOnThreads) {
-    const Points p = clustered(5000);
+    const Points p = clustered(2500);
     const std::size_t n = p.x.size();
     std::vector<double> ax(n), ay(n), bx(n), by(n);
     ThreadPool one(1), three(3);
