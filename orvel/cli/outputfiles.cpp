@@ -70,7 +70,7 @@ fs::path folderOf(const std::string& path) {
 // Creates a new, empty file in the folder of `path`, named after it and hidden, with the
 // permissions the umask allows. Returns its descriptor and its name in `created`, or -1 with
 // errno set.
-int createBeside(const std::string& path, std::string& created) {
+int createFileBeside(const std::string& path, std::string& created) {
     // Keeps the temporary name within the length a file name may have.
     const std::string name = fs::path(path).filename().string().substr(0, 200);
     std::random_device random;
@@ -93,11 +93,20 @@ std::string cannotCreate(const std::string& path, int error) {
                                  "\": " + std::strerror(error));
 }
 
-// Removes the temporary file unless it was renamed into place.
+// A new file beside a destination, removed again unless it was renamed into place.
 struct TemporaryFile {
     std::string path;
     int fd = -1;
     bool kept = false;
+    /// Creates the file beside `destination`; false with a message in `error` when it cannot.
+    bool create(const std::string& destination, std::string& error) {
+        fd = createFileBeside(destination, path);
+        if (fd >= 0)
+            return true;
+        error = cannotCreate(destination, errno);
+        path.clear();
+        return false;
+    }
     ~TemporaryFile() {
         if (fd >= 0)
             ::close(fd);
@@ -129,13 +138,7 @@ bool checkOutputFile(const std::string& path, std::string& error) {
     // Creating a file is the one test that knows about permissions, read-only file systems
     // and the rest.
     TemporaryFile probe;
-    probe.fd = createBeside(path, probe.path);
-    if (probe.fd < 0) {
-        error = cannotCreate(path, errno);
-        probe.path.clear();
-        return false;
-    }
-    return true;
+    return probe.create(path, error);
 }
 
 bool writeOutputFile(const orv::Graph& graph, const std::string& path,
@@ -144,12 +147,8 @@ bool writeOutputFile(const orv::Graph& graph, const std::string& path,
     if (format == nullptr)
         return false;
     TemporaryFile file;
-    file.fd = createBeside(path, file.path);
-    if (file.fd < 0) {
-        error = cannotCreate(path, errno);
-        file.path.clear();
+    if (!file.create(path, error))
         return false;
-    }
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(file.fd, existing.st_mode & 07777);
