@@ -314,21 +314,25 @@ TEST(LayoutCore, HonoursEdgeLengths) {
 // node still placed.
 TEST(LayoutCore, ReportsProgressAndStops) {
     const TestGraph g = grid(30);
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-    fm3::Options options;
-    options.progress = [&](std::uint64_t done, std::uint64_t total) {
-        calls.emplace_back(done, total);
-        return true;
-    };
-    const fm3::Result full = fm3::layout({g.nodes, g.edges, {}, {}}, options);
-    EXPECT_FALSE(full.stopped);
-    ASSERT_GT(calls.size(), 10u);
-    for (std::size_t i = 1; i < calls.size(); ++i) {
-        EXPECT_LE(calls[i - 1].first, calls[i].first);
-        EXPECT_EQ(calls[i].second, calls[0].second);
+    for (const TestGraph& shown : {g, severalComponents()}) {
+        SCOPED_TRACE(shown.name);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+        fm3::Options options;
+        options.progress = [&](std::uint64_t done, std::uint64_t total) {
+            calls.emplace_back(done, total);
+            return true;
+        };
+        const fm3::Result full = fm3::layout({shown.nodes, shown.edges, {}, {}}, options);
+        EXPECT_FALSE(full.stopped);
+        ASSERT_GT(calls.size(), 10u);
+        for (std::size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_LE(calls[i - 1].first, calls[i].first);
+            EXPECT_EQ(calls[i].second, calls[0].second);
+        }
+        EXPECT_EQ(calls.back().first, calls.back().second);
     }
-    EXPECT_EQ(calls.back().first, calls.back().second);
 
+    fm3::Options options;
     unsigned count = 0;
     options.progress = [&](std::uint64_t, std::uint64_t) { return ++count < 3; };
     const fm3::Result stopped = fm3::layout({g.nodes, g.edges, {}, {}}, options);

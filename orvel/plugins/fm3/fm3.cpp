@@ -66,7 +66,8 @@ public:
         : callback_(options.progress), total_(std::max<std::uint64_t>(total, 1)) {}
 
     bool stopped() const { return stopped_; }
-    /// Starts a component of `weight` units whose iterations will cost `work` in all.
+    /// Starts a component of `weight` units whose iterations will cost `work` in all (called
+    /// again once the work is known).
     void startComponent(std::uint64_t weight, double work) {
         weight_ = weight;
         work_ = std::max(work, 1.0);
@@ -134,6 +135,7 @@ public:
 
     void run(const LevelGraph& g, Random& random, std::vector<double>& x, std::vector<double>& y) {
         const std::uint32_t n = g.nodeCount();
+        progress_.startComponent(n + g.edgeCount(), 1.0);
         x.assign(n, 0.0);
         y.assign(n, 0.0);
         if (n == 2) {
