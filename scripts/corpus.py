@@ -7,8 +7,8 @@ Downloads the packages with `apt-get download` into a cache folder (once), unpac
 each mode. A file passes when no run crashes or prints a sanitizer report, every run succeeds,
 and the file either imports without a message or gives, in every mode alike, exactly one
 "BibTeX file parsing error: " line that names its place (path:line: or path:line:column:).
-The three modes must also agree: the nodes of "Authors & Publications" are those of "Authors"
-and "Publications" together. Prints a table (file, entries, authors, edges, result) and a
+The three modes must also agree: "Authors & Publications" has the authors of "Authors" and the
+publications of "Publications", and "Publications" has no edges. Prints a table (file, entries, authors, edges, result) and a
 summary; exits 1 when any file fails.
 
   scripts/corpus.py [--build DIR] [--orvel PATH] [--cache DIR] [--jobs N] [--list FILE]
@@ -33,7 +33,11 @@ PACKAGES = [
 ]
 MODES = ["Authors", "Authors & Publications", "Publications"]
 PARSE_ERROR = "BibTeX file parsing error: "
-SUMMARY_LINE = re.compile(r"^(\d+) nodes?, (\d+) edges?$")
+# The counts of the summary that orvel prints after an import: labelled lines such as
+# "Authors: 12", "Publications: 30", "Edges: 57 between co-authors", or, for a graph without
+# authors or publications, "3 nodes, 2 edges". Read defensively: the first of each, wherever.
+COUNT_LINE = re.compile(r"^\s*(Authors|Publications|Edges):\s+(\d+)")
+NODES_LINE = re.compile(r"^\s*(\d+) nodes?, (\d+) edges?\s*$")
 SANITIZER_REPORT = re.compile(
     r"ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 SANITIZER_EXIT = 23  # the exitcode of scripts/sanitizers.env
@@ -73,10 +77,26 @@ class Run:
     mode: str
     status: int = 0
     seconds: float = 0.0
-    nodes: int | None = None
-    edges: int | None = None
+    counts: dict = field(default_factory=dict)  # "Authors", "Publications", "Edges"
     error_line: str | None = None
     problems: list = field(default_factory=list)
+
+
+def read_counts(out: str) -> dict:
+    """The counts of orvel's summary; reader warnings ("Warning--...") come before it."""
+    counts = {}
+    for line in out.splitlines():
+        if line.startswith("Warning--"):
+            continue
+        m = COUNT_LINE.match(line)
+        if m:
+            counts.setdefault(m.group(1), int(m.group(2)))
+            continue
+        m = NODES_LINE.match(line)
+        if m and not counts:
+            counts = {"Nodes": int(m.group(1)), "Edges": int(m.group(2))}
+            break
+    return counts
 
 
 def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
@@ -101,13 +121,8 @@ def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
     elif proc.returncode != 0:
         last = err.strip().splitlines()[-1:] or ["(no message)"]
         run.problems.append(f"{mode}: exit status {proc.returncode}: {last[0][:200]}")
-    # The summary's first line, read from the end: reader warnings come before it.
-    for line in reversed(out.splitlines()):
-        m = SUMMARY_LINE.match(line.strip())
-        if m:
-            run.nodes, run.edges = int(m.group(1)), int(m.group(2))
-            break
-    if run.nodes is None and not run.problems:
+    run.counts = read_counts(out)
+    if not run.counts and not run.problems:
         run.problems.append(f"{mode}: no graph summary in the output")
     lines = [l for l in err.splitlines() if l.strip()]
     errors = [l for l in lines if l.startswith(PARSE_ERROR)]
@@ -136,31 +151,34 @@ def place_of(error_line: str, bib: Path) -> str:
 def check_file(orvel: str, env: dict, bib: Path) -> dict:
     runs = {mode: run_one(orvel, env, bib, mode) for mode in MODES}
     problems = [p for r in runs.values() for p in r.problems]
-    authors, both, pubs = (runs[m] for m in MODES)
+    authors, both, pubs = (runs[m].counts for m in MODES)
     if not problems:
         if len({r.error_line for r in runs.values()}) != 1:
             problems.append("the modes report different parsing errors")
-        if both.nodes != authors.nodes + pubs.nodes:
-            problems.append(f"Authors & Publications has {both.nodes} nodes, not "
-                            f"{authors.nodes} + {pubs.nodes}")
-        if pubs.edges != 0:
-            problems.append(f"Publications has {pubs.edges} edges")
+        if both.get("Authors", 0) != authors.get("Authors", 0):
+            problems.append(f"{both.get('Authors')} authors with publications, "
+                            f"{authors.get('Authors')} without")
+        if both.get("Publications", 0) != pubs.get("Publications", 0):
+            problems.append(f"{both.get('Publications')} publications with authors, "
+                            f"{pubs.get('Publications')} without")
+        if pubs.get("Edges", 0) != 0:
+            problems.append(f"Publications has {pubs.get('Edges')} edges")
     if problems:
         result = "FAIL " + "; ".join(problems)
-    elif authors.error_line:
-        result = "parsing error at " + place_of(authors.error_line, bib)
+    elif runs["Authors"].error_line:
+        result = "parsing error at " + place_of(runs["Authors"].error_line, bib)
     else:
         result = "imported"
     return {
         "file": bib,
         "size": bib.stat().st_size,
-        "entries": pubs.nodes,
-        "authors": authors.nodes,
-        "edges": authors.edges,
+        "entries": pubs.get("Publications", pubs.get("Nodes")),
+        "authors": authors.get("Authors", authors.get("Nodes")),
+        "edges": authors.get("Edges"),
         "seconds": sum(r.seconds for r in runs.values()),
         "result": result,
         "failed": bool(problems),
-        "error": authors.error_line,
+        "error": runs["Authors"].error_line,
     }
 
 
