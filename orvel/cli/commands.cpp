@@ -3,7 +3,6 @@
 #include "commands.h"
 
 #include "helptext.h"
-#include "outputfiles.h"
 #include "summary.h"
 #include "table.h"
 #include "terminalprogress.h"
@@ -196,7 +195,7 @@ int checkOutputs(const std::vector<std::string>& outputs, std::ostream& err) {
             err << "orvel: " << message << '\n';
             return 2;
         }
-        if (!checkOutputFile(path, message)) {
+        if (!orv::checkExportPath(path, message)) {
             err << "orvel: " << message << '\n';
             return 1;
         }
@@ -258,7 +257,7 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     for (const std::string& path : request.outputs) {
         std::string message;
         progress.showStatus("Writing " + path + " ...");
-        const bool written = writeOutputFile(graph, path, options, message);
+        const bool written = orv::exportGraph(graph, path, options, message);
         progress.finish();
         if (!written) {
             err << "orvel: " << message << '\n';

@@ -2,9 +2,9 @@
 // error hand-over of the host, and runs of the real executable on the host's test plug-ins and
 // on the BibTeX import of the bundled example, on a pipe and on a terminal.
 #include "helptext.h"
-#include "outputfiles.h"
 #include "summary.h"
 
+#include <orvel/export.h>
 #include <orvel/graph.h>
 #include <orvel/pluginloader.h>
 #include <orvel/progress.h>
@@ -244,7 +244,7 @@ TEST_P(OutputCheck, RefusesWhatCannotBeWrittenAndLeavesNothing) {
     const std::string path =
         GetParam().path[0] == '/' ? GetParam().path : (folder / GetParam().path).string();
     std::string message;
-    const bool ok = orv::cli::checkOutputFile(path, message);
+    const bool ok = orv::checkExportPath(path, message);
     EXPECT_EQ(ok, *GetParam().message == '\0') << message;
     EXPECT_NE(message.find(GetParam().message), std::string::npos) << message;
     if (!ok) {
@@ -274,7 +274,7 @@ TEST(OutputFile, ReplacesAFileInOneStepAndKeepsItsPermissions) {
     orv::Graph graph;
     graph.addNode();
     std::string message;
-    ASSERT_TRUE(orv::cli::writeOutputFile(graph, path, {}, message)) << message;
+    ASSERT_TRUE(orv::exportGraph(graph, path, {}, message)) << message;
     EXPECT_EQ(slurp(path).substr(0, 1), "{");
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -288,7 +288,7 @@ TEST(OutputFile, AFailedRenameLeavesTheDestinationAndNoTemporaryFile) {
     fs::create_directories(folder / "graph.svg" / "inside");
     orv::Graph graph;
     std::string message;
-    EXPECT_FALSE(orv::cli::writeOutputFile(graph, (folder / "graph.svg").string(), {}, message));
+    EXPECT_FALSE(orv::exportGraph(graph, (folder / "graph.svg").string(), {}, message));
     EXPECT_NE(message.find("cannot write \"" + (folder / "graph.svg").string() + "\": "),
               std::string::npos)
         << message;

@@ -1,12 +1,8 @@
-// The table of output formats, chosen by file extension, and writing a graph to a file.
+// The table of output formats, chosen by file extension.
 #include <orvel/export.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace orv {
 namespace {
@@ -48,30 +44,6 @@ const ExportFormat* findExportFormat(const std::string& path, std::string& error
         error = "unknown output format \"" + extension + "\" of \"" + path +
                 "\"; known: " + knownExtensions();
     return nullptr;
-}
-
-bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
-                 std::string& error) {
-    const ExportFormat* format = findExportFormat(path, error);
-    if (!format)
-        return false;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "cannot write \"" + path + "\": " + std::strerror(errno);
-        return false;
-    }
-    std::string message;
-    bool written = format->write(graph, out, options, message);
-    out.close();
-    if (written && !out) {
-        message = "the file could not be written completely";
-        written = false;
-    }
-    if (!written) {
-        std::remove(path.c_str());
-        error = "cannot write \"" + path + "\": " + message;
-    }
-    return written;
 }
 
 } // namespace orv

@@ -1,6 +1,6 @@
-// Output files: the checks made before an import, and writing under a temporary name in the
-// destination's folder followed by a rename, which replaces the destination in one step.
-#include "outputfiles.h"
+// Graph files: the checks made before a graph is written, and writing under a temporary name in
+// the destination's folder followed by a rename, which replaces the destination in one step.
+#include <orvel/export.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orv::cli {
+namespace orv {
 
 namespace {
 
@@ -117,8 +117,8 @@ struct TemporaryFile {
 
 } // namespace
 
-bool checkOutputFile(const std::string& path, std::string& error) {
-    if (orv::findExportFormat(path, error) == nullptr)
+bool checkExportPath(const std::string& path, std::string& error) {
+    if (findExportFormat(path, error) == nullptr)
         return false;
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
@@ -141,9 +141,9 @@ bool checkOutputFile(const std::string& path, std::string& error) {
     return probe.create(path, error);
 }
 
-bool writeOutputFile(const orv::Graph& graph, const std::string& path,
-                     const orv::ExportOptions& options, std::string& error) {
-    const orv::ExportFormat* format = orv::findExportFormat(path, error);
+bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
+                 std::string& error) {
+    const ExportFormat* format = findExportFormat(path, error);
     if (format == nullptr)
         return false;
     TemporaryFile file;
@@ -187,4 +187,4 @@ bool writeOutputFile(const orv::Graph& graph, const std::string& path,
     return true;
 }
 
-} // namespace orv::cli
+} // namespace orv

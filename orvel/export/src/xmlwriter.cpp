@@ -3,6 +3,7 @@
 
 #include "text.h"
 
+#include <libxml/xmlerror.h>
 #include <libxml/xmlwriter.h>
 
 #include <ostream>
@@ -20,13 +21,20 @@ int closeStream(void*) {
     return 0;
 }
 
+// libxml2 reports a failed write on standard error besides returning an error; the writer's
+// caller reports it once, with the file's name, so libxml2's own report is dropped.
+void dropError(void*, const char*, ...) {}
+
 const xmlChar* xml(const char* text) {
     return reinterpret_cast<const xmlChar*>(text);
 }
 
 } // namespace
 
-XmlWriter::XmlWriter(std::ostream& out, bool indent) : out_(out) {
+XmlWriter::XmlWriter(std::ostream& out, bool indent)
+    : out_(out), savedErrorHandler_(reinterpret_cast<void*>(xmlGenericError)),
+      savedErrorContext_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, dropError);
     xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(writeToStream, closeStream, &out, nullptr);
     if (buffer)
         writer_ = xmlNewTextWriter(buffer); // owns the buffer from here on
@@ -46,6 +54,8 @@ XmlWriter::XmlWriter(std::ostream& out, bool indent) : out_(out) {
 XmlWriter::~XmlWriter() {
     if (writer_)
         xmlFreeTextWriter(writer_);
+    xmlSetGenericErrorFunc(savedErrorContext_,
+                           reinterpret_cast<xmlGenericErrorFunc>(savedErrorHandler_));
 }
 
 void XmlWriter::check(int result) {

@@ -36,6 +36,9 @@ private:
     std::ostream& out_;
     xmlTextWriterPtr writer_ = nullptr;
     bool failed_ = false;
+    // libxml2's error handler while this writer lives, restored afterwards.
+    void* savedErrorHandler_;
+    void* savedErrorContext_;
 };
 
 } // namespace orv::output

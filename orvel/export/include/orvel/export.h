@@ -74,9 +74,17 @@ const std::vector<ExportFormat>& exportFormats();
 /// with a message in `error` that names the path and lists the known extensions.
 const ExportFormat* findExportFormat(const std::string& path, std::string& error);
 
-/// Writes `graph` to the file `path` in the format of its extension. Returns false with a
-/// message naming the file when the extension is unknown, the file cannot be written, or the
-/// exporter fails; no partial file is left behind then.
+/// Whether `path` can receive a graph: its extension names a known format, it is not a folder,
+/// and its folder exists and lets a file be created in it. False with a message naming the path
+/// and the reason otherwise (for an unknown extension, the message lists the known ones).
+/// Leaves nothing behind.
+bool checkExportPath(const std::string& path, std::string& error);
+
+/// Writes `graph` to the file `path` in the format of its extension. The file is written under a
+/// temporary name in the same folder and renamed to `path` once complete, so `path` is either
+/// the complete new file or, on failure, exactly what it was before (absent or the old file).
+/// A file it replaces keeps its permissions. False with a message naming the path and the
+/// reason when the extension is unknown or the file cannot be written completely.
 bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
                  std::string& error);
 
