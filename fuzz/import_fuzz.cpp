@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ok, "import failed: " + progress.getError());
     const std::string messages = errors.str();
     const std::string prefix = "BibTeX file parsing error: ";
+    // One line: the message itself may quote any text of the file, even the prefix.
     if (!messages.empty()) {
         FUZZ_CHECK(messages.rfind(prefix, 0) == 0, messages);
-        FUZZ_CHECK(messages.find(prefix, 1) == std::string::npos, messages);
-        FUZZ_CHECK(messages.back() == '\n', messages);
+        FUZZ_CHECK(messages.find('\n') == messages.size() - 1, messages);
     }
     if (FUZZ_NODE_MODE == 2)
         FUZZ_CHECK(graph.numberOfEdges() == 0);

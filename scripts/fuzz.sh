@@ -114,8 +114,8 @@ run_target() {
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
         "$BIN/fuzz_$t" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
     elapsed=$(($(date +%s) - start))
-    runs=$(grep -Eo '^stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
-    [[ -n $runs ]] || runs=$(grep -Eo '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
+    runs=$(grep -aEo '^stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
+    [[ -n $runs ]] || runs=$(grep -aEo '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)
     after=$(find "$findings" -type f | wc -l)
     new=$((after - before))
     # A failure that saved no input still counts; the log says what it was.
@@ -123,7 +123,7 @@ run_target() {
     {
         printf '%-26s %8s %12s %9s\n' "fuzz_$t" "${elapsed}s" "${runs:-?}" "$new"
         if ((new)); then
-            grep -E 'ERROR|SUMMARY|fuzz check failed|Test unit written' "$log" | head -5 |
+            grep -aE 'ERROR|SUMMARY|fuzz check failed|Test unit written' "$log" | head -5 |
                 sed 's/^/    /' || true
             echo "    log: $log"
         fi
