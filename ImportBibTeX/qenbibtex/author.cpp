@@ -211,8 +211,9 @@ std::string Author::lastJoin(const char* sep) const {
 void AuthorList::readFrom(const char* value) {
     clear();
     ScratchWords scratch;
-    if (!detail::scanAuthorWords(value, scratch.renderings(), scratch.words())) {
-        // Not a valid value: the generated grammar reports the error.
+    if (value == nullptr ||
+        !detail::scanAuthorWords(value, scratch.renderings(), scratch.words())) {
+        // Not a valid value: the reading over the generated grammar reports the error.
         detail::readAuthorsWithGrammar(*this, value);
         return;
     }

@@ -80,6 +80,13 @@ template <class Sink> bool scan(std::string_view value, int splitChar, Sink& sin
     std::size_t depth = 0;
     bool inWord = false;  // a word is open at this depth
     bool hasWord = false; // the text at this depth has a word
+    // A letter follows: it starts a word unless one is open.
+    auto startWord = [&] {
+        if (!inWord) {
+            sink.beginWord(depth, hasWord);
+            inWord = hasWord = true;
+        }
+    };
     while (p < end) {
         const unsigned char c = *p;
         switch (classOf(c)) {
@@ -96,10 +103,7 @@ template <class Sink> bool scan(std::string_view value, int splitChar, Sink& sin
             }
             break;
         case Open:
-            if (!inWord) {
-                sink.beginWord(depth, hasWord);
-                inWord = hasWord = true;
-            }
+            startWord();
             sink.openGroup(depth);
             ++depth;
             inWord = hasWord = false;
@@ -124,10 +128,7 @@ template <class Sink> bool scan(std::string_view value, int splitChar, Sink& sin
                 if (isNameChar(*name))
                     while (q < end && isNameChar(*q))
                         ++q;
-                if (!inWord) {
-                    sink.beginWord(depth, hasWord);
-                    inWord = hasWord = true;
-                }
+                startWord();
                 sink.command(depth, name, std::size_t(q - name));
                 p = q;
                 break;
@@ -146,10 +147,7 @@ template <class Sink> bool scan(std::string_view value, int splitChar, Sink& sin
             const unsigned char* q = p + 1;
             while (q < end && classOf(*q) == Plain && *q != splitChar)
                 ++q;
-            if (!inWord) {
-                sink.beginWord(depth, hasWord);
-                inWord = hasWord = true;
-            }
+            startWord();
             sink.letters(depth, p, std::size_t(q - p));
             p = q;
             break;

@@ -308,6 +308,12 @@ TEST(Scanner, TableValuesReadAsTheGrammarReadsThem) {
     }
 }
 
+TEST(Scanner, NullAuthorFieldFailsAsWithTheGrammar) {
+    AuthorList list;
+    EXPECT_THROW(detail::readAuthorsWithGrammar(list, nullptr), std::logic_error);
+    EXPECT_THROW(list.readFrom(nullptr), std::logic_error);
+}
+
 // Random values made of the pieces that matter to the grammar and to author lists; most are
 // valid (their braces balance), some are not.
 class ValueGenerator {
