@@ -39,6 +39,11 @@ public:
     // Appends a part to the value being read.
     void addPart(qenbib::ValuePartType type, const std::string& content);
 
+    // The types of the next two tokens are kept until they are consumed, so that the rules'
+    // repeated questions about them need not go to the token buffer each time.
+    int LA(unsigned int i) override;
+    void consume() override;
+
 private:
     // The text of a token, read in place.
     const std::string& textOf(const antlr::RefToken& token);
@@ -59,6 +64,7 @@ private:
 
     std::list<qenbib::ValuePart> spareParts_;
     std::string spareText_;
+    int lookahead_[2] = {antlr::Token::INVALID_TYPE, antlr::Token::INVALID_TYPE};
 }
 
 parse

@@ -13,6 +13,21 @@ const std::string& bibcommandparser::textOf(const antlr::RefToken& token) {
     return qenbib::tokenText(token, spareText_);
 }
 
+int bibcommandparser::LA(unsigned int i) {
+    if (i > 2)
+        return LLkParser::LA(i);
+    int& type = lookahead_[i - 1];
+    if (type == antlr::Token::INVALID_TYPE)
+        type = LLkParser::LA(i);
+    return type;
+}
+
+void bibcommandparser::consume() {
+    lookahead_[0] = lookahead_[1];
+    lookahead_[1] = antlr::Token::INVALID_TYPE;
+    LLkParser::consume();
+}
+
 void bibcommandparser::setBraceStartsValue(bool startsValue) {
     auto* lexer = dynamic_cast<bibcommandlexer*>(parsedFile->selector->getCurrentStream());
     if (lexer == nullptr) {
@@ -22,16 +37,22 @@ void bibcommandparser::setBraceStartsValue(bool startsValue) {
     lexer->braceStartsValue = startsValue;
 }
 
+// The list nodes of the values read before, and their contents' storage, serve again.
 void bibcommandparser::addPart(qenbib::ValuePartType type, const std::string& content) {
-    parts.emplace_back(type, content);
+    if (spareParts_.empty()) {
+        parts.emplace_back(type, content);
+        return;
+    }
+    parts.splice(parts.end(), spareParts_, spareParts_.begin());
+    parts.back().assign(type, content);
 }
 
 void bibcommandparser::clearParts() {
-    parts.clear();
+    spareParts_.splice(spareParts_.end(), parts);
 }
 
 void bibcommandparser::beginEntry(const antlr::RefToken& type, const std::string& key) {
-    currentEntry = parsedFile->file->addEntry(qenbib::Entry(type->getText(), key, type->getLine()));
+    currentEntry = parsedFile->file->addEntry(qenbib::Entry(textOf(type), key, type->getLine()));
 }
 
 void bibcommandparser::endEntry() {
@@ -39,10 +60,9 @@ void bibcommandparser::endEntry() {
     parsedFile->clearCurrentComment();
 }
 
+// The first occurrence of a field wins.
 void bibcommandparser::storeField(const std::string& name, int line) {
-    if (currentEntry->field(qenbib::lowerCased(name)).isMissing())
-        currentEntry->addField(name, line).append(parts.begin(), parts.end(), -1);
-    else
+    if (!currentEntry->addFieldIfAbsent(name, line, parts.begin(), parts.end()))
         parsedFile->issueWarning("multiple field " + name + " in " + currentEntry->key() +
                                      " -> extra ignored",
                                  getFilename(), static_cast<unsigned>(line));
@@ -63,7 +83,7 @@ void bibcommandparser::storePreamble() {
 // A macro reference is recorded whether or not the macro exists yet; an undefined one is
 // worth a warning, since it expands to nothing.
 void bibcommandparser::checkMacro(const antlr::RefToken& name) {
-    const std::string& text = name->getText();
+    const std::string& text = textOf(name);
     if (parsedFile->file->strings().count(text) == 0)
         parsedFile->issueWarning("string name \"" + text + "\" is undefined", getFilename(),
                                  static_cast<unsigned>(name->getLine()));

@@ -76,6 +76,8 @@ antlr::RefToken bibcommandlexer::nextToken() {
             case ' ':
             case '\t':
             case '\n':
+                skipBlanks();
+                continue;
             case '\r':
                 mWS(true);
                 continue;
@@ -125,6 +127,32 @@ antlr::RefToken bibcommandlexer::nextToken() {
         throw antlr::TokenStreamIOException(e.io);
     } catch (antlr::CharStreamException& e) {
         throw antlr::TokenStreamException(e.getMessage());
+    }
+}
+
+// Spaces, tabs and line feeds, as a row of WS tokens would take them: each moves the column or
+// counts a line, and none makes a token.
+void bibcommandlexer::skipBlanks() {
+    for (;;) {
+        const unsigned char* p = input_->next();
+        const unsigned char* end = input_->end();
+        int atColumn = column();
+        for (; p != end; ++p) {
+            if (*p == ' ') {
+                ++atColumn;
+            } else if (*p == '\t') {
+                atColumn = ((atColumn - 1) / tabsize + 1) * tabsize + 1;
+            } else if (*p == '\n') {
+                ++line();
+                atColumn = 1;
+            } else {
+                break;
+            }
+        }
+        column() = atColumn;
+        input_->moveTo(p);
+        if (p != end || input_->ensure(1) == 0)
+            return;
     }
 }
 

@@ -58,6 +58,7 @@ protected:
 
 private:
     void initLiterals() {}
+    void skipBlanks();
     // A rule of one character: matches `c` and makes a token of `type`.
     void singleCharacter(int c, int type, bool createToken);
     // Ends the command at its closing delimiter: '{' is a delimiter again, and the top-level

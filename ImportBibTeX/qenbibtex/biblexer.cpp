@@ -6,6 +6,7 @@
 #include <antlr/NoViableAltForCharException.hpp>
 #include <antlr/TokenRefCount.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <typeinfo>
@@ -63,34 +64,29 @@ void BibLexer::bindInput() {
         throw std::invalid_argument("the reader's lexers read a BlockInputBuffer");
 }
 
-// The pool keeps one reference to each of its tokens; a token that nobody else holds any more
-// is handed out again.
+// The pool keeps one reference to each of its tokens, in the order they were first handed out;
+// a token that nobody else holds any more is handed out again. The parsers' token buffer lets
+// go of consumed tokens in batches of a few thousand, oldest first, so the pool grows (by
+// doubling, new tokens placed where the next one is taken) until the next token in turn is
+// always free.
 antlr::RefToken BibLexer::makeToken(int type) {
-    antlr::TokenRef* free = nullptr;
-    for (std::size_t tried = 0; tried < pool_.size(); ++tried) {
-        if (++poolNext_ >= pool_.size())
-            poolNext_ = 0;
-        if (pool_[poolNext_]->count == 1) {
-            free = pool_[poolNext_];
-            break;
-        }
+    if (++poolNext_ >= pool_.size())
+        poolNext_ = 0;
+    if (pool_.empty() || pool_[poolNext_]->count != 1) {
+        std::vector<antlr::TokenRef*> fresh(std::max<std::size_t>(pool_.size(), 16));
+        for (antlr::TokenRef*& ref : fresh)
+            ref = antlr::TokenRef::getRef(new BibToken);
+        pool_.insert(pool_.begin() + static_cast<std::ptrdiff_t>(poolNext_), fresh.begin(),
+                     fresh.end());
     }
-    if (free == nullptr) {
-        free = antlr::TokenRef::getRef(new BibToken);
-        pool_.push_back(free);
-        poolNext_ = pool_.size() - 1;
-    }
-    antlr::Token* token = free->ptr;
-    token->setType(type);
-    token->setLine(inputState->tokenStartLine);
-    token->setColumn(inputState->tokenStartColumn);
+    auto* token = static_cast<BibToken*>(pool_[poolNext_]->ptr);
+    token->place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
     return antlr::RefToken(token);
 }
 
 void BibLexer::finishToken(int type, std::string::size_type begin) {
-    antlr::RefToken token = makeToken(type);
-    static_cast<BibToken*>(token.get())->assignText(text, begin);
-    _returnToken = token;
+    _returnToken = makeToken(type);
+    static_cast<BibToken*>(_returnToken.get())->assignText(text, begin);
 }
 
 bool BibLexer::startsWith(const char* word, std::size_t length) {

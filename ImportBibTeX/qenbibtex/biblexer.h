@@ -28,7 +28,17 @@ namespace qenbib {
 class BibToken final : public antlr::CommonToken {
 public:
     const std::string& textRef() const { return text; }
-    void assignText(const std::string& from, std::size_t begin) { text.assign(from, begin); }
+    void place(int type, int atLine, int atColumn) {
+        setType(type);
+        line = atLine;
+        col = atColumn;
+    }
+    void assignText(const std::string& from, std::size_t begin) {
+        if (begin == 0)
+            text = from;
+        else
+            text.assign(from, begin);
+    }
 };
 
 /// The text of `token` without a copy when it is a BibToken; other tokens' text is copied into

@@ -1,22 +1,419 @@
-// Value parts, fields, field handles and entries of the bibliography document model.
+// Value parts, fields, field handles and entries of the bibliography document model, and the
+// compact storage of an entry's fields: a sorted array of (key, field) slots whose names live in
+// a shared pool, and one block of bytes with the value parts of all fields.
 #include "entry.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
-#include <utility>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <unordered_set>
 
 namespace qenbib {
 
-std::string lowerCased(const std::string& name) {
-    std::string key(name);
-    for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return key;
+namespace {
+
+// The process-wide empty string: the name of a default field and the longest field name of an
+// entry without fields.
+const std::string& emptyString() {
+    static const std::string empty;
+    return empty;
 }
+
+// A value part is stored as a 32-bit header (length << 2 | type), followed by a 64-bit length
+// when the length does not fit in the header, followed by the content.
+constexpr std::uint32_t longLength = 0x3FFFFFFF;
+
+std::size_t encodedSize(std::size_t length) {
+    return sizeof(std::uint32_t) + (length >= longLength ? sizeof(std::uint64_t) : 0) + length;
+}
+
+unsigned char* encode(unsigned char* at, ValuePartType type, std::string_view content) {
+    std::uint32_t length =
+        content.size() >= longLength ? longLength : static_cast<std::uint32_t>(content.size());
+    std::uint32_t header = length << 2 | static_cast<std::uint32_t>(type);
+    std::memcpy(at, &header, sizeof header);
+    at += sizeof header;
+    if (length == longLength) {
+        std::uint64_t full = content.size();
+        std::memcpy(at, &full, sizeof full);
+        at += sizeof full;
+    }
+    if (!content.empty())
+        std::memcpy(at, content.data(), content.size());
+    return at + content.size();
+}
+
+struct Decoded {
+    ValuePartType type;
+    std::string_view content;
+    const unsigned char* next;
+};
+
+Decoded decode(const unsigned char* at) {
+    std::uint32_t header;
+    std::memcpy(&header, at, sizeof header);
+    at += sizeof header;
+    std::uint64_t length = header >> 2;
+    if (length == longLength) {
+        std::memcpy(&length, at, sizeof length);
+        at += sizeof length;
+    }
+    auto size = static_cast<std::size_t>(length);
+    return {static_cast<ValuePartType>(header & 3),
+            {reinterpret_cast<const char*>(at), size},
+            at + size};
+}
+
+// The bytes taken by `count` parts stored from `at`.
+std::size_t bytesOf(const unsigned char* at, std::size_t count) {
+    const unsigned char* p = at;
+    for (std::size_t i = 0; i < count; ++i)
+        p = decode(p).next;
+    return static_cast<std::size_t>(p - at);
+}
+
+} // namespace
+
+// --- the name pool ---
+
+/// The field keys and names of a set of entries, each stored once; counted by the field maps
+/// that use it.
+class NamePool {
+public:
+    // A few recent names are found again without hashing.
+    const std::string* intern(std::string_view name) {
+        const std::string*& recent = recent_[slotOf(name)];
+        if (recent != nullptr && *recent == name)
+            return recent;
+        auto found = names_.find(name);
+        if (found == names_.end())
+            found = names_.emplace(name).first;
+        recent = &*found;
+        return recent;
+    }
+
+    std::size_t users = 1;
+
+private:
+    static std::size_t slotOf(std::string_view name) {
+        if (name.empty())
+            return 0;
+        auto first = static_cast<unsigned char>(name.front());
+        auto last = static_cast<unsigned char>(name.back());
+        return (name.size() * 7 + first * 3 + last) % recentCount;
+    }
+
+    static constexpr std::size_t recentCount = 64;
+    std::array<const std::string*, recentCount> recent_{};
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    std::unordered_set<std::string, Hash, std::equal_to<>> names_;
+};
+
+namespace {
+
+NamePool* share(NamePool* pool) {
+    if (pool != nullptr)
+        ++pool->users;
+    return pool;
+}
+
+void release(NamePool* pool) {
+    if (pool != nullptr && --pool->users == 0)
+        delete pool;
+}
+
+} // namespace
+
+// --- value parts ---
 
 ValuePart::ValuePart(ValuePartType type, std::string content)
     : type_(type), content_(std::move(content)) {}
 
-Field::Field(std::string name, int line) : name_(std::move(name)), line_(line) {}
+ValuePartView ValueParts::const_iterator::operator*() const {
+    Decoded part = decode(at_);
+    return ValuePartView(part.type, part.content);
+}
+
+ValueParts::const_iterator& ValueParts::const_iterator::operator++() {
+    at_ = decode(at_).next;
+    --left_;
+    return *this;
+}
+
+ValuePartView ValueParts::operator[](std::size_t index) const {
+    const_iterator at = begin();
+    for (; index > 0; --index)
+        ++at;
+    return *at;
+}
+
+// --- fields ---
+
+Field::Field() : name_(&emptyString()) {}
+
+Field::Field(std::string name, int line)
+    : name_(new std::string(std::move(name))), owned_(1), line_(line) {}
+
+Field::Field(const Field& other)
+    : name_(new std::string(*other.name_)), partCount_(other.partCount_), owned_(1),
+      line_(other.line_) {
+    if (partCount_ > 0) {
+        std::size_t bytes = bytesOf(other.parts_, partCount_);
+        auto* copy = new unsigned char[bytes];
+        std::memcpy(copy, other.parts_, bytes);
+        parts_ = copy;
+    }
+}
+
+Field::Field(Field&& other) noexcept
+    : name_(other.name_), parts_(other.parts_), partCount_(other.partCount_), owned_(other.owned_),
+      line_(other.line_) {
+    other.name_ = &emptyString();
+    other.parts_ = nullptr;
+    other.partCount_ = 0;
+    other.owned_ = 0;
+}
+
+Field& Field::operator=(Field other) noexcept {
+    swap(*this, other);
+    return *this;
+}
+
+Field::~Field() {
+    if (owned_ != 0) {
+        delete name_;
+        delete[] parts_;
+    }
+}
+
+void swap(Field& a, Field& b) noexcept {
+    std::swap(a.name_, b.name_);
+    std::swap(a.parts_, b.parts_);
+    std::uint32_t count = a.partCount_, owned = a.owned_;
+    a.partCount_ = b.partCount_;
+    a.owned_ = b.owned_;
+    b.partCount_ = count;
+    b.owned_ = owned;
+    std::swap(a.line_, b.line_);
+}
+
+// --- the field map ---
+
+FieldMap::value_type FieldMap::const_iterator::operator*() const {
+    return value_type(map_->keyAt(index_), map_->fieldAt(index_));
+}
+
+FieldMap::FieldMap(const FieldMap& other)
+    : size_(other.size_), capacity_(other.size_), partsSize_(other.partsSize_),
+      partsCapacity_(other.partsSize_), names_(share(other.names_)) {
+    if (partsSize_ > 0) {
+        parts_ = static_cast<unsigned char*>(std::malloc(partsSize_));
+        if (parts_ == nullptr) {
+            release(names_);
+            throw std::bad_alloc();
+        }
+        std::memcpy(parts_, other.parts_, partsSize_);
+    }
+    if (size_ > 0) {
+        try {
+            slots_ = static_cast<Slot*>(::operator new(size_ * sizeof(Slot)));
+        } catch (...) {
+            std::free(parts_);
+            release(names_);
+            throw;
+        }
+        for (std::size_t i = 0; i < size_; ++i) {
+            const Slot& from = other.slots_[i];
+            Slot* to = new (&slots_[i]) Slot{from.key, Field(from.field.name_, from.field.line_)};
+            to->field.partCount_ = from.field.partCount_;
+            if (from.field.partCount_ > 0)
+                to->field.parts_ = parts_ + (from.field.parts_ - other.parts_);
+        }
+    }
+}
+
+FieldMap::FieldMap(FieldMap&& other) noexcept
+    : slots_(other.slots_), size_(other.size_), capacity_(other.capacity_), parts_(other.parts_),
+      partsSize_(other.partsSize_), partsCapacity_(other.partsCapacity_), names_(other.names_) {
+    other.slots_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+    other.parts_ = nullptr;
+    other.partsSize_ = other.partsCapacity_ = 0;
+    other.names_ = nullptr;
+}
+
+FieldMap& FieldMap::operator=(FieldMap other) noexcept {
+    swap(*this, other);
+    return *this;
+}
+
+FieldMap::~FieldMap() {
+    for (std::size_t i = 0; i < size_; ++i)
+        slots_[i].~Slot();
+    ::operator delete(slots_);
+    std::free(parts_);
+    release(names_);
+}
+
+void swap(FieldMap& a, FieldMap& b) noexcept {
+    std::swap(a.slots_, b.slots_);
+    std::swap(a.size_, b.size_);
+    std::swap(a.capacity_, b.capacity_);
+    std::swap(a.parts_, b.parts_);
+    std::swap(a.partsSize_, b.partsSize_);
+    std::swap(a.partsCapacity_, b.partsCapacity_);
+    std::swap(a.names_, b.names_);
+}
+
+std::size_t FieldMap::lowerBound(std::string_view key) const {
+    std::size_t low = 0, high = size_;
+    while (low < high) {
+        std::size_t middle = low + (high - low) / 2;
+        if (std::string_view(*slots_[middle].key) < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+FieldMap::const_iterator FieldMap::find(std::string_view key) const {
+    std::size_t at = lowerBound(key);
+    if (at < size_ && *slots_[at].key == key)
+        return const_iterator(this, at);
+    return end();
+}
+
+std::size_t FieldMap::insert(std::size_t index, std::string_view key, std::string_view name,
+                             int line) {
+    if (names_ == nullptr)
+        names_ = new NamePool;
+    const std::string* keyName = names_->intern(key);
+    const std::string* asWritten = name == key ? keyName : names_->intern(name);
+    if (size_ == capacity_) {
+        std::uint32_t capacity = capacity_ == 0 ? 8 : capacity_ * 2;
+        auto* slots = static_cast<Slot*>(::operator new(capacity * sizeof(Slot)));
+        for (std::size_t i = 0; i < size_; ++i) {
+            new (&slots[i]) Slot{slots_[i].key, std::move(slots_[i].field)};
+            slots_[i].~Slot();
+        }
+        ::operator delete(slots_);
+        slots_ = slots;
+        capacity_ = capacity;
+    }
+    // Shift the slots from `index` on by one, then put the new one in place.
+    if (index == size_) {
+        new (&slots_[size_]) Slot{keyName, Field(asWritten, line)};
+    } else {
+        new (&slots_[size_]) Slot{slots_[size_ - 1].key, std::move(slots_[size_ - 1].field)};
+        for (std::size_t i = size_ - 1; i > index; --i) {
+            slots_[i].key = slots_[i - 1].key;
+            slots_[i].field = std::move(slots_[i - 1].field);
+        }
+        slots_[index].key = keyName;
+        slots_[index].field = Field(asWritten, line);
+    }
+    ++size_;
+    return index;
+}
+
+void FieldMap::reserveParts(std::size_t bytes) {
+    if (partsCapacity_ - partsSize_ >= bytes)
+        return;
+    std::size_t capacity = std::max({partsSize_ + bytes, 2 * partsCapacity_, std::size_t(256)});
+    auto* block = static_cast<unsigned char*>(std::malloc(capacity));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    if (partsSize_ > 0)
+        std::memcpy(block, parts_, partsSize_);
+    for (std::size_t i = 0; i < size_; ++i) {
+        Field& field = slots_[i].field;
+        if (field.partCount_ > 0)
+            field.parts_ = block + (field.parts_ - parts_);
+    }
+    std::free(parts_);
+    parts_ = block;
+    partsCapacity_ = capacity;
+}
+
+void FieldMap::append(std::size_t index, ValuePartType type, std::string_view content) {
+    std::size_t size = encodedSize(content.size());
+    Field* field = &slots_[index].field;
+    std::size_t held = field->partCount_ > 0 ? bytesOf(field->parts_, field->partCount_) : 0;
+    if (held > 0 && field->parts_ + held != parts_ + partsSize_) {
+        // The field's parts are followed by another field's: they move to the end first.
+        reserveParts(held + size);
+        field = &slots_[index].field;
+        std::memcpy(parts_ + partsSize_, field->parts_, held);
+        field->parts_ = parts_ + partsSize_;
+        partsSize_ += held;
+    } else {
+        reserveParts(size);
+        field = &slots_[index].field;
+    }
+    if (field->partCount_ == 0)
+        field->parts_ = parts_ + partsSize_;
+    encode(parts_ + partsSize_, type, content);
+    partsSize_ += size;
+    ++field->partCount_;
+}
+
+void FieldMap::clearParts(std::size_t index) {
+    Field& field = slots_[index].field;
+    field.parts_ = nullptr;
+    field.partCount_ = 0;
+}
+
+void FieldMap::shareNames(NamePool* pool) {
+    if (pool == nullptr || size_ != 0 || pool == names_)
+        return;
+    release(names_);
+    names_ = share(pool);
+}
+
+void FieldMap::shrinkToFit() {
+    if (capacity_ > size_) {
+        Slot* slots = nullptr;
+        if (size_ > 0) {
+            slots = static_cast<Slot*>(::operator new(size_ * sizeof(Slot)));
+            for (std::size_t i = 0; i < size_; ++i) {
+                new (&slots[i]) Slot{slots_[i].key, std::move(slots_[i].field)};
+                slots_[i].~Slot();
+            }
+        }
+        ::operator delete(slots_);
+        slots_ = slots;
+        capacity_ = size_;
+    }
+    if (partsCapacity_ > partsSize_) {
+        unsigned char* block = nullptr;
+        if (partsSize_ > 0) {
+            block = static_cast<unsigned char*>(std::malloc(partsSize_));
+            if (block == nullptr)
+                return; // keeping the larger block is as good
+            std::memcpy(block, parts_, partsSize_);
+            for (std::size_t i = 0; i < size_; ++i) {
+                Field& field = slots_[i].field;
+                if (field.partCount_ > 0)
+                    field.parts_ = block + (field.parts_ - parts_);
+            }
+        }
+        std::free(parts_);
+        parts_ = block;
+        partsCapacity_ = partsSize_;
+    }
+}
+
+// --- field handles ---
 
 FieldHandle::FieldHandle() : name_("{null}") {}
 
@@ -26,6 +423,10 @@ FieldHandle::FieldHandle(Entry* entry, std::string name)
 FieldHandle::FieldHandle(Entry* entry, Position position)
     : name_(position->first), position_(position), entry_(entry) {}
 
+const Field* FieldHandle::operator->() const {
+    return &entry_->fields_.fieldAt(position_->index());
+}
+
 FieldHandle::operator bool() const {
     return entry_ != nullptr && (!position_ || *position_ != entry_->fields().end());
 }
@@ -34,7 +435,7 @@ std::string FieldHandle::value() const {
     std::string text;
     if (missing_)
         return text;
-    for (const ValuePart& part : (*position_)->second.valueParts()) {
+    for (ValuePartView part : entry_->fields_.fieldAt(position_->index()).valueParts()) {
         switch (part.type()) {
         case Braced:
         case Quoted:
@@ -42,7 +443,7 @@ std::string FieldHandle::value() const {
             text += part.content();
             break;
         case StringName:
-            text += entry_->valueOf(part.content());
+            text += entry_->valueOf(std::string(part.content()));
             break;
         }
     }
@@ -55,20 +456,24 @@ void FieldHandle::bindToField(int line) {
         return;
     FieldHandle created = entry_->addField(name_, -1);
     position_ = created.position_;
-    (*position_)->second.line_ = line;
+    entry_->fields_.fieldAt(position_->index()).line_ = line;
     name_ = created.name_;
     missing_ = false;
 }
 
+void FieldHandle::appendPart(ValuePartType type, std::string_view content) {
+    entry_->fields_.append(position_->index(), type, content);
+}
+
 FieldHandle& FieldHandle::add(const ValuePart& part, int line) {
     bindToField(line);
-    (*position_)->second.valueParts_.push_back(part);
+    appendPart(part.type(), part.content());
     return *this;
 }
 
 void FieldHandle::clear() {
     if (!missing_ && position_)
-        (*position_)->second.valueParts_.clear();
+        entry_->fields_.clearParts(position_->index());
 }
 
 const std::string& FieldHandle::next() {
@@ -78,6 +483,20 @@ const std::string& FieldHandle::next() {
     else
         *this = FieldHandle(entry_, following);
     return name_;
+}
+
+// --- entries ---
+
+// ASCII characters other than A to Z are never upper case, so tolower leaves them as they are;
+// the others go through it.
+std::string lowerCased(const std::string& name) {
+    std::string key(name);
+    for (char& c : key) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || byte >= 0x80)
+            c = static_cast<char>(std::tolower(byte));
+    }
+    return key;
 }
 
 Entry::Entry(std::string type, std::string key, int line)
@@ -90,11 +509,11 @@ std::string Entry::valueOf(const std::string&) const {
 }
 
 bool Entry::hasField(const std::string& name) const {
-    return fields_.count(name) != 0;
+    return fields_.contains(name);
 }
 
 FieldHandle Entry::field(const std::string& name) {
-    auto found = fields_.find(name);
+    FieldMap::const_iterator found = fields_.find(name);
     if (found == fields_.end())
         return FieldHandle(this, name);
     return FieldHandle(this, found);
@@ -108,21 +527,27 @@ FieldHandle Entry::firstField() {
 
 FieldHandle Entry::addField(const std::string& name, int line) {
     std::string key = lowerCased(name);
-    auto found = fields_.find(key);
-    if (found == fields_.end())
-        found = fields_.emplace(std::move(key), Field(name, line)).first;
-    return FieldHandle(this, found);
+    std::size_t at = fields_.lowerBound(key);
+    if (at == fields_.size() || fields_.keyAt(at) != key)
+        fields_.insert(at, key, name, line);
+    return FieldHandle(this, fields_.at(at));
+}
+
+std::optional<std::size_t> Entry::insertFieldIfAbsent(const std::string& name, int line) {
+    std::string key = lowerCased(name);
+    std::size_t at = fields_.lowerBound(key);
+    if (at != fields_.size() && fields_.keyAt(at) == key)
+        return std::nullopt;
+    return fields_.insert(at, key, name, line);
 }
 
 const std::string& Entry::longestFieldName() const {
-    static const std::string noName;
-    const std::string* longest = &noName;
-    std::string::size_type bestLength = 0;
+    const std::string* longest = &emptyString();
     bool found = false;
-    for (const auto& field : fields_) {
-        if (!found || field.first.size() > bestLength) {
-            longest = &field.first;
-            bestLength = field.first.size();
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::string& key = fields_.keyAt(i);
+        if (!found || key.size() > longest->size()) {
+            longest = &key;
             found = true;
         }
     }

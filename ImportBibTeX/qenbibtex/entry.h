@@ -1,11 +1,16 @@
 // The entry part of the bibliography document model: value parts, fields, field handles and
-// entries, as read from a .bib file and kept unexpanded until a value is asked for.
+// entries, as read from a .bib file and kept unexpanded until a value is asked for. An entry
+// keeps its fields compactly: the field names in a pool shared by the entries of a file, the
+// value parts of all its fields in one block of bytes.
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <utility>
 
 namespace qenbib {
 
@@ -27,42 +32,235 @@ public:
     ValuePartType type() const { return type_; }
     const std::string& content() const { return content_; }
 
+    /// Replaces type and content, reusing the content's storage.
+    void assign(ValuePartType type, std::string_view content) {
+        type_ = type;
+        content_.assign(content);
+    }
+
 private:
     ValuePartType type_ = Braced;
     std::string content_;
 };
 
+/// A value part of a field as stored in its entry: its type and a view on its content, valid as
+/// long as the field is neither changed nor destroyed.
+class ValuePartView {
+public:
+    ValuePartView(ValuePartType type, std::string_view content) : type_(type), content_(content) {}
+
+    ValuePartType type() const { return type_; }
+    std::string_view content() const { return content_; }
+
+private:
+    ValuePartType type_;
+    std::string_view content_;
+};
+
+/// The value parts of a field in source order, as a range of ValuePartView.
+class ValueParts {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ValuePartView;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = ValuePartView;
+
+        const_iterator() = default;
+        ValuePartView operator*() const;
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return left_ == other.left_; }
+
+    private:
+        friend class ValueParts;
+        const_iterator(const unsigned char* at, std::size_t left) : at_(at), left_(left) {}
+
+        const unsigned char* at_ = nullptr;
+        std::size_t left_ = 0;
+    };
+    using iterator = const_iterator;
+
+    /// No parts.
+    ValueParts() = default;
+
+    const_iterator begin() const { return const_iterator(data_, count_); }
+    const_iterator end() const { return const_iterator(); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    ValuePartView front() const { return *begin(); }
+    /// The part at `index` (found by walking the parts before it).
+    ValuePartView operator[](std::size_t index) const;
+
+private:
+    friend class Field;
+    friend class FieldMap;
+    ValueParts(const unsigned char* data, std::size_t count) : data_(data), count_(count) {}
+
+    const unsigned char* data_ = nullptr;
+    std::size_t count_ = 0;
+};
+
 class FieldHandle;
+class FieldMap;
+class NamePool;
 
 /// One field of an entry: its name as first written, its value parts in source order and the
-/// line where it stands (-1 when no line was given).
+/// line where it stands (-1 when no line was given). A copy holds its own name and parts.
 class Field {
 public:
     /// An empty name and no parts.
-    Field() = default;
+    Field();
     /// A field without parts.
     Field(std::string name, int line);
+    Field(const Field& other);
+    Field(Field&& other) noexcept;
+    Field& operator=(Field other) noexcept;
+    ~Field();
 
-    const std::string& name() const { return name_; }
-    const std::vector<ValuePart>& valueParts() const { return valueParts_; }
+    const std::string& name() const { return *name_; }
+    ValueParts valueParts() const { return ValueParts(parts_, partCount_); }
     int line() const { return line_; }
 
 private:
+    friend class FieldMap;
     friend class FieldHandle;
+    friend void swap(Field& a, Field& b) noexcept;
+    // A field of an entry, whose name and parts the entry's map keeps.
+    Field(const std::string* name, int line) : name_(name), line_(line) {}
 
-    std::string name_;
-    std::vector<ValuePart> valueParts_;
+    const std::string* name_;
+    const unsigned char* parts_ = nullptr;
+    std::uint32_t partCount_ : 31 = 0;
+    std::uint32_t owned_ : 1 = 0; // name_ and parts_ are this field's own
     int line_ = -1;
+};
+
+/// The fields of an entry keyed by their lower-cased names, in byte-wise key order: a read-only
+/// ordered map whose elements are (key, field) pairs of references.
+class FieldMap {
+public:
+    using key_type = std::string;
+    using mapped_type = Field;
+    using value_type = std::pair<const std::string&, const Field&>;
+    using size_type = std::size_t;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = FieldMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using reference = value_type;
+        struct pointer {
+            value_type pair;
+            const value_type* operator->() const { return &pair; }
+        };
+
+        const_iterator() = default;
+        value_type operator*() const;
+        pointer operator->() const { return pointer{**this}; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        const_iterator& operator--() {
+            --index_;
+            return *this;
+        }
+        const_iterator operator--(int) {
+            const_iterator before = *this;
+            --index_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const {
+            return map_ == other.map_ && index_ == other.index_;
+        }
+        /// The place of the element among the fields in key order.
+        std::size_t index() const { return index_; }
+
+    private:
+        friend class FieldMap;
+        const_iterator(const FieldMap* map, std::size_t index) : map_(map), index_(index) {}
+
+        const FieldMap* map_ = nullptr;
+        std::size_t index_ = 0;
+    };
+    using iterator = const_iterator;
+
+    FieldMap() = default;
+    FieldMap(const FieldMap& other);
+    FieldMap(FieldMap&& other) noexcept;
+    FieldMap& operator=(FieldMap other) noexcept;
+    ~FieldMap();
+
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size_); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    /// The field keyed exactly `key`, or end().
+    const_iterator find(std::string_view key) const;
+    std::size_t count(std::string_view key) const { return find(key) != end() ? 1 : 0; }
+    bool contains(std::string_view key) const { return find(key) != end(); }
+
+private:
+    friend class Entry;
+    friend class FieldHandle;
+    friend class File;
+    friend void swap(FieldMap& a, FieldMap& b) noexcept;
+
+    struct Slot {
+        const std::string* key;
+        Field field;
+    };
+
+    const_iterator at(std::size_t index) const { return const_iterator(this, index); }
+    // The key of the slot at `index`, and its field.
+    const std::string& keyAt(std::size_t index) const { return *slots_[index].key; }
+    Field& fieldAt(std::size_t index) { return slots_[index].field; }
+    const Field& fieldAt(std::size_t index) const { return slots_[index].field; }
+    // Where `key` is or would go in key order.
+    std::size_t lowerBound(std::string_view key) const;
+    // Inserts a field without parts at `index`, keyed `key`, named `name`; returns `index`.
+    std::size_t insert(std::size_t index, std::string_view key, std::string_view name, int line);
+    // Appends a part to the field at `index`.
+    void append(std::size_t index, ValuePartType type, std::string_view content);
+    // Removes the parts of the field at `index`.
+    void clearParts(std::size_t index);
+    // Uses `pool` for the names of the fields to come, when there are no fields yet.
+    void shareNames(NamePool* pool);
+    // Gives back the room kept for fields and parts to come.
+    void shrinkToFit();
+    // Makes room for `bytes` more bytes of parts, moving them when the block is reallocated.
+    void reserveParts(std::size_t bytes);
+
+    Slot* slots_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+    unsigned char* parts_ = nullptr;
+    std::size_t partsSize_ = 0;
+    std::size_t partsCapacity_ = 0;
+    NamePool* names_ = nullptr; // shared, counted
 };
 
 class Entry;
 
 /// A handle on one field of an entry that also walks the fields in key order. It is bound (on an
 /// existing field), missing (a name that the entry lacks) or empty (name "{null}", no entry).
-/// A handle is unusable once its entry is destroyed or moved.
+/// A handle is unusable once its entry is destroyed or moved, or a field is added to it.
 class FieldHandle {
 public:
-    using Position = std::map<std::string, Field>::iterator;
+    using Position = FieldMap::const_iterator;
 
     /// The empty handle.
     FieldHandle();
@@ -76,7 +274,7 @@ public:
     Entry* entry() const { return entry_; }
 
     /// The field of a bound handle.
-    const Field* operator->() const { return &(*position_)->second; }
+    const Field* operator->() const;
     /// True for bound and missing handles, false for the empty handle.
     explicit operator bool() const;
 
@@ -91,9 +289,8 @@ public:
     /// Appends copies of the parts in [first, last), creating the field as `add` does.
     template <class Iterator> FieldHandle& append(Iterator first, Iterator last, int line) {
         bindToField(line);
-        Field& field = (*position_)->second;
         for (; first != last; ++first)
-            field.valueParts_.push_back(*first);
+            appendPart(first->type(), first->content());
         return *this;
     }
 
@@ -110,6 +307,7 @@ public:
 
 private:
     void bindToField(int line);
+    void appendPart(ValuePartType type, std::string_view content);
 
     std::string name_;
     bool missing_ = false;
@@ -121,7 +319,7 @@ private:
 /// the free text that stood before it in the file.
 class Entry {
 public:
-    using FieldMap = std::map<std::string, Field>;
+    using FieldMap = qenbib::FieldMap;
 
     /// Empty type, key, sort key and comment; no fields.
     Entry() = default;
@@ -157,8 +355,26 @@ public:
     FieldHandle addField(const std::string& name, int line);
     /// The first longest key in key order, or a process-wide empty string without fields.
     const std::string& longestFieldName() const;
+    /// When no field has the key of `name` lower-cased, adds one named `name` at `line` with
+    /// copies of the parts in [first, last) and returns true; otherwise changes nothing and
+    /// returns false. The same as addField and append after a look-up, in one step.
+    template <class Iterator>
+    bool addFieldIfAbsent(const std::string& name, int line, Iterator first, Iterator last) {
+        std::optional<std::size_t> at = insertFieldIfAbsent(name, line);
+        if (!at)
+            return false;
+        for (; first != last; ++first)
+            fields_.append(*at, first->type(), first->content());
+        return true;
+    }
 
 private:
+    // Inserts the field as addField does when it is absent, and returns its place.
+    std::optional<std::size_t> insertFieldIfAbsent(const std::string& name, int line);
+
+    friend class FieldHandle;
+    friend class File;
+
     std::string type_;
     std::string key_;
     FieldMap fields_;

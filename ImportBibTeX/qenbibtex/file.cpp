@@ -21,8 +21,14 @@ std::string FileEntry::valueOf(const std::string& name) const {
     return file->stringText(name, true);
 }
 
+// Entries are filled in file order: the one before the new entry is complete, so the room it
+// kept for more fields is given back; the new entry shares its field names.
 Entry* File::addEntry(const Entry& entry) {
+    if (!entries_.empty())
+        entries_.back().fields_.shrinkToFit();
     entries_.emplace_back(entry, this);
+    if (entries_.size() > 1)
+        entries_.back().fields_.shareNames(entries_[entries_.size() - 2].fields_.names_);
     return &entries_.back();
 }
 
@@ -74,7 +80,18 @@ void File::readFromFile(const std::string& path, int level) {
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         throw cannotOpen(path, EISDIR);
-    readBibStream(*this, input, path, level);
+    try {
+        readBibStream(*this, input, path, level);
+    } catch (...) {
+        finishLastEntry();
+        throw;
+    }
+    finishLastEntry();
+}
+
+void File::finishLastEntry() {
+    if (!entries_.empty())
+        entries_.back().fields_.shrinkToFit();
 }
 
 } // namespace qenbib

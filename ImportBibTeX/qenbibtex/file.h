@@ -79,6 +79,9 @@ public:
     void setComment(const std::string& text) { comment_ = text; }
 
 private:
+    // Gives back the room that the last entry kept for more fields.
+    void finishLastEntry();
+
     std::vector<std::vector<ValuePart>> preamble_;
     std::vector<FileEntry> entries_;
     StringMap strings_;

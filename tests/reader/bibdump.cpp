@@ -51,10 +51,11 @@ const char* typeName(qenbib::ValuePartType type) {
     return "?";
 }
 
-std::string parts(const std::vector<qenbib::ValuePart>& valueParts) {
+// The parts of a field (value part views) or of a macro or preamble component (value parts).
+template <class Parts> std::string parts(const Parts& valueParts) {
     std::string out;
-    for (const qenbib::ValuePart& part : valueParts)
-        out += std::string(" ") + typeName(part.type()) + " " + quoted(part.content());
+    for (const auto& part : valueParts)
+        out += std::string(" ") + typeName(part.type()) + " " + quoted(std::string(part.content()));
     return out;
 }
 
