@@ -3,8 +3,9 @@
 # their RUNPATHs, then runs the installed command with an empty environment: it lists the
 # installed plug-ins and imports EXAMPLE_BIB into a picture. Finally a program is compiled
 # against the installed BibTeX library and its headers (compiler CXX, ANTLR runtime
-# ANTLR_LIBRARY) and reads the example.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DEXAMPLE_BIB=... -DCXX=... -DANTLR_LIBRARY=...
+# ANTLR_LIBRARY, extra flags CXX_FLAGS) and reads the example.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DEXAMPLE_BIB=... -DCXX=... [-DCXX_FLAGS=...]
+#         -DANTLR_LIBRARY=...
 #         -P install_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -98,8 +99,8 @@ int main(int, char** argv) {
     std::cout << file.entries().size() << " entries\n";
 }
 ]])
-run(ignored ${CXX} -std=c++20 -I${PREFIX}/include ${PREFIX}/read.cpp -o ${PREFIX}/read
-    ${libdir}/libqenbibtex.a ${ANTLR_LIBRARY})
+run(ignored ${CXX} ${CXX_FLAGS} -std=c++20 -I${PREFIX}/include ${PREFIX}/read.cpp
+    -o ${PREFIX}/read ${libdir}/libqenbibtex.a ${ANTLR_LIBRARY})
 run(read ${PREFIX}/read ${EXAMPLE_BIB})
 expect_in("${read}" " entries" "the program over libqenbibtex")
 file(REMOVE_RECURSE ${PREFIX})
