@@ -62,8 +62,11 @@ def fetch(cache: Path) -> list[Path]:
     missing = [p for p in PACKAGES if not list(debs.glob(f"{p}_*.deb"))]
     if missing:
         print(f"== downloading {' '.join(missing)}", flush=True)
-        subprocess.run(["apt-get", "download", "-q", "-o", "APT::Sandbox::User=root", *missing],
-                       cwd=debs, check=True, stdout=subprocess.DEVNULL)
+        download = ["apt-get", "download", "-q", "-o", "APT::Sandbox::User=root", *missing]
+        if subprocess.run(download, cwd=debs, stdout=subprocess.DEVNULL).returncode != 0:
+            # On a fresh machine the package lists may not be there yet.
+            subprocess.run(["apt-get", "update", "-qq"], check=True)
+            subprocess.run(download, cwd=debs, check=True, stdout=subprocess.DEVNULL)
     for deb in sorted(debs.glob("*.deb")):
         marker = tree / f".unpacked-{deb.name}"
         if not marker.exists():

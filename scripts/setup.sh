@@ -15,10 +15,11 @@ ORVEL_BUILD_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev
 )
-# What the tests read outputs with, and what the benchmarks and fuzzers compare against.
+# What the tests read outputs with, and what the benchmarks and fuzzers compare against;
+# clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports.
 ORVEL_TEST_PACKAGES=(
     python3-networkx python3-igraph librsvg2-bin libxml2-utils
-    graphviz clang libclang-rt-14-dev
+    graphviz clang libclang-rt-14-dev llvm
 )
 
 # Prints the packages of "$@" that are not installed.
