@@ -278,6 +278,14 @@ TEST(Failures, ParseErrorInAuthorFieldKeepsWhatWasBuilt) {
     EXPECT_EQ(dump(*outcome.graph), readText(dataDir + "/graphs/broken-author.both.expected"));
 }
 
+TEST(Failures, ErrorMessageStaysOneLine) {
+    // The unexpected token spans two lines of the file; the message shows its line end as \n.
+    const std::string path = dataDir + "/graphs/line-end-in-error.bib";
+    const Outcome outcome = importFile(path, 2);
+    EXPECT_EQ(outcome.errorStream,
+              "BibTeX file parsing error: " + path + ":1:23: unexpected token: two\\nlines\n");
+}
+
 TEST(Failures, SyntaxErrorBuildsNothing) {
     const struct {
         unsigned mode;
