@@ -7,6 +7,8 @@ header "post_include_hpp" {
 #include "entry.h"
 #include "parsedbibfile.h"
 
+class bibcommandlexer;
+
 #include <list>
 #include <string>
 }
@@ -39,9 +41,14 @@ public:
     // Appends a part to the value being read.
     void addPart(qenbib::ValuePartType type, const std::string& content);
 
-    // The types of the next two tokens are kept until they are consumed, so that the rules'
-    // repeated questions about them need not go to the token buffer each time.
+    // Reads the tokens of the command straight from `stream`, the current stream of the
+    // selector under the shared token buffer, which must hold no token that is not consumed.
+    // Since the command ends at its closing token and no rule looks beyond it, the buffer is
+    // then again in step for the top-level parser. Without this, the tokens come through the
+    // token buffer.
+    void readTokensFrom(antlr::TokenStream& stream);
     int LA(unsigned int i) override;
+    antlr::RefToken LT(unsigned int i) override;
     void consume() override;
 
 private:
@@ -62,9 +69,19 @@ private:
     // Empties `parts`, keeping its nodes for the next value.
     void clearParts();
 
+    // Reads tokens from the direct stream until `count` are waiting.
+    void fetch(unsigned int count);
+
     std::list<qenbib::ValuePart> spareParts_;
     std::string spareText_;
-    int lookahead_[2] = {antlr::Token::INVALID_TYPE, antlr::Token::INVALID_TYPE};
+    // The direct stream (the command lexer itself when it is one), and the tokens read from it
+    // and not consumed yet, with their types: a ring of two from `firstWaiting_`.
+    antlr::TokenStream* direct_ = nullptr;
+    bibcommandlexer* directLexer_ = nullptr;
+    antlr::RefToken waiting_[2];
+    int waitingTypes_[2] = {};
+    unsigned int firstWaiting_ = 0;
+    unsigned int waitingCount_ = 0;
 }
 
 parse

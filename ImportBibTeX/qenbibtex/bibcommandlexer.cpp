@@ -85,19 +85,19 @@ antlr::RefToken bibcommandlexer::nextToken() {
                 mSTRING(true);
                 break;
             case '#':
-                mPOUND(true);
+                oneCharacterToken(POUND);
                 break;
             case '(':
-                mLPARENTHESIS(true);
+                oneCharacterToken(LPARENTHESIS);
                 break;
             case ')':
                 mRPARENTHESIS(true);
                 break;
             case ',':
-                mCOMA(true);
+                oneCharacterToken(COMA);
                 break;
             case '=':
-                mEQUAL(true);
+                oneCharacterToken(EQUAL);
                 break;
             case '@':
                 mSTRINGDEF_OR_PREAMBLE_OR_TYPE(true);
@@ -154,6 +154,12 @@ void bibcommandlexer::skipBlanks() {
         if (p != end || input_->ensure(1) == 0)
             return;
     }
+}
+
+// The token of the character just looked at, which is its rule's one character.
+void bibcommandlexer::oneCharacterToken(int type) {
+    take();
+    finishToken(type, 0);
 }
 
 void bibcommandlexer::singleCharacter(int c, int type, bool createToken) {

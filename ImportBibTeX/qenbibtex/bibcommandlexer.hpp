@@ -11,7 +11,7 @@
 
 #include <istream>
 
-class bibcommandlexer : public qenbib::BibLexer, public bibcommandparserTokenTypes {
+class bibcommandlexer final : public qenbib::BibLexer, public bibcommandparserTokenTypes {
 public:
     /// Reads `in` (through a block buffer of its own), `ib`, or the input of a shared `state`.
     /// Matching is case-insensitive; token texts keep the case as written.
@@ -59,6 +59,7 @@ protected:
 private:
     void initLiterals() {}
     void skipBlanks();
+    void oneCharacterToken(int type);
     // A rule of one character: matches `c` and makes a token of `type`.
     void singleCharacter(int c, int type, bool createToken);
     // Ends the command at its closing delimiter: '{' is a delimiter again, and the top-level

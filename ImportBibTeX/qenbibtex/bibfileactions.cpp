@@ -6,6 +6,8 @@
 #include "biblexer.h"
 #include "file.h"
 
+#include <antlr/TokenStreamSelector.hpp>
+
 const std::string& bibfileparser::textOf(const antlr::RefToken& token) {
     return qenbib::tokenText(token, spareText_);
 }
@@ -13,6 +15,9 @@ const std::string& bibfileparser::textOf(const antlr::RefToken& token) {
 void bibfileparser::readCommand() {
     bibcommandparser command(getInputState());
     command.parsedFile = parsedFile;
+    // This parser has matched the ARROBAS and looks no further, so no token waits in the
+    // buffer; the command lexer is the selector's stream until the command's closing token.
+    command.readTokensFrom(*parsedFile->selector->getCurrentStream());
     command.parse();
 }
 

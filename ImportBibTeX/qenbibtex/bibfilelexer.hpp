@@ -10,7 +10,7 @@
 
 #include <istream>
 
-class bibfilelexer : public qenbib::BibLexer, public bibfileparserTokenTypes {
+class bibfilelexer final : public qenbib::BibLexer, public bibfileparserTokenTypes {
 public:
     /// Reads `in` (through a block buffer of its own), `ib`, or the input of a shared `state`.
     /// Matching is case-insensitive; token texts keep the case as written.

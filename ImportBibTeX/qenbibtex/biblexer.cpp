@@ -46,12 +46,8 @@ BibLexer::BibLexer(const antlr::LexerSharedInputState& state) : antlr::CharScann
     bindInput();
 }
 
-BibLexer::~BibLexer() {
-    // Tokens still held elsewhere live on until their last holder lets them go.
-    for (antlr::TokenRef* ref : pool_)
-        if (ref->decrement())
-            delete ref;
-}
+// Tokens still held elsewhere live on until their last holder lets them go.
+BibLexer::~BibLexer() = default;
 
 void BibLexer::setInputState(antlr::LexerSharedInputState state) {
     antlr::CharScanner::setInputState(state);
@@ -69,24 +65,39 @@ void BibLexer::bindInput() {
 // go of consumed tokens in batches of a few thousand, oldest first, so the pool grows (by
 // doubling, new tokens placed where the next one is taken) until the next token in turn is
 // always free.
-antlr::RefToken BibLexer::makeToken(int type) {
+BibToken& BibLexer::pooledToken() {
     if (++poolNext_ >= pool_.size())
         poolNext_ = 0;
-    if (pool_.empty() || pool_[poolNext_]->count != 1) {
-        std::vector<antlr::TokenRef*> fresh(std::max<std::size_t>(pool_.size(), 16));
-        for (antlr::TokenRef*& ref : fresh)
-            ref = antlr::TokenRef::getRef(new BibToken);
-        pool_.insert(pool_.begin() + static_cast<std::ptrdiff_t>(poolNext_), fresh.begin(),
-                     fresh.end());
+    if (pool_.empty() || poolCounts_[poolNext_]->count != 1) {
+        std::size_t added = std::max<std::size_t>(pool_.size(), 16);
+        std::vector<antlr::RefToken> fresh;
+        std::vector<antlr::TokenRef*> counts;
+        fresh.reserve(added);
+        counts.reserve(added);
+        for (std::size_t i = 0; i < added; ++i) {
+            fresh.emplace_back(new BibToken);
+            counts.push_back(antlr::TokenRef::getRef(fresh.back().get()));
+            counts.back()->decrement(); // getRef counted one more holder
+        }
+        auto at = static_cast<std::ptrdiff_t>(poolNext_);
+        pool_.insert(pool_.begin() + at, fresh.begin(), fresh.end());
+        poolCounts_.insert(poolCounts_.begin() + at, counts.begin(), counts.end());
     }
-    auto* token = static_cast<BibToken*>(pool_[poolNext_]->ptr);
-    token->place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
-    return antlr::RefToken(token);
+    return *static_cast<BibToken*>(pool_[poolNext_].get());
+}
+
+antlr::RefToken BibLexer::makeToken(int type) {
+    pooledToken().place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
+    lastType_ = type;
+    return pool_[poolNext_];
 }
 
 void BibLexer::finishToken(int type, std::string::size_type begin) {
-    _returnToken = makeToken(type);
-    static_cast<BibToken*>(_returnToken.get())->assignText(text, begin);
+    BibToken& token = pooledToken();
+    token.place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
+    token.assignText(text, begin);
+    lastType_ = type;
+    _returnToken = pool_[poolNext_];
 }
 
 bool BibLexer::startsWith(const char* word, std::size_t length) {

@@ -65,6 +65,9 @@ public:
 
     void setInputState(antlr::LexerSharedInputState state) override;
 
+    /// The type of the token made last.
+    int lastTokenType() const { return lastType_; }
+
 protected:
     /// A token of `type` at the start of the current token, from the pool.
     antlr::RefToken makeToken(int type) override;
@@ -114,9 +117,14 @@ protected:
 
 private:
     void bindInput();
+    // The next token of the pool, free for a new use.
+    BibToken& pooledToken();
 
-    std::vector<antlr::TokenRef*> pool_;
+    // The pool's tokens, each held once here, and their reference counts.
+    std::vector<antlr::RefToken> pool_;
+    std::vector<antlr::TokenRef*> poolCounts_;
     std::size_t poolNext_ = 0;
+    int lastType_ = antlr::Token::INVALID_TYPE;
 };
 
 /// The characters that end a run for takeRun: the given ones, and always the tab and the line

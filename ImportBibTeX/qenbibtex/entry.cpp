@@ -212,41 +212,20 @@ FieldMap::value_type FieldMap::const_iterator::operator*() const {
     return value_type(map_->keyAt(index_), map_->fieldAt(index_));
 }
 
-FieldMap::FieldMap(const FieldMap& other)
-    : size_(other.size_), capacity_(other.size_), partsSize_(other.partsSize_),
-      partsCapacity_(other.partsSize_), names_(share(other.names_)) {
-    if (partsSize_ > 0) {
-        parts_ = static_cast<unsigned char*>(std::malloc(partsSize_));
-        if (parts_ == nullptr) {
-            release(names_);
-            throw std::bad_alloc();
-        }
-        std::memcpy(parts_, other.parts_, partsSize_);
-    }
-    if (size_ > 0) {
-        try {
-            slots_ = static_cast<Slot*>(::operator new(size_ * sizeof(Slot)));
-        } catch (...) {
-            std::free(parts_);
-            release(names_);
-            throw;
-        }
-        for (std::size_t i = 0; i < size_; ++i) {
-            const Slot& from = other.slots_[i];
-            Slot* to = new (&slots_[i]) Slot{from.key, Field(from.field.name_, from.field.line_)};
-            to->field.partCount_ = from.field.partCount_;
-            if (from.field.partCount_ > 0)
-                to->field.parts_ = parts_ + (from.field.parts_ - other.parts_);
-        }
+FieldMap::FieldMap(const FieldMap& other) : names_(share(other.names_)) {
+    try {
+        relocateFrom(other);
+    } catch (...) {
+        release(names_);
+        throw;
     }
 }
 
 FieldMap::FieldMap(FieldMap&& other) noexcept
-    : slots_(other.slots_), size_(other.size_), capacity_(other.capacity_), parts_(other.parts_),
+    : block_(other.block_), size_(other.size_), capacity_(other.capacity_),
       partsSize_(other.partsSize_), partsCapacity_(other.partsCapacity_), names_(other.names_) {
-    other.slots_ = nullptr;
+    other.block_ = nullptr;
     other.size_ = other.capacity_ = 0;
-    other.parts_ = nullptr;
     other.partsSize_ = other.partsCapacity_ = 0;
     other.names_ = nullptr;
 }
@@ -257,28 +236,73 @@ FieldMap& FieldMap::operator=(FieldMap other) noexcept {
 }
 
 FieldMap::~FieldMap() {
+    Slot* slots = this->slots();
     for (std::size_t i = 0; i < size_; ++i)
-        slots_[i].~Slot();
-    ::operator delete(slots_);
-    std::free(parts_);
+        slots[i].~Slot();
+    ::operator delete(block_);
     release(names_);
 }
 
 void swap(FieldMap& a, FieldMap& b) noexcept {
-    std::swap(a.slots_, b.slots_);
+    std::swap(a.block_, b.block_);
     std::swap(a.size_, b.size_);
     std::swap(a.capacity_, b.capacity_);
-    std::swap(a.parts_, b.parts_);
     std::swap(a.partsSize_, b.partsSize_);
     std::swap(a.partsCapacity_, b.partsCapacity_);
     std::swap(a.names_, b.names_);
 }
 
+// Fields in a map keep their parts in its block; moving them to another block moves the
+// pointers along.
+void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
+    std::size_t bytes = capacity * sizeof(Slot) + partsCapacity;
+    auto* block = bytes > 0 ? static_cast<unsigned char*>(::operator new(bytes)) : nullptr;
+    Slot* from = slots();
+    Slot* to = std::launder(reinterpret_cast<Slot*>(block));
+    unsigned char* oldParts = parts();
+    unsigned char* newParts = block + capacity * sizeof(Slot);
+    if (partsSize_ > 0)
+        std::memcpy(newParts, oldParts, partsSize_);
+    for (std::size_t i = 0; i < size_; ++i) {
+        Slot* slot = new (&to[i]) Slot{from[i].key, std::move(from[i].field)};
+        if (slot->field.partCount_ > 0)
+            slot->field.parts_ = newParts + (slot->field.parts_ - oldParts);
+        from[i].~Slot();
+    }
+    ::operator delete(block_);
+    block_ = block;
+    capacity_ = capacity;
+    partsCapacity_ = partsCapacity;
+}
+
+void FieldMap::relocateFrom(const FieldMap& other) {
+    std::size_t bytes = other.size_ * sizeof(Slot) + other.partsSize_;
+    if (bytes == 0)
+        return;
+    block_ = static_cast<unsigned char*>(::operator new(bytes));
+    capacity_ = size_ = other.size_;
+    partsCapacity_ = partsSize_ = other.partsSize_;
+    const Slot* from = other.slots();
+    Slot* to = slots();
+    const unsigned char* oldParts = other.parts();
+    unsigned char* newParts = parts();
+    if (partsSize_ > 0)
+        std::memcpy(newParts, oldParts, partsSize_);
+    for (std::size_t i = 0; i < size_; ++i) {
+        Slot* slot =
+            new (&to[i]) Slot{from[i].key, Field(from[i].field.name_, from[i].field.line_)};
+        slot->field.partCount_ = from[i].field.partCount_;
+        if (from[i].field.partCount_ > 0)
+            slot->field.parts_ = newParts + (from[i].field.parts_ - oldParts);
+    }
+}
+
 std::size_t FieldMap::lowerBound(std::string_view key) const {
+    const Slot* slots = this->slots();
     std::size_t low = 0, high = size_;
     while (low < high) {
         std::size_t middle = low + (high - low) / 2;
-        if (std::string_view(*slots_[middle].key) < key)
+        if (std::string_view(*slots[middle].key) < key)
             low = middle + 1;
         else
             high = middle;
@@ -288,7 +312,7 @@ std::size_t FieldMap::lowerBound(std::string_view key) const {
 
 FieldMap::const_iterator FieldMap::find(std::string_view key) const {
     std::size_t at = lowerBound(key);
-    if (at < size_ && *slots_[at].key == key)
+    if (at < size_ && keyAt(at) == key)
         return const_iterator(this, at);
     return end();
 }
@@ -299,28 +323,20 @@ std::size_t FieldMap::insert(std::size_t index, std::string_view key, std::strin
         names_ = new NamePool;
     const std::string* keyName = names_->intern(key);
     const std::string* asWritten = name == key ? keyName : names_->intern(name);
-    if (size_ == capacity_) {
-        std::uint32_t capacity = capacity_ == 0 ? 8 : capacity_ * 2;
-        auto* slots = static_cast<Slot*>(::operator new(capacity * sizeof(Slot)));
-        for (std::size_t i = 0; i < size_; ++i) {
-            new (&slots[i]) Slot{slots_[i].key, std::move(slots_[i].field)};
-            slots_[i].~Slot();
-        }
-        ::operator delete(slots_);
-        slots_ = slots;
-        capacity_ = capacity;
-    }
+    if (size_ == capacity_)
+        relocate(capacity_ == 0 ? 8 : capacity_ * 2, std::max<std::size_t>(partsCapacity_, 256));
     // Shift the slots from `index` on by one, then put the new one in place.
+    Slot* slots = this->slots();
     if (index == size_) {
-        new (&slots_[size_]) Slot{keyName, Field(asWritten, line)};
+        new (&slots[size_]) Slot{keyName, Field(asWritten, line)};
     } else {
-        new (&slots_[size_]) Slot{slots_[size_ - 1].key, std::move(slots_[size_ - 1].field)};
+        new (&slots[size_]) Slot{slots[size_ - 1].key, std::move(slots[size_ - 1].field)};
         for (std::size_t i = size_ - 1; i > index; --i) {
-            slots_[i].key = slots_[i - 1].key;
-            slots_[i].field = std::move(slots_[i - 1].field);
+            slots[i].key = slots[i - 1].key;
+            slots[i].field = std::move(slots[i - 1].field);
         }
-        slots_[index].key = keyName;
-        slots_[index].field = Field(asWritten, line);
+        slots[index].key = keyName;
+        slots[index].field = Field(asWritten, line);
     }
     ++size_;
     return index;
@@ -329,46 +345,34 @@ std::size_t FieldMap::insert(std::size_t index, std::string_view key, std::strin
 void FieldMap::reserveParts(std::size_t bytes) {
     if (partsCapacity_ - partsSize_ >= bytes)
         return;
-    std::size_t capacity = std::max({partsSize_ + bytes, 2 * partsCapacity_, std::size_t(256)});
-    auto* block = static_cast<unsigned char*>(std::malloc(capacity));
-    if (block == nullptr)
-        throw std::bad_alloc();
-    if (partsSize_ > 0)
-        std::memcpy(block, parts_, partsSize_);
-    for (std::size_t i = 0; i < size_; ++i) {
-        Field& field = slots_[i].field;
-        if (field.partCount_ > 0)
-            field.parts_ = block + (field.parts_ - parts_);
-    }
-    std::free(parts_);
-    parts_ = block;
-    partsCapacity_ = capacity;
+    relocate(capacity_, std::max({partsSize_ + bytes, 2 * partsCapacity_, std::size_t(256)}));
 }
 
 void FieldMap::append(std::size_t index, ValuePartType type, std::string_view content) {
     std::size_t size = encodedSize(content.size());
-    Field* field = &slots_[index].field;
-    std::size_t held = field->partCount_ > 0 ? bytesOf(field->parts_, field->partCount_) : 0;
-    if (held > 0 && field->parts_ + held != parts_ + partsSize_) {
+    std::size_t held = fieldAt(index).partCount_ > 0
+                           ? bytesOf(fieldAt(index).parts_, fieldAt(index).partCount_)
+                           : 0;
+    if (held > 0 && fieldAt(index).parts_ + held != parts() + partsSize_) {
         // The field's parts are followed by another field's: they move to the end first.
         reserveParts(held + size);
-        field = &slots_[index].field;
-        std::memcpy(parts_ + partsSize_, field->parts_, held);
-        field->parts_ = parts_ + partsSize_;
+        Field& field = fieldAt(index);
+        std::memcpy(parts() + partsSize_, field.parts_, held);
+        field.parts_ = parts() + partsSize_;
         partsSize_ += held;
     } else {
         reserveParts(size);
-        field = &slots_[index].field;
     }
-    if (field->partCount_ == 0)
-        field->parts_ = parts_ + partsSize_;
-    encode(parts_ + partsSize_, type, content);
+    Field& field = fieldAt(index);
+    if (field.partCount_ == 0)
+        field.parts_ = parts() + partsSize_;
+    encode(parts() + partsSize_, type, content);
     partsSize_ += size;
-    ++field->partCount_;
+    ++field.partCount_;
 }
 
 void FieldMap::clearParts(std::size_t index) {
-    Field& field = slots_[index].field;
+    Field& field = fieldAt(index);
     field.parts_ = nullptr;
     field.partCount_ = 0;
 }
@@ -381,36 +385,8 @@ void FieldMap::shareNames(NamePool* pool) {
 }
 
 void FieldMap::shrinkToFit() {
-    if (capacity_ > size_) {
-        Slot* slots = nullptr;
-        if (size_ > 0) {
-            slots = static_cast<Slot*>(::operator new(size_ * sizeof(Slot)));
-            for (std::size_t i = 0; i < size_; ++i) {
-                new (&slots[i]) Slot{slots_[i].key, std::move(slots_[i].field)};
-                slots_[i].~Slot();
-            }
-        }
-        ::operator delete(slots_);
-        slots_ = slots;
-        capacity_ = size_;
-    }
-    if (partsCapacity_ > partsSize_) {
-        unsigned char* block = nullptr;
-        if (partsSize_ > 0) {
-            block = static_cast<unsigned char*>(std::malloc(partsSize_));
-            if (block == nullptr)
-                return; // keeping the larger block is as good
-            std::memcpy(block, parts_, partsSize_);
-            for (std::size_t i = 0; i < size_; ++i) {
-                Field& field = slots_[i].field;
-                if (field.partCount_ > 0)
-                    field.parts_ = block + (field.parts_ - parts_);
-            }
-        }
-        std::free(parts_);
-        parts_ = block;
-        partsCapacity_ = partsSize_;
-    }
+    if (capacity_ > size_ || partsCapacity_ > partsSize_)
+        relocate(size_, partsSize_);
 }
 
 // --- field handles ---
@@ -500,7 +476,27 @@ std::string lowerCased(const std::string& name) {
 }
 
 Entry::Entry(std::string type, std::string key, int line)
-    : type_(std::move(type)), key_(std::move(key)), sortKey_(key_), line_(line) {}
+    : type_(std::move(type)), key_(std::move(key)), line_(line) {}
+
+Entry::Entry(const Entry& other)
+    : type_(other.type_), key_(other.key_), fields_(other.fields_),
+      sortKey_(other.sortKey_ ? std::make_unique<std::string>(*other.sortKey_) : nullptr),
+      line_(other.line_), comment_(other.comment_) {}
+
+Entry& Entry::operator=(const Entry& other) {
+    if (this != &other) {
+        Entry copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void Entry::setSortKey(const std::string& text) {
+    if (sortKey_)
+        *sortKey_ = text;
+    else
+        sortKey_ = std::make_unique<std::string>(text);
+}
 
 Entry::~Entry() = default;
 

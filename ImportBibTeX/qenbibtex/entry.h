@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -225,10 +227,13 @@ private:
     };
 
     const_iterator at(std::size_t index) const { return const_iterator(this, index); }
+    // The slots, in key order, and the parts of all fields, both in the one block.
+    Slot* slots() const { return std::launder(reinterpret_cast<Slot*>(block_)); }
+    unsigned char* parts() const { return block_ + capacity_ * sizeof(Slot); }
     // The key of the slot at `index`, and its field.
-    const std::string& keyAt(std::size_t index) const { return *slots_[index].key; }
-    Field& fieldAt(std::size_t index) { return slots_[index].field; }
-    const Field& fieldAt(std::size_t index) const { return slots_[index].field; }
+    const std::string& keyAt(std::size_t index) const { return *slots()[index].key; }
+    Field& fieldAt(std::size_t index) { return slots()[index].field; }
+    const Field& fieldAt(std::size_t index) const { return slots()[index].field; }
     // Where `key` is or would go in key order.
     std::size_t lowerBound(std::string_view key) const;
     // Inserts a field without parts at `index`, keyed `key`, named `name`; returns `index`.
@@ -241,13 +246,19 @@ private:
     void shareNames(NamePool* pool);
     // Gives back the room kept for fields and parts to come.
     void shrinkToFit();
-    // Makes room for `bytes` more bytes of parts, moving them when the block is reallocated.
+    // Makes room for `bytes` more bytes of parts.
     void reserveParts(std::size_t bytes);
+    // Moves slots and parts into a new block with room for `capacity` slots and
+    // `partsCapacity` bytes of parts.
+    void relocate(std::uint32_t capacity, std::size_t partsCapacity);
+    // Fills this empty map with an exact copy of `other`'s slots and parts.
+    void relocateFrom(const FieldMap& other);
 
-    Slot* slots_ = nullptr;
+    // One block: `capacity_` slots (the first `size_` in use), then `partsCapacity_` bytes of
+    // value parts (the first `partsSize_` in use).
+    unsigned char* block_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 0;
-    unsigned char* parts_ = nullptr;
     std::size_t partsSize_ = 0;
     std::size_t partsCapacity_ = 0;
     NamePool* names_ = nullptr; // shared, counted
@@ -325,9 +336,9 @@ public:
     Entry() = default;
     /// The sort key is the key; the comment is empty; no fields.
     Entry(std::string type, std::string key, int line);
-    Entry(const Entry&) = default;
+    Entry(const Entry& other);
     Entry(Entry&&) noexcept = default;
-    Entry& operator=(const Entry&) = default;
+    Entry& operator=(const Entry& other);
     Entry& operator=(Entry&&) noexcept = default;
     virtual ~Entry();
 
@@ -336,12 +347,12 @@ public:
 
     const std::string& type() const { return type_; }
     const std::string& key() const { return key_; }
-    const std::string& sortKey() const { return sortKey_; }
+    const std::string& sortKey() const { return sortKey_ ? *sortKey_ : key_; }
     const std::string& comment() const { return comment_; }
     int line() const { return line_; }
     const FieldMap& fields() const { return fields_; }
 
-    void setSortKey(const std::string& text) { sortKey_ = text; }
+    void setSortKey(const std::string& text);
     void setComment(const std::string& text) { comment_ = text; }
 
     /// Whether a field has exactly the key `name` (no case folding).
@@ -378,7 +389,7 @@ private:
     std::string type_;
     std::string key_;
     FieldMap fields_;
-    std::string sortKey_;
+    std::unique_ptr<std::string> sortKey_; // none while it is the key
     int line_ = 0;
     std::string comment_;
 };

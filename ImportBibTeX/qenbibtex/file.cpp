@@ -15,18 +15,27 @@ namespace qenbib {
 
 FileEntry::FileEntry(const Entry& entry, const File* file) : Entry(entry), file(file) {}
 
+FileEntry::FileEntry(Entry&& entry, const File* file) : Entry(std::move(entry)), file(file) {}
+
 FileEntry::~FileEntry() = default;
 
 std::string FileEntry::valueOf(const std::string& name) const {
     return file->stringText(name, true);
 }
 
-// Entries are filled in file order: the one before the new entry is complete, so the room it
-// kept for more fields is given back; the new entry shares its field names.
 Entry* File::addEntry(const Entry& entry) {
+    return append(FileEntry(entry, this));
+}
+
+Entry* File::addEntry(Entry&& entry) {
+    return append(FileEntry(std::move(entry), this));
+}
+
+// Entries are filled in file order: the one before the new entry is complete.
+Entry* File::append(FileEntry&& entry) {
     if (!entries_.empty())
         entries_.back().fields_.shrinkToFit();
-    entries_.emplace_back(entry, this);
+    entries_.push_back(std::move(entry));
     if (entries_.size() > 1)
         entries_.back().fields_.shareNames(entries_[entries_.size() - 2].fields_.names_);
     return &entries_.back();
@@ -80,6 +89,7 @@ void File::readFromFile(const std::string& path, int level) {
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         throw cannotOpen(path, EISDIR);
+    reserveEntriesFor(path);
     try {
         readBibStream(*this, input, path, level);
     } catch (...) {
@@ -87,6 +97,32 @@ void File::readFromFile(const std::string& path, int level) {
         throw;
     }
     finishLastEntry();
+}
+
+// The count is a guess (a '@' that starts a line may begin a @string or stand in a comment,
+// and an entry may start elsewhere), good enough to spare the entries' vector its growth.
+void File::reserveEntriesFor(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return;
+    std::ifstream input(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    std::size_t count = 0;
+    char before = '\n'; // the character before the block
+    while (input) {
+        input.read(block.data(), static_cast<std::streamsize>(block.size()));
+        auto got = static_cast<std::size_t>(input.gcount());
+        const char* begin = block.data();
+        const char* end = begin + got;
+        for (const char* at = begin; (at = static_cast<const char*>(std::memchr(
+                                          at, '@', static_cast<std::size_t>(end - at)))) != nullptr;
+             ++at)
+            if ((at == begin ? before : at[-1]) == '\n')
+                ++count;
+        if (got > 0)
+            before = end[-1];
+    }
+    entries_.reserve(entries_.size() + count);
 }
 
 void File::finishLastEntry() {

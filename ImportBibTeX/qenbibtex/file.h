@@ -16,8 +16,9 @@ class File;
 class FileEntry : public Entry {
 public:
     FileEntry() = default;
-    /// A copy of `entry` bound to `file`.
+    /// A copy of `entry` bound to `file`, or `entry` itself moved there.
     FileEntry(const Entry& entry, const File* file);
+    FileEntry(Entry&& entry, const File* file);
     FileEntry(const FileEntry&) = default;
     FileEntry(FileEntry&&) noexcept = default;
     FileEntry& operator=(const FileEntry&) = default;
@@ -50,6 +51,8 @@ public:
     /// Appends a copy of `entry` bound to this File; the pointer is valid until the next
     /// addEntry or clearEntries.
     Entry* addEntry(const Entry& entry);
+    /// The same, moving `entry` into the File.
+    Entry* addEntry(Entry&& entry);
     void clearEntries() { entries_.clear(); }
 
     const StringMap& strings() const { return strings_; }
@@ -79,8 +82,14 @@ public:
     void setComment(const std::string& text) { comment_ = text; }
 
 private:
+    // Appends `entry`, after giving back the room that the entry before it kept for more
+    // fields; the new entry shares the field names of the one before.
+    Entry* append(FileEntry&& entry);
     // Gives back the room that the last entry kept for more fields.
     void finishLastEntry();
+    // Makes room for the entries that a regular file at `path` seems to hold: one per '@'
+    // that starts a line.
+    void reserveEntriesFor(const std::string& path);
 
     std::vector<std::vector<ValuePart>> preamble_;
     std::vector<FileEntry> entries_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -174,6 +175,79 @@ TEST(Model, EntryCopiesAreBoundToTheirFile) {
     EXPECT_EQ(stored->comment(), "before");
     EXPECT_EQ(stored->line(), 5);
     EXPECT_EQ(Entry("t", "k2", 1).sortKey(), "k2");
+}
+
+namespace {
+
+// Every field of `entry` as "key=name:line:parts", in key order; the handles walk the same keys.
+std::string fieldsOf(Entry& entry) {
+    std::string out, keys, handles;
+    for (const auto& [key, field] : entry.fields()) {
+        std::string parts;
+        for (ValuePartView part : field.valueParts())
+            parts += std::to_string(part.type()) + std::string(part.content());
+        out += key + "=" + field.name() + ":" + std::to_string(field.line()) + ":" + parts + " ";
+        keys += key + " ";
+    }
+    for (FieldHandle handle = entry.firstField(); handle; ++handle)
+        handles += handle.name() + " ";
+    EXPECT_EQ(handles, keys);
+    return out;
+}
+
+} // namespace
+
+// The fields of an entry live in storage the entry shares with nothing but the names' pool:
+// copies are independent and outlive their source, and changing one field keeps the others.
+TEST(Model, FieldStorageKeepsValueSemantics) {
+    std::optional<Entry> original(std::in_place, "book", "k", 1);
+    // More fields than the first room holds, added out of key order, each with a part longer
+    // than a short string.
+    const std::string longText(40, 'x');
+    for (int i = 11; i >= 0; --i) {
+        std::string name = "F", text = longText;
+        name += std::to_string(i);
+        text.push_back(static_cast<char>('a' + i));
+        original->addField(name, i) << ValuePart(Braced, text);
+    }
+    // Appending to an early field moves its parts behind the others'.
+    original->field("f11") << ValuePart(Number, "7");
+    const std::string expected = fieldsOf(*original);
+    EXPECT_NE(expected.find("f11=F11:11:0" + longText + "l27 "), std::string::npos);
+    EXPECT_EQ(original->fields().size(), 12u);
+    EXPECT_EQ(original->fields().begin()->first, "f0");
+    EXPECT_EQ(std::prev(original->fields().end())->first, "f9");
+
+    Entry copy = *original;
+    Field field = original->fields().find("f3")->second;
+    original.reset();
+    EXPECT_EQ(fieldsOf(copy), expected);
+    EXPECT_EQ(field.name(), "F3");
+    EXPECT_EQ(field.line(), 3);
+    ASSERT_EQ(field.valueParts().size(), 1u);
+    EXPECT_EQ(field.valueParts().front().content(), longText + 'd');
+
+    copy.field("f0").clear();
+    copy.field("f0") << ValuePart(Quoted, "new");
+    EXPECT_EQ(copy.field("f0").value(), "new");
+    EXPECT_EQ(copy.field("f1").value(), longText + 'b');
+}
+
+TEST(Model, EntriesOutliveTheirFileAndShareNothingVisible) {
+    std::optional<File> file(std::in_place);
+    Entry first("misc", "a", 1);
+    first.addField("Title", 2) << ValuePart(Braced, "one");
+    file->addEntry(first);
+    Entry* second = file->addEntry(Entry("misc", "b", 3));
+    second->addField("title", 4) << ValuePart(Braced, "two");
+    second->setSortKey("z");
+    Entry kept = file->entries()[1];
+    Entry alsoKept = file->entries()[0];
+    file.reset();
+    EXPECT_EQ(fieldsOf(kept), "title=title:4:0two ");
+    EXPECT_EQ(fieldsOf(alsoKept), "title=Title:2:0one ");
+    EXPECT_EQ(kept.sortKey(), "z");
+    EXPECT_EQ(alsoKept.sortKey(), "a");
 }
 
 TEST(Model, ParsingErrorForms) {
