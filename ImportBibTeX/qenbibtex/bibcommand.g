@@ -4,10 +4,9 @@
 // what it reads in the File of the shared ParsedBibFile.
 
 header "post_include_hpp" {
+#include "biblexer.h"
 #include "entry.h"
 #include "parsedbibfile.h"
-
-class bibcommandlexer;
 
 #include <list>
 #include <string>
@@ -69,19 +68,9 @@ private:
     // Empties `parts`, keeping its nodes for the next value.
     void clearParts();
 
-    // Reads tokens from the direct stream until `count` are waiting.
-    void fetch(unsigned int count);
-
     std::list<qenbib::ValuePart> spareParts_;
     std::string spareText_;
-    // The direct stream (the command lexer itself when it is one), and the tokens read from it
-    // and not consumed yet, with their types: a ring of two from `firstWaiting_`.
-    antlr::TokenStream* direct_ = nullptr;
-    bibcommandlexer* directLexer_ = nullptr;
-    antlr::RefToken waiting_[2];
-    int waitingTypes_[2] = {};
-    unsigned int firstWaiting_ = 0;
-    unsigned int waitingCount_ = 0;
+    qenbib::DirectTokens direct_;
 }
 
 parse

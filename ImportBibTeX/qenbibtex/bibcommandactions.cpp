@@ -8,60 +8,28 @@
 #include <antlr/TokenStreamSelector.hpp>
 
 #include <iostream>
-#include <stdexcept>
 
 const std::string& bibcommandparser::textOf(const antlr::RefToken& token) {
     return qenbib::tokenText(token, spareText_);
 }
 
 void bibcommandparser::readTokensFrom(antlr::TokenStream& stream) {
-    direct_ = &stream;
-    directLexer_ = dynamic_cast<bibcommandlexer*>(&stream);
+    direct_.readFrom(stream);
 }
 
-// Tokens are read only when a rule asks for them, as through the token buffer.
-void bibcommandparser::fetch(unsigned int count) {
-    if (count > 2)
-        throw std::out_of_range("bibcommandparser looks at most two tokens ahead");
-    for (; waitingCount_ < count; ++waitingCount_) {
-        unsigned int slot = (firstWaiting_ + waitingCount_) & 1;
-        if (directLexer_ != nullptr) {
-            waiting_[slot] = directLexer_->nextToken();
-            waitingTypes_[slot] = directLexer_->lastTokenType();
-        } else {
-            waiting_[slot] = direct_->nextToken();
-            waitingTypes_[slot] = waiting_[slot]->getType();
-        }
-    }
-}
-
-// The grammar looks at most two tokens ahead.
 int bibcommandparser::LA(unsigned int i) {
-    if (direct_ == nullptr)
-        return LLkParser::LA(i);
-    if (waitingCount_ < i)
-        fetch(i);
-    return waitingTypes_[(firstWaiting_ + i - 1) & 1];
+    return direct_.active() ? direct_.type(i) : LLkParser::LA(i);
 }
 
 antlr::RefToken bibcommandparser::LT(unsigned int i) {
-    if (direct_ == nullptr)
-        return LLkParser::LT(i);
-    if (waitingCount_ < i)
-        fetch(i);
-    return waiting_[(firstWaiting_ + i - 1) & 1];
+    return direct_.active() ? direct_.token(i) : LLkParser::LT(i);
 }
 
-// A consumed token stays in its slot until a later one takes its place.
 void bibcommandparser::consume() {
-    if (direct_ == nullptr) {
+    if (direct_.active())
+        direct_.consume();
+    else
         LLkParser::consume();
-        return;
-    }
-    if (waitingCount_ == 0) // as the token buffer, which drops only what it holds
-        return;
-    firstWaiting_ ^= 1;
-    --waitingCount_;
 }
 
 void bibcommandparser::setBraceStartsValue(bool startsValue) {

@@ -3,6 +3,7 @@
 // The tokens come from the hand-written bibfilelexer (bibfilelexer.hpp).
 
 header "post_include_hpp" {
+#include "biblexer.h"
 #include "parsedbibfile.h"
 
 #include <string>
@@ -30,6 +31,14 @@ tokens {
 public:
     ParsedBibFile* parsedFile = nullptr;
 
+    // Reads the tokens straight from `stream`, the stream under this parser's token buffer,
+    // before any token was read; the command parsers then read theirs straight from the
+    // command lexer, and the buffer is not used. Without this, the tokens come through it.
+    void readTokensFrom(antlr::TokenStream& stream);
+    int LA(unsigned int i) override;
+    antlr::RefToken LT(unsigned int i) override;
+    void consume() override;
+
 private:
     // The text of a token, read in place.
     const std::string& textOf(const antlr::RefToken& token);
@@ -40,6 +49,7 @@ private:
     void finishFile();
 
     std::string spareText_;
+    qenbib::DirectTokens direct_;
 }
 
 parse

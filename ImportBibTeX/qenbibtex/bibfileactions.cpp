@@ -3,7 +3,6 @@
 #include "bibfileparser.hpp"
 
 #include "bibcommandparser.hpp"
-#include "biblexer.h"
 #include "file.h"
 
 #include <antlr/TokenStreamSelector.hpp>
@@ -12,11 +11,30 @@ const std::string& bibfileparser::textOf(const antlr::RefToken& token) {
     return qenbib::tokenText(token, spareText_);
 }
 
+void bibfileparser::readTokensFrom(antlr::TokenStream& stream) {
+    direct_.readFrom(stream);
+}
+
+int bibfileparser::LA(unsigned int i) {
+    return direct_.active() ? direct_.type(i) : LLkParser::LA(i);
+}
+
+antlr::RefToken bibfileparser::LT(unsigned int i) {
+    return direct_.active() ? direct_.token(i) : LLkParser::LT(i);
+}
+
+void bibfileparser::consume() {
+    if (direct_.active())
+        direct_.consume();
+    else
+        LLkParser::consume();
+}
+
 void bibfileparser::readCommand() {
     bibcommandparser command(getInputState());
     command.parsedFile = parsedFile;
-    // This parser has matched the ARROBAS and looks no further, so no token waits in the
-    // buffer; the command lexer is the selector's stream until the command's closing token.
+    // This parser has matched the ARROBAS and looks no further, so no token waits for it; the
+    // command lexer is the selector's stream until the command's closing token.
     command.readTokensFrom(*parsedFile->selector->getCurrentStream());
     command.parse();
 }

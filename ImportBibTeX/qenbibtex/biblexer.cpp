@@ -21,6 +21,21 @@ const std::string& tokenText(const antlr::RefToken& token, std::string& spare) {
     return spare;
 }
 
+void DirectTokens::readFrom(antlr::TokenStream& stream) {
+    stream_ = &stream;
+    lexer_ = dynamic_cast<BibLexer*>(&stream);
+}
+
+void DirectTokens::fetch(unsigned int count) {
+    if (count > 2)
+        throw std::out_of_range("the reader's parsers look at most two tokens ahead");
+    for (; count_ < count; ++count_) {
+        unsigned int slot = (first_ + count_) & 1;
+        tokens_[slot] = stream_->nextToken();
+        types_[slot] = lexer_ != nullptr ? lexer_->lastTokenType() : tokens_[slot]->getType();
+    }
+}
+
 namespace {
 
 // The input state for a lexer reading `input`: the buffer itself when it reads in blocks,

@@ -127,6 +127,47 @@ private:
     int lastType_ = antlr::Token::INVALID_TYPE;
 };
 
+/// Up to two tokens read straight from a token stream for a parser, as the parser's token
+/// buffer would read them: only when a rule asks for them, and dropped in order when consumed.
+/// A parser that reads this way bypasses its token buffer, which must then hold no token that
+/// is not consumed, and must not read beyond what the buffer's other users should see.
+class DirectTokens {
+public:
+    /// Reads from `stream` from now on.
+    void readFrom(antlr::TokenStream& stream);
+    bool active() const { return stream_ != nullptr; }
+
+    /// The type of the `i`-th token ahead (1 or 2), and the token.
+    int type(unsigned int i) {
+        if (count_ < i)
+            fetch(i);
+        return types_[(first_ + i - 1) & 1];
+    }
+    const antlr::RefToken& token(unsigned int i) {
+        if (count_ < i)
+            fetch(i);
+        return tokens_[(first_ + i - 1) & 1];
+    }
+    /// Drops the next token; as the token buffer, a consume with none read drops nothing. The
+    /// token stays in its slot until a later one takes its place.
+    void consume() {
+        if (count_ == 0)
+            return;
+        first_ ^= 1;
+        --count_;
+    }
+
+private:
+    void fetch(unsigned int count);
+
+    antlr::TokenStream* stream_ = nullptr;
+    BibLexer* lexer_ = nullptr; // the stream itself, when it is one of the reader's lexers
+    antlr::RefToken tokens_[2];
+    int types_[2] = {};
+    unsigned int first_ = 0;
+    unsigned int count_ = 0;
+};
+
 /// The characters that end a run for takeRun: the given ones, and always the tab and the line
 /// feed (which count columns and lines differently) and the codes 0, 1 and 2 (outside the
 /// lexers' vocabulary).

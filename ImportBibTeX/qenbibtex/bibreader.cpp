@@ -29,6 +29,7 @@ void parseBibStream(File& file, std::istream& input, const std::string& name, in
     selector.select("file");
     bibfileparser parser(selector);
     parser.setFilename(name);
+    parser.readTokensFrom(selector);
     fileLexer.parsedFile = &parsedFile;
     commandLexer.parsedFile = &parsedFile;
     parser.parsedFile = &parsedFile;

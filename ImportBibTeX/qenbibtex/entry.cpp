@@ -1,6 +1,6 @@
 // Value parts, fields, field handles and entries of the bibliography document model, and the
-// compact storage of an entry's fields: a sorted array of (key, field) slots whose names live in
-// a shared pool, and one block of bytes with the value parts of all fields.
+// compact storage of an entry's fields: one block with the fields sorted by key, whose names
+// (which know their keys) live in a shared pool, followed by the value parts of all fields.
 #include "entry.h"
 
 #include <algorithm>
@@ -16,32 +16,33 @@ namespace qenbib {
 
 namespace {
 
-// The process-wide empty string: the name of a default field and the longest field name of an
-// entry without fields.
-const std::string& emptyString() {
-    static const std::string empty;
+// The name of a default field, whose text is the process-wide empty string: also the longest
+// field name of an entry without fields.
+const FieldName& emptyName() {
+    static const FieldName empty;
     return empty;
 }
 
-// A value part is stored as a 32-bit header (length << 2 | type), followed by a 64-bit length
-// when the length does not fit in the header, followed by the content.
-constexpr std::uint32_t longLength = 0x3FFFFFFF;
+const std::string& emptyString() {
+    return emptyName().text;
+}
 
+// A value part is stored as its type and length, then its content. The first byte holds the
+// type in bits 0-1, the length's lowest 5 bits in bits 2-6 and, in bit 7, whether more bytes of
+// the length follow, 7 bits each, lowest first.
 std::size_t encodedSize(std::size_t length) {
-    return sizeof(std::uint32_t) + (length >= longLength ? sizeof(std::uint64_t) : 0) + length;
+    std::size_t size = 1;
+    for (std::size_t rest = length >> 5; rest > 0; rest >>= 7)
+        ++size;
+    return size + length;
 }
 
 unsigned char* encode(unsigned char* at, ValuePartType type, std::string_view content) {
-    std::uint32_t length =
-        content.size() >= longLength ? longLength : static_cast<std::uint32_t>(content.size());
-    std::uint32_t header = length << 2 | static_cast<std::uint32_t>(type);
-    std::memcpy(at, &header, sizeof header);
-    at += sizeof header;
-    if (length == longLength) {
-        std::uint64_t full = content.size();
-        std::memcpy(at, &full, sizeof full);
-        at += sizeof full;
-    }
+    std::size_t rest = content.size() >> 5;
+    *at++ = static_cast<unsigned char>(static_cast<unsigned>(type) | (content.size() & 0x1F) << 2 |
+                                       (rest > 0 ? 0x80 : 0));
+    for (; rest > 0; rest >>= 7)
+        *at++ = static_cast<unsigned char>((rest & 0x7F) | (rest > 0x7F ? 0x80 : 0));
     if (!content.empty())
         std::memcpy(at, content.data(), content.size());
     return at + content.size();
@@ -54,18 +55,20 @@ struct Decoded {
 };
 
 Decoded decode(const unsigned char* at) {
-    std::uint32_t header;
-    std::memcpy(&header, at, sizeof header);
-    at += sizeof header;
-    std::uint64_t length = header >> 2;
-    if (length == longLength) {
-        std::memcpy(&length, at, sizeof length);
-        at += sizeof length;
+    unsigned char first = *at++;
+    std::size_t length = (first >> 2) & 0x1F;
+    if (first & 0x80) {
+        unsigned shift = 5;
+        unsigned char more;
+        do {
+            more = *at++;
+            length |= static_cast<std::size_t>(more & 0x7F) << shift;
+            shift += 7;
+        } while (more & 0x80);
     }
-    auto size = static_cast<std::size_t>(length);
-    return {static_cast<ValuePartType>(header & 3),
-            {reinterpret_cast<const char*>(at), size},
-            at + size};
+    return {static_cast<ValuePartType>(first & 3),
+            {reinterpret_cast<const char*>(at), length},
+            at + length};
 }
 
 // The bytes taken by `count` parts stored from `at`.
@@ -80,25 +83,38 @@ std::size_t bytesOf(const unsigned char* at, std::size_t count) {
 
 // --- the name pool ---
 
-/// The field keys and names of a set of entries, each stored once; counted by the field maps
-/// that use it.
+/// The field keys and names of a set of entries, each stored once with its key; counted by the
+/// field maps that use it.
 class NamePool {
 public:
-    // A few recent names are found again without hashing.
-    const std::string* intern(std::string_view name) {
-        const std::string*& recent = recent_[slotOf(name)];
-        if (recent != nullptr && *recent == name)
-            return recent;
-        auto found = names_.find(name);
-        if (found == names_.end())
-            found = names_.emplace(name).first;
-        recent = &*found;
-        return recent;
+    /// The stored `key` (a lower-cased name), which is its own key.
+    const FieldName* key(std::string_view key) {
+        const FieldName* stored = intern(key);
+        stored->key = &stored->text;
+        return stored;
+    }
+    /// The stored `name`, whose key is `key` (stored by key()).
+    const FieldName* name(std::string_view name, const FieldName* key) {
+        const FieldName* stored = intern(name);
+        stored->key = &key->text;
+        return stored;
     }
 
     std::size_t users = 1;
 
 private:
+    // A few recent names are found again without hashing.
+    const FieldName* intern(std::string_view name) {
+        const FieldName*& recent = recent_[slotOf(name)];
+        if (recent != nullptr && recent->text == name)
+            return recent;
+        auto found = names_.find(name);
+        if (found == names_.end())
+            found = names_.insert(FieldName{std::string(name)}).first;
+        recent = &*found;
+        return recent;
+    }
+
     static std::size_t slotOf(std::string_view name) {
         if (name.empty())
             return 0;
@@ -107,15 +123,25 @@ private:
         return (name.size() * 7 + first * 3 + last) % recentCount;
     }
 
-    static constexpr std::size_t recentCount = 64;
-    std::array<const std::string*, recentCount> recent_{};
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const {
             return std::hash<std::string_view>()(text);
         }
+        std::size_t operator()(const FieldName& name) const { return (*this)(name.text); }
     };
-    std::unordered_set<std::string, Hash, std::equal_to<>> names_;
+    struct Equal {
+        using is_transparent = void;
+        static std::string_view textOf(std::string_view text) { return text; }
+        static std::string_view textOf(const FieldName& name) { return name.text; }
+        template <class A, class B> bool operator()(const A& a, const B& b) const {
+            return textOf(a) == textOf(b);
+        }
+    };
+
+    static constexpr std::size_t recentCount = 64;
+    std::array<const FieldName*, recentCount> recent_{};
+    std::unordered_set<FieldName, Hash, Equal> names_;
 };
 
 namespace {
@@ -158,13 +184,13 @@ ValuePartView ValueParts::operator[](std::size_t index) const {
 
 // --- fields ---
 
-Field::Field() : name_(&emptyString()) {}
+Field::Field() : name_(&emptyName()) {}
 
 Field::Field(std::string name, int line)
-    : name_(new std::string(std::move(name))), owned_(1), line_(line) {}
+    : name_(new FieldName{std::move(name)}), owned_(1), line_(line) {}
 
 Field::Field(const Field& other)
-    : name_(new std::string(*other.name_)), partCount_(other.partCount_), owned_(1),
+    : name_(new FieldName{other.name_->text}), partCount_(other.partCount_), owned_(1),
       line_(other.line_) {
     if (partCount_ > 0) {
         std::size_t bytes = bytesOf(other.parts_, partCount_);
@@ -177,7 +203,7 @@ Field::Field(const Field& other)
 Field::Field(Field&& other) noexcept
     : name_(other.name_), parts_(other.parts_), partCount_(other.partCount_), owned_(other.owned_),
       line_(other.line_) {
-    other.name_ = &emptyString();
+    other.name_ = &emptyName();
     other.parts_ = nullptr;
     other.partCount_ = 0;
     other.owned_ = 0;
@@ -236,9 +262,9 @@ FieldMap& FieldMap::operator=(FieldMap other) noexcept {
 }
 
 FieldMap::~FieldMap() {
-    Slot* slots = this->slots();
+    Field* fields = this->fields();
     for (std::size_t i = 0; i < size_; ++i)
-        slots[i].~Slot();
+        fields[i].~Field();
     ::operator delete(block_);
     release(names_);
 }
@@ -255,19 +281,19 @@ void swap(FieldMap& a, FieldMap& b) noexcept {
 // Fields in a map keep their parts in its block; moving them to another block moves the
 // pointers along.
 void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
-    std::size_t bytes = capacity * sizeof(Slot) + partsCapacity;
+    std::size_t bytes = capacity * sizeof(Field) + partsCapacity;
     auto* block = bytes > 0 ? static_cast<unsigned char*>(::operator new(bytes)) : nullptr;
-    Slot* from = slots();
-    Slot* to = std::launder(reinterpret_cast<Slot*>(block));
+    Field* from = fields();
+    Field* to = std::launder(reinterpret_cast<Field*>(block));
     unsigned char* oldParts = parts();
-    unsigned char* newParts = block + capacity * sizeof(Slot);
+    unsigned char* newParts = block + capacity * sizeof(Field);
     if (partsSize_ > 0)
         std::memcpy(newParts, oldParts, partsSize_);
     for (std::size_t i = 0; i < size_; ++i) {
-        Slot* slot = new (&to[i]) Slot{from[i].key, std::move(from[i].field)};
-        if (slot->field.partCount_ > 0)
-            slot->field.parts_ = newParts + (slot->field.parts_ - oldParts);
-        from[i].~Slot();
+        Field* field = new (&to[i]) Field(std::move(from[i]));
+        if (field->partCount_ > 0)
+            field->parts_ = newParts + (field->parts_ - oldParts);
+        from[i].~Field();
     }
     ::operator delete(block_);
     block_ = block;
@@ -276,33 +302,31 @@ void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
 }
 
 void FieldMap::relocateFrom(const FieldMap& other) {
-    std::size_t bytes = other.size_ * sizeof(Slot) + other.partsSize_;
+    std::size_t bytes = other.size_ * sizeof(Field) + other.partsSize_;
     if (bytes == 0)
         return;
     block_ = static_cast<unsigned char*>(::operator new(bytes));
     capacity_ = size_ = other.size_;
     partsCapacity_ = partsSize_ = other.partsSize_;
-    const Slot* from = other.slots();
-    Slot* to = slots();
+    const Field* from = other.fields();
+    Field* to = fields();
     const unsigned char* oldParts = other.parts();
     unsigned char* newParts = parts();
     if (partsSize_ > 0)
         std::memcpy(newParts, oldParts, partsSize_);
     for (std::size_t i = 0; i < size_; ++i) {
-        Slot* slot =
-            new (&to[i]) Slot{from[i].key, Field(from[i].field.name_, from[i].field.line_)};
-        slot->field.partCount_ = from[i].field.partCount_;
-        if (from[i].field.partCount_ > 0)
-            slot->field.parts_ = newParts + (from[i].field.parts_ - oldParts);
+        Field* field = new (&to[i]) Field(from[i].name_, from[i].line_);
+        field->partCount_ = from[i].partCount_;
+        if (from[i].partCount_ > 0)
+            field->parts_ = newParts + (from[i].parts_ - oldParts);
     }
 }
 
 std::size_t FieldMap::lowerBound(std::string_view key) const {
-    const Slot* slots = this->slots();
     std::size_t low = 0, high = size_;
     while (low < high) {
         std::size_t middle = low + (high - low) / 2;
-        if (std::string_view(*slots[middle].key) < key)
+        if (std::string_view(keyAt(middle)) < key)
             low = middle + 1;
         else
             high = middle;
@@ -321,22 +345,19 @@ std::size_t FieldMap::insert(std::size_t index, std::string_view key, std::strin
                              int line) {
     if (names_ == nullptr)
         names_ = new NamePool;
-    const std::string* keyName = names_->intern(key);
-    const std::string* asWritten = name == key ? keyName : names_->intern(name);
+    const FieldName* keyName = names_->key(key);
+    const FieldName* asWritten = name == key ? keyName : names_->name(name, keyName);
     if (size_ == capacity_)
         relocate(capacity_ == 0 ? 8 : capacity_ * 2, std::max<std::size_t>(partsCapacity_, 256));
-    // Shift the slots from `index` on by one, then put the new one in place.
-    Slot* slots = this->slots();
+    // Shift the fields from `index` on by one, then put the new one in place.
+    Field* fields = this->fields();
     if (index == size_) {
-        new (&slots[size_]) Slot{keyName, Field(asWritten, line)};
+        new (&fields[size_]) Field(asWritten, line);
     } else {
-        new (&slots[size_]) Slot{slots[size_ - 1].key, std::move(slots[size_ - 1].field)};
-        for (std::size_t i = size_ - 1; i > index; --i) {
-            slots[i].key = slots[i - 1].key;
-            slots[i].field = std::move(slots[i - 1].field);
-        }
-        slots[index].key = keyName;
-        slots[index].field = Field(asWritten, line);
+        new (&fields[size_]) Field(std::move(fields[size_ - 1]));
+        for (std::size_t i = size_ - 1; i > index; --i)
+            fields[i] = std::move(fields[i - 1]);
+        fields[index] = Field(asWritten, line);
     }
     ++size_;
     return index;

@@ -113,6 +113,13 @@ class FieldHandle;
 class FieldMap;
 class NamePool;
 
+/// A field name as the fields keep it: its text, and the text of its key (the name lower-cased)
+/// for the names that an entry's fields share.
+struct FieldName {
+    std::string text;
+    mutable const std::string* key = nullptr;
+};
+
 /// One field of an entry: its name as first written, its value parts in source order and the
 /// line where it stands (-1 when no line was given). A copy holds its own name and parts.
 class Field {
@@ -126,7 +133,7 @@ public:
     Field& operator=(Field other) noexcept;
     ~Field();
 
-    const std::string& name() const { return *name_; }
+    const std::string& name() const { return name_->text; }
     ValueParts valueParts() const { return ValueParts(parts_, partCount_); }
     int line() const { return line_; }
 
@@ -135,9 +142,9 @@ private:
     friend class FieldHandle;
     friend void swap(Field& a, Field& b) noexcept;
     // A field of an entry, whose name and parts the entry's map keeps.
-    Field(const std::string* name, int line) : name_(name), line_(line) {}
+    Field(const FieldName* name, int line) : name_(name), line_(line) {}
 
-    const std::string* name_;
+    const FieldName* name_;
     const unsigned char* parts_ = nullptr;
     std::uint32_t partCount_ : 31 = 0;
     std::uint32_t owned_ : 1 = 0; // name_ and parts_ are this field's own
@@ -221,19 +228,14 @@ private:
     friend class File;
     friend void swap(FieldMap& a, FieldMap& b) noexcept;
 
-    struct Slot {
-        const std::string* key;
-        Field field;
-    };
-
     const_iterator at(std::size_t index) const { return const_iterator(this, index); }
-    // The slots, in key order, and the parts of all fields, both in the one block.
-    Slot* slots() const { return std::launder(reinterpret_cast<Slot*>(block_)); }
-    unsigned char* parts() const { return block_ + capacity_ * sizeof(Slot); }
-    // The key of the slot at `index`, and its field.
-    const std::string& keyAt(std::size_t index) const { return *slots()[index].key; }
-    Field& fieldAt(std::size_t index) { return slots()[index].field; }
-    const Field& fieldAt(std::size_t index) const { return slots()[index].field; }
+    // The fields, in key order, and the parts of all fields, both in the one block.
+    Field* fields() const { return std::launder(reinterpret_cast<Field*>(block_)); }
+    unsigned char* parts() const { return block_ + capacity_ * sizeof(Field); }
+    // The key of the field at `index` (its name knows it), and the field.
+    const std::string& keyAt(std::size_t index) const { return *fields()[index].name_->key; }
+    Field& fieldAt(std::size_t index) { return fields()[index]; }
+    const Field& fieldAt(std::size_t index) const { return fields()[index]; }
     // Where `key` is or would go in key order.
     std::size_t lowerBound(std::string_view key) const;
     // Inserts a field without parts at `index`, keyed `key`, named `name`; returns `index`.
@@ -248,14 +250,14 @@ private:
     void shrinkToFit();
     // Makes room for `bytes` more bytes of parts.
     void reserveParts(std::size_t bytes);
-    // Moves slots and parts into a new block with room for `capacity` slots and
+    // Moves fields and parts into a new block with room for `capacity` fields and
     // `partsCapacity` bytes of parts.
     void relocate(std::uint32_t capacity, std::size_t partsCapacity);
-    // Fills this empty map with an exact copy of `other`'s slots and parts.
+    // Fills this empty map with an exact copy of `other`'s fields and parts.
     void relocateFrom(const FieldMap& other);
 
-    // One block: `capacity_` slots (the first `size_` in use), then `partsCapacity_` bytes of
-    // value parts (the first `partsSize_` in use).
+    // One block: room for `capacity_` fields (the first `size_` in use), then `partsCapacity_`
+    // bytes of value parts (the first `partsSize_` in use).
     unsigned char* block_ = nullptr;
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 0;

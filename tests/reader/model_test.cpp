@@ -210,10 +210,13 @@ TEST(Model, FieldStorageKeepsValueSemantics) {
         text.push_back(static_cast<char>('a' + i));
         original->addField(name, i) << ValuePart(Braced, text);
     }
-    // Appending to an early field moves its parts behind the others'.
+    // Appending to an early field moves its parts behind the others'; parts of any length.
     original->field("f11") << ValuePart(Number, "7");
+    original->field("f10") << ValuePart(Quoted, std::string(70000, 'q'));
     const std::string expected = fieldsOf(*original);
     EXPECT_NE(expected.find("f11=F11:11:0" + longText + "l27 "), std::string::npos);
+    EXPECT_NE(expected.find("f10=F10:10:0" + longText + "k1" + std::string(70000, 'q') + " "),
+              std::string::npos);
     EXPECT_EQ(original->fields().size(), 12u);
     EXPECT_EQ(original->fields().begin()->first, "f0");
     EXPECT_EQ(std::prev(original->fields().end())->first, "f9");
