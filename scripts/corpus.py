@@ -192,7 +192,7 @@ def main() -> int:
                         help="the sanitizer build (default build-asan)")
     parser.add_argument("--orvel", help="the orvel command (default BUILD/bin/orvel)")
     parser.add_argument("--cache", type=Path, help="download folder (default BUILD/corpus)")
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--list", type=Path, help="also write the table to this file")
     args = parser.parse_args()
     orvel = args.orvel or str(args.build / "bin" / "orvel")
