@@ -8,6 +8,8 @@ header "post_include_hpp" {
 #include "entry.h"
 #include "parsedbibfile.h"
 
+class bibcommandlexer;
+
 #include <list>
 #include <string>
 }
@@ -45,10 +47,13 @@ public:
     // Since the command ends at its closing token and no rule looks beyond it, the buffer is
     // then again in step for the top-level parser. Without this, the tokens come through the
     // token buffer.
-    void readTokensFrom(antlr::TokenStream& stream);
+    // `lexer` is the stream when it is the command lexer, else null.
+    void readTokensFrom(antlr::TokenStream& stream, bibcommandlexer* lexer);
     int LA(unsigned int i) override;
     antlr::RefToken LT(unsigned int i) override;
     void consume() override;
+    using LLkParser::match;
+    void match(int type) override;
 
 private:
     // The text of a token, read in place.
@@ -71,6 +76,8 @@ private:
     std::list<qenbib::ValuePart> spareParts_;
     std::string spareText_;
     qenbib::DirectTokens direct_;
+    antlr::TokenStream* directStream_ = nullptr;
+    bibcommandlexer* directLexer_ = nullptr;
 }
 
 parse

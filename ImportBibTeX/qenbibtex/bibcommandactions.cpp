@@ -5,6 +5,7 @@
 #include "bibcommandlexer.hpp"
 #include "file.h"
 
+#include <antlr/MismatchedTokenException.hpp>
 #include <antlr/TokenStreamSelector.hpp>
 
 #include <iostream>
@@ -13,8 +14,10 @@ const std::string& bibcommandparser::textOf(const antlr::RefToken& token) {
     return qenbib::tokenText(token, spareText_);
 }
 
-void bibcommandparser::readTokensFrom(antlr::TokenStream& stream) {
-    direct_.readFrom(stream);
+void bibcommandparser::readTokensFrom(antlr::TokenStream& stream, bibcommandlexer* lexer) {
+    direct_.readFrom(stream, lexer);
+    directStream_ = &stream;
+    directLexer_ = lexer;
 }
 
 int bibcommandparser::LA(unsigned int i) {
@@ -32,8 +35,21 @@ void bibcommandparser::consume() {
         LLkParser::consume();
 }
 
+// The runtime's match, on the direct tokens.
+void bibcommandparser::match(int type) {
+    if (!direct_.active() || antlr::DEBUG_PARSER) {
+        LLkParser::match(type);
+        return;
+    }
+    if (direct_.type(1) != type)
+        throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), direct_.token(1),
+                                              type, false, getFilename());
+    direct_.consume();
+}
+
 void bibcommandparser::setBraceStartsValue(bool startsValue) {
-    auto* lexer = dynamic_cast<bibcommandlexer*>(parsedFile->selector->getCurrentStream());
+    antlr::TokenStream* stream = parsedFile->selector->getCurrentStream();
+    auto* lexer = stream == directStream_ ? directLexer_ : dynamic_cast<bibcommandlexer*>(stream);
     if (lexer == nullptr) {
         std::cout << "cannot cast to bibcommandlexer" << std::endl;
         return;

@@ -68,6 +68,11 @@ bibcommandlexer::bibcommandlexer(const antlr::LexerSharedInputState& state) : Bi
 }
 
 antlr::RefToken bibcommandlexer::nextToken() {
+    lex();
+    return _returnToken;
+}
+
+void bibcommandlexer::lex() {
     try {
         for (;;) {
             startToken();
@@ -119,7 +124,7 @@ antlr::RefToken bibcommandlexer::nextToken() {
                 } else
                     noViableAlt();
             }
-            return _returnToken;
+            return;
         }
     } catch (antlr::RecognitionException& e) {
         throw antlr::TokenStreamRecognitionException(e);

@@ -23,6 +23,7 @@ public:
     /// antlr::TokenStreamRecognitionException around the recognition error; a Strict quote
     /// error throws qenbib::parsing_error.
     antlr::RefToken nextToken() override;
+    void lex() override;
     bool getCaseSensitiveLiterals() const override { return true; }
 
     // One method per token rule: each matches at the current position and adds what it matched

@@ -6,6 +6,8 @@ header "post_include_hpp" {
 #include "biblexer.h"
 #include "parsedbibfile.h"
 
+class bibcommandlexer;
+
 #include <string>
 }
 
@@ -50,6 +52,9 @@ private:
 
     std::string spareText_;
     qenbib::DirectTokens direct_;
+    // The command lexer, found once among the selector's streams.
+    antlr::TokenStream* commandStream_ = nullptr;
+    bibcommandlexer* commandLexer_ = nullptr;
 }
 
 parse

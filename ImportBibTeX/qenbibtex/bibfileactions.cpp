@@ -2,6 +2,7 @@
 // text left at the end of the file.
 #include "bibfileparser.hpp"
 
+#include "bibcommandlexer.hpp"
 #include "bibcommandparser.hpp"
 #include "file.h"
 
@@ -35,7 +36,12 @@ void bibfileparser::readCommand() {
     command.parsedFile = parsedFile;
     // This parser has matched the ARROBAS and looks no further, so no token waits for it; the
     // command lexer is the selector's stream until the command's closing token.
-    command.readTokensFrom(*parsedFile->selector->getCurrentStream());
+    antlr::TokenStream* stream = parsedFile->selector->getCurrentStream();
+    if (stream != commandStream_) {
+        commandStream_ = stream;
+        commandLexer_ = dynamic_cast<bibcommandlexer*>(stream);
+    }
+    command.readTokensFrom(*stream, commandLexer_);
     command.parse();
 }
 

@@ -31,6 +31,11 @@ bibfilelexer::bibfilelexer(const antlr::LexerSharedInputState& state) : BibLexer
 }
 
 antlr::RefToken bibfilelexer::nextToken() {
+    lex();
+    return _returnToken;
+}
+
+void bibfilelexer::lex() {
     startToken();
     try {
         int c = peek();
@@ -43,7 +48,6 @@ antlr::RefToken bibfilelexer::nextToken() {
             finishToken(antlr::Token::EOF_TYPE, 0);
         } else
             noViableAlt();
-        return _returnToken;
     } catch (antlr::RecognitionException& e) {
         throw antlr::TokenStreamRecognitionException(e);
     } catch (antlr::CharStreamIOException& e) {

@@ -21,6 +21,7 @@ public:
     /// The next COMMENT, ARROBAS or EOF token. A character of code 0, 1 or 2 throws
     /// antlr::TokenStreamRecognitionException around antlr::NoViableAltForCharException.
     antlr::RefToken nextToken() override;
+    void lex() override;
     bool getCaseSensitiveLiterals() const override { return true; }
 
     /// COMMENT: one or more characters other than '@' (and codes 0, 1, 2), counting lines.

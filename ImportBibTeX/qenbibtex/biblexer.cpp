@@ -21,18 +21,19 @@ const std::string& tokenText(const antlr::RefToken& token, std::string& spare) {
     return spare;
 }
 
-void DirectTokens::readFrom(antlr::TokenStream& stream) {
-    stream_ = &stream;
-    lexer_ = dynamic_cast<BibLexer*>(&stream);
-}
-
 void DirectTokens::fetch(unsigned int count) {
     if (count > 2)
         throw std::out_of_range("the reader's parsers look at most two tokens ahead");
     for (; count_ < count; ++count_) {
         unsigned int slot = (first_ + count_) & 1;
-        tokens_[slot] = stream_->nextToken();
-        types_[slot] = lexer_ != nullptr ? lexer_->lastTokenType() : tokens_[slot]->getType();
+        if (lexer_ != nullptr) {
+            lexer_->lex();
+            tokens_[slot] = lexer_->returnToken();
+            types_[slot] = lexer_->lastTokenType();
+        } else {
+            tokens_[slot] = stream_->nextToken();
+            types_[slot] = tokens_[slot]->getType();
+        }
     }
 }
 
@@ -80,39 +81,26 @@ void BibLexer::bindInput() {
 // go of consumed tokens in batches of a few thousand, oldest first, so the pool grows (by
 // doubling, new tokens placed where the next one is taken) until the next token in turn is
 // always free.
-BibToken& BibLexer::pooledToken() {
-    if (++poolNext_ >= pool_.size())
-        poolNext_ = 0;
-    if (pool_.empty() || poolCounts_[poolNext_]->count != 1) {
-        std::size_t added = std::max<std::size_t>(pool_.size(), 16);
-        std::vector<antlr::RefToken> fresh;
-        std::vector<antlr::TokenRef*> counts;
-        fresh.reserve(added);
-        counts.reserve(added);
-        for (std::size_t i = 0; i < added; ++i) {
-            fresh.emplace_back(new BibToken);
-            counts.push_back(antlr::TokenRef::getRef(fresh.back().get()));
-            counts.back()->decrement(); // getRef counted one more holder
-        }
-        auto at = static_cast<std::ptrdiff_t>(poolNext_);
-        pool_.insert(pool_.begin() + at, fresh.begin(), fresh.end());
-        poolCounts_.insert(poolCounts_.begin() + at, counts.begin(), counts.end());
+void BibLexer::growPool() {
+    std::size_t added = std::max<std::size_t>(pool_.size(), 16);
+    std::vector<antlr::RefToken> fresh;
+    std::vector<antlr::TokenRef*> counts;
+    fresh.reserve(added);
+    counts.reserve(added);
+    for (std::size_t i = 0; i < added; ++i) {
+        fresh.emplace_back(new BibToken);
+        counts.push_back(antlr::TokenRef::getRef(fresh.back().get()));
+        counts.back()->decrement(); // getRef counted one more holder
     }
-    return *static_cast<BibToken*>(pool_[poolNext_].get());
+    auto at = static_cast<std::ptrdiff_t>(poolNext_);
+    pool_.insert(pool_.begin() + at, fresh.begin(), fresh.end());
+    poolCounts_.insert(poolCounts_.begin() + at, counts.begin(), counts.end());
 }
 
 antlr::RefToken BibLexer::makeToken(int type) {
     pooledToken().place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
     lastType_ = type;
     return pool_[poolNext_];
-}
-
-void BibLexer::finishToken(int type, std::string::size_type begin) {
-    BibToken& token = pooledToken();
-    token.place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
-    token.assignText(text, begin);
-    lastType_ = type;
-    _returnToken = pool_[poolNext_];
 }
 
 bool BibLexer::startsWith(const char* word, std::size_t length) {
@@ -123,25 +111,6 @@ bool BibLexer::startsWith(const char* word, std::size_t length) {
         if (fold(next[i]) != word[i])
             return false;
     return true;
-}
-
-void BibLexer::take() {
-    int c = *input_->next();
-    input_->advance(1);
-    text.push_back(static_cast<char>(c));
-    if (c == '\t')
-        tab();
-    else
-        ++inputState->column;
-}
-
-void BibLexer::skip() {
-    int c = *input_->next();
-    input_->advance(1);
-    if (c == '\t')
-        tab();
-    else
-        ++inputState->column;
 }
 
 void BibLexer::takeRun(const CharClass& stops) {

@@ -65,14 +65,23 @@ public:
 
     void setInputState(antlr::LexerSharedInputState state) override;
 
-    /// The type of the token made last.
+    /// Reads the next token, as nextToken() does, leaving it as the return token.
+    virtual void lex() = 0;
+    /// The token read last, and its type.
+    const antlr::RefToken& returnToken() const { return _returnToken; }
     int lastTokenType() const { return lastType_; }
 
 protected:
     /// A token of `type` at the start of the current token, from the pool.
     antlr::RefToken makeToken(int type) override;
     /// makeToken(type) with the text from `begin` of the current text, left as the return token.
-    void finishToken(int type, std::string::size_type begin);
+    void finishToken(int type, std::string::size_type begin) {
+        BibToken& token = pooledToken();
+        token.place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
+        token.assignText(text, begin);
+        lastType_ = type;
+        _returnToken = pool_[poolNext_];
+    }
 
     /// Lower case of the character `c` (or EOF), as the scanner's case-insensitive lookahead.
     static int fold(int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
@@ -85,9 +94,25 @@ protected:
     bool startsWith(const char* word, std::size_t length);
 
     /// Consumes the next character, which must not be the end of input.
-    void take();
+    void take() {
+        int c = *input_->next();
+        input_->advance(1);
+        text.push_back(static_cast<char>(c));
+        count(c);
+    }
     /// Consumes the next character, without adding it to the text.
-    void skip();
+    void skip() {
+        int c = *input_->next();
+        input_->advance(1);
+        count(c);
+    }
+    /// Moves the column past `c`: to the next tab stop for a tab, by one for any other.
+    void count(int c) {
+        if (c == '\t')
+            tab();
+        else
+            ++inputState->column;
+    }
     /// Consumes a line feed just read and counts a new line.
     void takeNewline() {
         take();
@@ -118,7 +143,15 @@ protected:
 private:
     void bindInput();
     // The next token of the pool, free for a new use.
-    BibToken& pooledToken();
+    BibToken& pooledToken() {
+        if (++poolNext_ >= pool_.size())
+            poolNext_ = 0;
+        if (pool_.empty() || poolCounts_[poolNext_]->count != 1)
+            growPool();
+        return *static_cast<BibToken*>(pool_[poolNext_].get());
+    }
+    // Adds tokens to the pool where the next one is taken.
+    void growPool();
 
     // The pool's tokens, each held once here, and their reference counts.
     std::vector<antlr::RefToken> pool_;
@@ -134,7 +167,14 @@ private:
 class DirectTokens {
 public:
     /// Reads from `stream` from now on.
-    void readFrom(antlr::TokenStream& stream);
+    void readFrom(antlr::TokenStream& stream) {
+        readFrom(stream, dynamic_cast<BibLexer*>(&stream));
+    }
+    /// The same, `lexer` being the stream when it is one of the reader's lexers, else null.
+    void readFrom(antlr::TokenStream& stream, BibLexer* lexer) {
+        stream_ = &stream;
+        lexer_ = lexer;
+    }
     bool active() const { return stream_ != nullptr; }
 
     /// The type of the `i`-th token ahead (1 or 2), and the token.
