@@ -21,18 +21,15 @@ void bibcommandparser::readTokensFrom(antlr::TokenStream& stream, bibcommandlexe
 }
 
 int bibcommandparser::LA(unsigned int i) {
-    return direct_.active() ? direct_.type(i) : LLkParser::LA(i);
+    return direct_.LA(*this, i);
 }
 
 antlr::RefToken bibcommandparser::LT(unsigned int i) {
-    return direct_.active() ? direct_.token(i) : LLkParser::LT(i);
+    return direct_.LT(*this, i);
 }
 
 void bibcommandparser::consume() {
-    if (direct_.active())
-        direct_.consume();
-    else
-        LLkParser::consume();
+    direct_.consume(*this);
 }
 
 // The runtime's match, on the direct tokens.

@@ -55,23 +55,6 @@ const char* const warnQuoteMessage =
 
 } // namespace
 
-bibcommandlexer::bibcommandlexer(std::istream& in) : BibLexer(in) {
-    initLiterals();
-}
-
-bibcommandlexer::bibcommandlexer(antlr::InputBuffer& ib) : BibLexer(ib) {
-    initLiterals();
-}
-
-bibcommandlexer::bibcommandlexer(const antlr::LexerSharedInputState& state) : BibLexer(state) {
-    initLiterals();
-}
-
-antlr::RefToken bibcommandlexer::nextToken() {
-    lex();
-    return _returnToken;
-}
-
 void bibcommandlexer::lex() {
     try {
         for (;;) {
@@ -172,9 +155,7 @@ void bibcommandlexer::singleCharacter(int c, int type, bool createToken) {
     matchChar(c);
     if (type == RPARENTHESIS || type == RBRACE)
         closeCommand();
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(type, begin);
+    endRule(createToken, type, begin);
 }
 
 void bibcommandlexer::mPOUND(bool createToken) {
@@ -220,9 +201,7 @@ void bibcommandlexer::mNAME(bool createToken) {
         if (p != end || input_->ensure(1) == 0)
             break;
     }
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(NAME, begin);
+    endRule(createToken, NAME, begin);
 }
 
 void bibcommandlexer::mNUMBER(bool createToken) {
@@ -231,13 +210,10 @@ void bibcommandlexer::mNUMBER(bool createToken) {
         noViableAlt();
     while (isDigit(peek()))
         take();
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(NUMBER, begin);
+    endRule(createToken, NUMBER, begin);
 }
 
 void bibcommandlexer::mWS(bool createToken) {
-    std::string::size_type begin = text.size();
     switch (peek()) {
     case ' ':
     case '\t':
@@ -256,9 +232,8 @@ void bibcommandlexer::mWS(bool createToken) {
         noViableAlt();
     }
     // White space makes no token.
-    (void)begin;
+    endRule(false, WS, 0);
     (void)createToken;
-    _returnToken = antlr::nullToken;
 }
 
 void bibcommandlexer::mSTRING(bool createToken) {
@@ -270,25 +245,19 @@ void bibcommandlexer::mSTRING(bool createToken) {
     if (peek() != '"')
         mismatch('"');
     skip();
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(STRING, begin);
+    endRule(createToken, STRING, begin);
 }
 
 void bibcommandlexer::mSTRING_INTERNAL(bool createToken) {
     std::string::size_type begin = text.size();
     stringCharacters(false);
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(STRING_INTERNAL, begin);
+    endRule(createToken, STRING_INTERNAL, begin);
 }
 
 void bibcommandlexer::mSTRING_INTERNAL_WITH_QUOTES(bool createToken) {
     std::string::size_type begin = text.size();
     stringCharacters(true);
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(STRING_INTERNAL_WITH_QUOTES, begin);
+    endRule(createToken, STRING_INTERNAL_WITH_QUOTES, begin);
 }
 
 // Nested brace groups are followed with a depth count; `depth` counts the groups opened inside
@@ -361,9 +330,7 @@ void bibcommandlexer::mESC(bool createToken) {
     } else {
         noViableAlt();
     }
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(ESC, begin);
+    endRule(createToken, ESC, begin);
 }
 
 void bibcommandlexer::mESC_WITH_QUOTE(bool createToken) {
@@ -372,9 +339,7 @@ void bibcommandlexer::mESC_WITH_QUOTE(bool createToken) {
     if (!isEscapable(peek()))
         noViableAlt();
     take();
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(ESC_WITH_QUOTE, begin);
+    endRule(createToken, ESC_WITH_QUOTE, begin);
 }
 
 void bibcommandlexer::mLBRACE_OR_VALUE(bool createToken) {
@@ -394,9 +359,7 @@ void bibcommandlexer::mLBRACE_OR_VALUE(bool createToken) {
         mLBRACE(false);
         type = LBRACE;
     }
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(type, begin);
+    endRule(createToken, type, begin);
 }
 
 void bibcommandlexer::mVALUE(bool createToken) {
@@ -404,9 +367,7 @@ void bibcommandlexer::mVALUE(bool createToken) {
     matchChar('{');
     mVALUE_INTERNAL(false);
     matchChar('}');
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(VALUE, begin);
+    endRule(createToken, VALUE, begin);
 }
 
 // Nested values are followed with a depth count; the call ends (leaving the character unread)
@@ -433,9 +394,7 @@ void bibcommandlexer::mVALUE_INTERNAL(bool createToken) {
             break;
         }
     }
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(VALUE_INTERNAL, begin);
+    endRule(createToken, VALUE_INTERNAL, begin);
 }
 
 void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
@@ -453,25 +412,19 @@ void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
     } else {
         noViableAlt();
     }
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(type, begin);
+    endRule(createToken, type, begin);
 }
 
 void bibcommandlexer::mSTRINGDEF(bool createToken) {
     std::string::size_type begin = text.size();
     matchWord("@string");
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(STRINGDEF, begin);
+    endRule(createToken, STRINGDEF, begin);
 }
 
 void bibcommandlexer::mPREAMBLE(bool createToken) {
     std::string::size_type begin = text.size();
     matchWord("@preamble");
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(PREAMBLE, begin);
+    endRule(createToken, PREAMBLE, begin);
 }
 
 void bibcommandlexer::mTYPE(bool createToken) {
@@ -483,9 +436,7 @@ void bibcommandlexer::mTYPE(bool createToken) {
         noViableAlt();
     while (isLetter(fold(peek())))
         take();
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(TYPE, begin);
+    endRule(createToken, TYPE, begin);
 }
 
 void bibcommandlexer::closeCommand() {

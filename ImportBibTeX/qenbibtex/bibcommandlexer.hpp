@@ -13,16 +13,14 @@
 
 class bibcommandlexer final : public qenbib::BibLexer, public bibcommandparserTokenTypes {
 public:
-    /// Reads `in` (through a block buffer of its own), `ib`, or the input of a shared `state`.
-    /// Matching is case-insensitive; token texts keep the case as written.
-    explicit bibcommandlexer(std::istream& in);
-    explicit bibcommandlexer(antlr::InputBuffer& ib);
-    explicit bibcommandlexer(const antlr::LexerSharedInputState& state);
+    /// On an input stream (through a block buffer of its own), an input buffer, or the input
+    /// state of another lexer. Matching is case-insensitive; token texts keep the case as
+    /// written. There is no literals table.
+    using BibLexer::BibLexer;
 
-    /// The next token of the command, white space skipped. Lexing errors throw
-    /// antlr::TokenStreamRecognitionException around the recognition error; a Strict quote
-    /// error throws qenbib::parsing_error.
-    antlr::RefToken nextToken() override;
+    /// Reads the next token of the command (nextToken() returns it), white space skipped. Lexing
+    /// errors throw antlr::TokenStreamRecognitionException around the recognition error; a Strict
+    /// quote error throws qenbib::parsing_error.
     void lex() override;
     bool getCaseSensitiveLiterals() const override { return true; }
 

@@ -17,18 +17,15 @@ void bibfileparser::readTokensFrom(antlr::TokenStream& stream) {
 }
 
 int bibfileparser::LA(unsigned int i) {
-    return direct_.active() ? direct_.type(i) : LLkParser::LA(i);
+    return direct_.LA(*this, i);
 }
 
 antlr::RefToken bibfileparser::LT(unsigned int i) {
-    return direct_.active() ? direct_.token(i) : LLkParser::LT(i);
+    return direct_.LT(*this, i);
 }
 
 void bibfileparser::consume() {
-    if (direct_.active())
-        direct_.consume();
-    else
-        LLkParser::consume();
+    direct_.consume(*this);
 }
 
 void bibfileparser::readCommand() {

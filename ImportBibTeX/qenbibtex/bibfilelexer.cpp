@@ -18,23 +18,6 @@ constexpr std::size_t arrobasCommentLength = sizeof arrobasComment - 1;
 
 } // namespace
 
-bibfilelexer::bibfilelexer(std::istream& in) : BibLexer(in) {
-    initLiterals();
-}
-
-bibfilelexer::bibfilelexer(antlr::InputBuffer& ib) : BibLexer(ib) {
-    initLiterals();
-}
-
-bibfilelexer::bibfilelexer(const antlr::LexerSharedInputState& state) : BibLexer(state) {
-    initLiterals();
-}
-
-antlr::RefToken bibfilelexer::nextToken() {
-    lex();
-    return _returnToken;
-}
-
 void bibfilelexer::lex() {
     startToken();
     try {
@@ -71,9 +54,7 @@ void bibfilelexer::mCOMMENT(bool createToken) {
     }
     if (text.size() == begin) // every character taken is in the text
         noViableAlt();
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(COMMENT, begin);
+    endRule(createToken, COMMENT, begin);
 }
 
 void bibfilelexer::mARROBAS_OR_COMMENT(bool createToken) {
@@ -91,24 +72,18 @@ void bibfilelexer::mARROBAS_OR_COMMENT(bool createToken) {
     } else {
         noViableAlt();
     }
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(type, begin);
+    endRule(createToken, type, begin);
 }
 
 void bibfilelexer::mARROBASCOMMENT(bool createToken) {
     std::string::size_type begin = text.size();
     matchWord(arrobasComment);
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(ARROBASCOMMENT, begin);
+    endRule(createToken, ARROBASCOMMENT, begin);
 }
 
 void bibfilelexer::mARROBAS(bool createToken) {
     std::string::size_type begin = text.size();
     matchChar('@');
     parsedFile->selector->push("cmnd");
-    _returnToken = antlr::nullToken;
-    if (createToken)
-        finishToken(ARROBAS, begin);
+    endRule(createToken, ARROBAS, begin);
 }

@@ -12,15 +12,14 @@
 
 class bibfilelexer final : public qenbib::BibLexer, public bibfileparserTokenTypes {
 public:
-    /// Reads `in` (through a block buffer of its own), `ib`, or the input of a shared `state`.
-    /// Matching is case-insensitive; token texts keep the case as written.
-    explicit bibfilelexer(std::istream& in);
-    explicit bibfilelexer(antlr::InputBuffer& ib);
-    explicit bibfilelexer(const antlr::LexerSharedInputState& state);
+    /// On an input stream (through a block buffer of its own), an input buffer, or the input
+    /// state of another lexer. Matching is case-insensitive; token texts keep the case as
+    /// written. There is no literals table.
+    using BibLexer::BibLexer;
 
-    /// The next COMMENT, ARROBAS or EOF token. A character of code 0, 1 or 2 throws
-    /// antlr::TokenStreamRecognitionException around antlr::NoViableAltForCharException.
-    antlr::RefToken nextToken() override;
+    /// Reads the next COMMENT, ARROBAS or EOF token (nextToken() returns it). A character of code
+    /// 0, 1 or 2 throws antlr::TokenStreamRecognitionException around
+    /// antlr::NoViableAltForCharException.
     void lex() override;
     bool getCaseSensitiveLiterals() const override { return true; }
 

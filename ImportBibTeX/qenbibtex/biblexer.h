@@ -12,6 +12,7 @@
 #include <antlr/CharScanner.hpp>
 #pragma GCC diagnostic pop
 #include <antlr/CommonToken.hpp>
+#include <antlr/LLkParser.hpp>
 #include <antlr/LexerSharedInputState.hpp>
 
 #include <array>
@@ -65,7 +66,12 @@ public:
 
     void setInputState(antlr::LexerSharedInputState state) override;
 
-    /// Reads the next token, as nextToken() does, leaving it as the return token.
+    /// The next token, which lex() reads.
+    antlr::RefToken nextToken() override {
+        lex();
+        return _returnToken;
+    }
+    /// Reads the next token, leaving it as the return token.
     virtual void lex() = 0;
     /// The token read last, and its type.
     const antlr::RefToken& returnToken() const { return _returnToken; }
@@ -81,6 +87,15 @@ protected:
         token.assignText(text, begin);
         lastType_ = type;
         _returnToken = pool_[poolNext_];
+    }
+
+    /// The end of a rule that matched from `begin` of the current text: with `createToken`, its
+    /// token of `type` is the return token; without, there is none.
+    void endRule(bool createToken, int type, std::string::size_type begin) {
+        if (createToken)
+            finishToken(type, begin);
+        else
+            _returnToken = antlr::nullToken;
     }
 
     /// Lower case of the character `c` (or EOF), as the scanner's case-insensitive lookahead.
@@ -195,6 +210,21 @@ public:
             return;
         first_ ^= 1;
         --count_;
+    }
+
+    /// A parser's LA, LT and consume: on these tokens once readFrom was called, else the
+    /// runtime's own, through the parser's token buffer.
+    int LA(antlr::LLkParser& parser, unsigned int i) {
+        return active() ? type(i) : parser.LLkParser::LA(i);
+    }
+    antlr::RefToken LT(antlr::LLkParser& parser, unsigned int i) {
+        return active() ? token(i) : parser.LLkParser::LT(i);
+    }
+    void consume(antlr::LLkParser& parser) {
+        if (active())
+            consume();
+        else
+            parser.LLkParser::consume();
     }
 
 private:
