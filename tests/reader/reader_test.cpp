@@ -194,6 +194,38 @@ TEST(Reader, ReadErrorMidwayKeepsWhatWasRead) {
     EXPECT_EQ(file.entries()[0].comment(), "");
 }
 
+// The reader takes its input in blocks and scans runs of characters in place: every construct
+// must read the same wherever a block ends in it. Blank padding before the text moves each
+// character of it across the end of the first block in turn; it changes the first comment
+// only (and columns of line 1, which the dump does not show).
+TEST(Reader, ConstructsAcrossBlockEnds) {
+    const std::string text =
+        "@String{jan = \"January\"}\n@preamble{\"x\" # {y}}\n@COMMENT{skip}\n"
+        "@Article{Key:1-a,\n  Title = {A {Nested} value\twith\ttabs},\n"
+        "\tauthor = \"Q \\{u\\} {\\\"o} \\\n next\",\n"
+        "  year = 2001, month = jan # \" 1\" # {2},\n  note = {line\r\nbreak}\r\n}\n"
+        "@misc(k2, title = {a)b})\n";
+    auto dumpOf = [](const std::string& input, const std::string& padding) {
+        std::istringstream stream(input);
+        File file;
+        qenbib::readBibStream(file, stream, "in.bib", 2);
+        std::string dump = dumpFile(file);
+        if (!padding.empty())
+            dump.replace(dump.find(padding), padding.size(), "");
+        return dump;
+    };
+    const std::string expected = dumpOf(text, "");
+    EXPECT_NE(expected.find("field title \"Title\" line 5: Braced \"A {Nested} value\\twith"),
+              std::string::npos)
+        << expected;
+    const std::size_t block = 1 << 16;
+    for (std::size_t shift = 0; shift <= text.size() + 8; ++shift) {
+        SCOPED_TRACE(shift);
+        const std::string padding(block - text.size() - 4 + shift, ' ');
+        EXPECT_EQ(dumpOf(padding + text, padding), expected);
+    }
+}
+
 TEST(Reader, SecondReadAddsToTheFile) {
     File file;
     fs::path bib = fixtures / "valid" / "commands.bib";
