@@ -49,11 +49,12 @@ public:
     // token buffer.
     // `lexer` is the stream when it is the command lexer, else null.
     void readTokensFrom(antlr::TokenStream& stream, bibcommandlexer* lexer);
-    int LA(unsigned int i) override;
-    antlr::RefToken LT(unsigned int i) override;
-    void consume() override;
+    // (The generated members carry no `override`, so these do not either.)
+    int LA(unsigned int i);
+    antlr::RefToken LT(unsigned int i);
+    void consume();
     using LLkParser::match;
-    void match(int type) override;
+    void match(int type);
 
 private:
     // The text of a token, read in place.

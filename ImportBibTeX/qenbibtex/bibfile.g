@@ -37,9 +37,10 @@ public:
     // before any token was read; the command parsers then read theirs straight from the
     // command lexer, and the buffer is not used. Without this, the tokens come through it.
     void readTokensFrom(antlr::TokenStream& stream);
-    int LA(unsigned int i) override;
-    antlr::RefToken LT(unsigned int i) override;
-    void consume() override;
+    // (The generated members carry no `override`, so these do not either.)
+    int LA(unsigned int i);
+    antlr::RefToken LT(unsigned int i);
+    void consume();
 
 private:
     // The text of a token, read in place.

@@ -7,10 +7,14 @@
 
 // GCC 12 at -O3 reports a false -Wrestrict inside the string code that the scanner's inline
 // append pulls in; the header is the runtime's, so the report is silenced for it alone.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 #include <antlr/CharScanner.hpp>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <antlr/CommonToken.hpp>
 #include <antlr/LLkParser.hpp>
 #include <antlr/LexerSharedInputState.hpp>
