@@ -59,9 +59,13 @@ std::string unreadableReason(const std::string& path) {
 std::string placedMessage(const qenbib::parsing_error& e, const std::string& path) {
     std::string message;
     if (!e.isInline()) {
-        message = (e.fileName().empty() ? path : e.fileName()) + ":" + std::to_string(e.line());
-        if (e.column() > 0)
-            message += ":" + std::to_string(e.column());
+        message = e.fileName().empty() ? path : e.fileName();
+        message += ':';
+        message += std::to_string(e.line());
+        if (e.column() > 0) {
+            message += ':';
+            message += std::to_string(e.column());
+        }
         message += ": ";
     }
     for (const char* c = e.what(); *c != '\0'; ++c) {

@@ -14,11 +14,15 @@
 
 #include <orvel/color.h>
 
+#include <absl/container/flat_hash_set.h>
+
+#include <string_view>
+
 namespace importbibtex {
 namespace {
 
 const char* const authorTexture = ":/bibtex/author.png";
-const char* const etAlLabel = "al. et";
+constexpr std::string_view etAlLabel = "al. et";
 constexpr int authorLabelPosition = 2;
 constexpr int nodeShape = 4;
 
@@ -36,6 +40,21 @@ qenbib::parsing_error authorListError(const qenbib::Entry& entry, const qenbib::
     return qenbib::parsing_error(std::string(),
                                  "in the author list of entry " + entry.key() + ": " + e.what(),
                                  static_cast<std::uint32_t>(line > 0 ? line : 0), 0);
+}
+
+// The text of the field "year" of `entry`, "" without one. The fields are in ascending key
+// order and "year" sorts after the usual others, so the search runs from the back.
+std::string yearText(const qenbib::Entry& entry) {
+    const auto& fields = entry.fields();
+    for (auto at = fields.end(); at != fields.begin();) {
+        --at;
+        const std::string& key = at->first;
+        if (key == "year")
+            return qenbib::FieldHandle(const_cast<qenbib::Entry*>(&entry), at).value();
+        if (key < "year")
+            break;
+    }
+    return {};
 }
 
 } // namespace
@@ -75,9 +94,13 @@ void GraphBuilder::build(const qenbib::File& file) {
     const auto& entries = file.entries();
     if (withPublicationNodes_)
         graph_.addNodes(static_cast<unsigned>(entries.size()), publications_);
+    // The keys seen so far, as views of the keys in `file`, which outlives this call. A flat set
+    // sized for every entry at once neither allocates per key nor rehashes on the way.
+    absl::flat_hash_set<std::string_view> seenKeys;
+    seenKeys.reserve(entries.size());
     std::size_t imported = 0;
     for (const qenbib::Entry& entry : entries) {
-        if (!seenKeys_.insert(entry.key()).second)
+        if (!seenKeys.insert(entry.key()).second)
             continue;
         orv::node publication;
         if (withPublicationNodes_) {
@@ -90,10 +113,11 @@ void GraphBuilder::build(const qenbib::File& file) {
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
-    // Field look-ups go through a handle, which the entry hands out only from a mutable object;
+    // Field texts come through handles, which the entry hands out only from a mutable object;
     // nothing here changes the entry.
-    auto& fields = const_cast<qenbib::Entry&>(entry);
-    const int year = leadingInt(fields.field("year").value());
+    auto* fields = const_cast<qenbib::Entry*>(&entry);
+    const auto& map = entry.fields();
+    const int year = leadingInt(yearText(entry));
     if (publication.isValid()) {
         key_->setNodeValue(publication, entry.key());
         type_->setNodeValue(publication, entry.type());
@@ -101,17 +125,18 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
         viewLabel_->setNodeValue(publication, entry.key());
         viewColor_->setNodeValue(publication, orv::Color::Beige);
     }
-    for (const auto& [key, field] : entry.fields()) {
+    for (auto at = map.begin(); at != map.end(); ++at) {
+        const std::string& key = at->first;
         if (key == "year")
             continue;
         if (key == "author") {
             try {
-                addAuthors(entry, fields.field(key).value(), publication, year);
+                addAuthors(entry, qenbib::FieldHandle(fields, at).value(), publication, year);
             } catch (const qenbib::parsing_error& e) {
-                throw authorListError(entry, field, e);
+                throw authorListError(entry, at->second, e);
             }
         } else if (publication.isValid())
-            storeField(publication, key, field, fields.field(key).value());
+            storeField(publication, key, at->second, qenbib::FieldHandle(fields, at).value());
     }
 }
 
@@ -144,28 +169,27 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
     if (publication.isValid() && korva.hasTeams)
         korvaTeams_->setNodeValue(publication, korva.teams);
 
-    qenbib::AuthorList authors;
-    authors.readFrom(authorText.c_str());
+    authorList_.readFrom(authorText.c_str());
 
-    std::vector<std::string> labels;
-    std::vector<int> members;
-    std::vector<orv::node> occurrences;
+    // One label per author; the strings left from the entry before keep their storage.
+    labels_.resize(authorList_.size());
+    members_.clear();
+    occurrences_.clear();
     std::size_t usedTeams = 0;
-    labels.reserve(authors.size());
-    for (std::size_t k = 0; k < authors.size(); ++k) {
-        const qenbib::Author& author = authors[k];
+    for (std::size_t k = 0; k < authorList_.size(); ++k) {
+        const qenbib::Author& author = authorList_[k];
         const bool member = korva.members.isMember(static_cast<int>(k));
         if (member)
-            members.push_back(static_cast<int>(k));
-        const std::string lastNames = author.lastJoin(" ");
-        labels.push_back(authorLabel(author.first(), lastNames));
-        const std::string& label = labels.back();
+            members_.push_back(static_cast<int>(k));
+        writeJoined(lastNames_, author.last());
+        std::string& label = labels_[k];
+        writeAuthorLabel(label, author.first(), lastNames_);
         // "et al." lists the paper's further authors without naming them: no node for it.
         if (!withAuthorNodes_ || label == etAlLabel || isOthers(author))
             continue;
 
-        auto [slot, created] =
-            authorNodes_.try_emplace(identityKey(author.first(), lastNames, member));
+        writeIdentityKey(identity_, author.first(), lastNames_, member);
+        auto [slot, created] = authorNodes_.try_emplace(identity_);
         if (created) {
             const orv::node n = graph_.addNode();
             slot->second = n;
@@ -177,7 +201,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             viewTexture_->setNodeValue(n, authorTexture);
         }
         const orv::node authorNode = slot->second;
-        occurrences.push_back(authorNode);
+        occurrences_.push_back(authorNode);
         if (member) {
             fromKorva_->setNodeValue(authorNode, true);
             viewColor_->setNodeValue(authorNode, orv::Color::Aquamarine);
@@ -187,13 +211,13 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
     }
 
     if (publication.isValid()) {
-        authors_->setNodeValue(publication, labels);
-        korvaAuthors_->setNodeValue(publication, members);
+        authors_->setNodeValue(publication, labels_);
+        korvaAuthors_->setNodeValue(publication, members_);
     }
     if (coauthorEdges_) {
-        for (std::size_t a = 0; a < occurrences.size(); ++a)
-            for (std::size_t b = a + 1; b < occurrences.size(); ++b) {
-                const orv::edge e = graph_.addEdge(occurrences[a], occurrences[b]);
+        for (std::size_t a = 0; a < occurrences_.size(); ++a)
+            for (std::size_t b = a + 1; b < occurrences_.size(); ++b) {
+                const orv::edge e = graph_.addEdge(occurrences_[a], occurrences_[b]);
                 key_->setEdgeValue(e, entry.key());
                 type_->setEdgeValue(e, entry.type());
                 year_->setEdgeValue(e, year);

@@ -5,13 +5,14 @@
 #include <orvel/graph.h>
 #include <orvel/properties.h>
 
+#include <author.h>
+
+#include <absl/container/flat_hash_map.h>
+
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace qenbib {
-class Author;
 class Entry;
 class Field;
 class File;
@@ -70,10 +71,20 @@ private:
     orv::ColorProperty* viewColor_ = nullptr;
     orv::StringProperty* viewTexture_ = nullptr;
 
-    std::unordered_set<std::string> seenKeys_;
-    std::unordered_map<std::string, orv::node> authorNodes_; // by identity key
+    // The author nodes by identity key. abseil's flat map keeps keys and nodes in one array, so
+    // a look-up costs one probe of contiguous memory and an insertion allocates only when the
+    // table grows, where std::unordered_map allocates a node per author.
+    absl::flat_hash_map<std::string, orv::node> authorNodes_;
     std::vector<orv::node> publications_;
     std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
+
+    // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.
+    qenbib::AuthorList authorList_;
+    std::vector<std::string> labels_;
+    std::vector<int> members_;
+    std::vector<orv::node> occurrences_;
+    std::string lastNames_;
+    std::string identity_;
 };
 
 /// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.

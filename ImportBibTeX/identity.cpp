@@ -18,20 +18,30 @@ constexpr char foldTable[32 + 1] = "aaaaaa\0\0eeeeiiii\0\0ooooo\0ouuuuy\0y";
 
 } // namespace
 
-std::string authorLabel(const std::vector<std::string>& firstNames, const std::string& lastNames) {
-    std::string label;
-    for (std::size_t i = 0; i < firstNames.size(); ++i) {
+void writeJoined(std::string& text, const std::vector<std::string>& words) {
+    text.clear();
+    for (std::size_t i = 0; i < words.size(); ++i) {
         if (i != 0)
-            label += ' ';
-        label += firstNames[i];
+            text += ' ';
+        text += words[i];
     }
+}
+
+void writeAuthorLabel(std::string& label, const std::vector<std::string>& firstNames,
+                      std::string_view lastNames) {
+    writeJoined(label, firstNames);
     label += ' ';
     label += lastNames;
     forceUtf8String(label);
+}
+
+std::string authorLabel(const std::vector<std::string>& firstNames, std::string_view lastNames) {
+    std::string label;
+    writeAuthorLabel(label, firstNames, lastNames);
     return label;
 }
 
-std::string initialOf(const std::string& name) {
+std::string_view initialOf(std::string_view name) {
     if (name.empty())
         return {};
     const auto lead = static_cast<unsigned char>(name[0]);
@@ -50,14 +60,14 @@ std::string initialOf(const std::string& name) {
     return name.substr(0, length);
 }
 
-std::string identityKey(const std::vector<std::string>& firstNames, const std::string& lastNames,
-                        bool member) {
+void writeIdentityKey(std::string& key, const std::vector<std::string>& firstNames,
+                      std::string_view lastNames, bool member) {
     const std::size_t used =
         member ? std::min<std::size_t>(firstNames.size(), 1) : firstNames.size();
-    std::string key;
+    key.clear();
     bool any = false;
     for (std::size_t i = 0; i < used; ++i) {
-        const std::string initial = initialOf(firstNames[i]);
+        const std::string_view initial = initialOf(firstNames[i]);
         if (initial.empty())
             continue;
         if (any)
@@ -69,12 +79,22 @@ std::string identityKey(const std::vector<std::string>& firstNames, const std::s
     key += ' ';
     key += lastNames;
     foldVowels(key);
+}
+
+std::string identityKey(const std::vector<std::string>& firstNames, std::string_view lastNames,
+                        bool member) {
+    std::string key;
+    writeIdentityKey(key, firstNames, lastNames, member);
     return key;
 }
 
 void foldVowels(std::string& text) {
-    std::size_t out = 0;
-    for (std::size_t p = 0; p < text.size(); ++p) {
+    // Bytes before the first 0xC3 stay where they are.
+    const std::size_t first = text.find('\xC3');
+    if (first == std::string::npos)
+        return;
+    std::size_t out = first;
+    for (std::size_t p = first; p < text.size(); ++p) {
         const auto c = static_cast<unsigned char>(text[p]);
         const auto next = p + 1 < text.size() ? static_cast<unsigned char>(text[p + 1]) : 0;
         if (c == 0xC3 && next >= 0xA0 && next <= 0xBF && foldTable[next - 0xA0] != 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace importbibtex {
@@ -10,18 +11,29 @@ namespace importbibtex {
 /// The readable UTF-8 label of an author: the first names joined by blanks, a blank, then the
 /// last names `lastNames` (already joined by blanks). Without first names the label starts with
 /// a blank.
-std::string authorLabel(const std::vector<std::string>& firstNames, const std::string& lastNames);
+std::string authorLabel(const std::vector<std::string>& firstNames, std::string_view lastNames);
+/// The same label, written into `label` (which it replaces), so that a caller can reuse one
+/// buffer for every author.
+void writeAuthorLabel(std::string& label, const std::vector<std::string>& firstNames,
+                      std::string_view lastNames);
 
 /// The identity key of an author: the initials of the first names (only the first one for a
 /// KoRVA member), each followed by ".", joined by blanks, then a blank and the last names, with
 /// lower-case accented UTF-8 vowels folded to their plain letter. Two occurrences are one author
 /// exactly when their keys are equal byte for byte.
-std::string identityKey(const std::vector<std::string>& firstNames, const std::string& lastNames,
+std::string identityKey(const std::vector<std::string>& firstNames, std::string_view lastNames,
                         bool member);
+/// The same key, written into `key` (which it replaces).
+void writeIdentityKey(std::string& key, const std::vector<std::string>& firstNames,
+                      std::string_view lastNames, bool member);
+
+/// `words` joined by single blanks, written into `text` (which it replaces): what
+/// Author::lastJoin(" ") gives, without a new string.
+void writeJoined(std::string& text, const std::vector<std::string>& words);
 
 /// The initial of a first name: its first character when that is a whole UTF-8 multi-byte
 /// character, otherwise its first byte; empty for an empty name.
-std::string initialOf(const std::string& name);
+std::string_view initialOf(std::string_view name);
 
 /// Replaces each two-byte UTF-8 lower-case letter U+00E0 to U+00FF that is an accented vowel
 /// (or y) by its plain ASCII letter; every other byte stays.

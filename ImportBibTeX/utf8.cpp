@@ -2,6 +2,8 @@
 #include "utf8.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace importbibtex {
@@ -71,11 +73,29 @@ Step stepAt(const std::string& text, std::size_t i) {
     return {1, conversion[c]};
 }
 
+// The length of the longest prefix of `text` that is ASCII, found eight bytes at a time.
+std::size_t asciiPrefix(const std::string& text) {
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & highBits) != 0)
+            break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 } // namespace
 
 void forceUtf8String(std::string& text) {
+    // Text that is all ASCII, the common case, has nothing to convert; the rules step over its
+    // bytes one by one, so the scan can start at the first other byte.
+    const std::size_t start = asciiPrefix(text);
     std::size_t conversions = 0;
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = start; i < text.size();) {
         const Step step = stepAt(text, i);
         conversions += step.replacement != 0;
         i += step.length;
@@ -84,7 +104,8 @@ void forceUtf8String(std::string& text) {
         return;
     std::string result;
     result.reserve(text.size() + conversions);
-    for (std::size_t i = 0; i < text.size();) {
+    result.append(text, 0, start);
+    for (std::size_t i = start; i < text.size();) {
         const Step step = stepAt(text, i);
         if (step.replacement != 0) {
             result += static_cast<char>(0xC3);

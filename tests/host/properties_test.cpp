@@ -1,8 +1,13 @@
-// Tests of properties: defaults, setAllNodeValue, the non-default count, text conversion, and
-// the graph's table of properties.
+// Tests of properties: defaults, setAllNodeValue, the non-default count, text conversion, the
+// storage of values against a plain model, and the graph's table of properties.
 #include <orvel/properties.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -181,6 +186,123 @@ TEST_F(PropertyTest, DeletedPropertiesLeaveTheGraph) {
     EXPECT_EQ(g.getLocalPropertyNames(), (std::vector<std::string>{"a", "c"}));
     g.delLocalProperty("absent");
     EXPECT_NE(g.getLocalProperty<orv::IntegerProperty>("b"), nullptr); // the name is free again
+}
+
+// String values are pooled, one copy per distinct string with a count of its users, and other
+// values sit in arrays that grow in blocks: a long random run of sets, defaults and look-ups on
+// nodes and edges, some values taken from the property itself, must read back exactly like a
+// plain array of values.
+template <class P, class Make>
+void runAgainstModel(orv::Graph& g, P* p, unsigned nodes, unsigned edges, Make make) {
+    using T = typename P::ValueType;
+    std::vector<T> nodeModel(nodes), edgeModel(edges);
+    T nodeDefault{}, edgeDefault{};
+    std::uint32_t seed = 12345;
+    auto next = [&seed](unsigned bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const orv::node n(next(nodes));
+        const orv::edge e(next(edges));
+        switch (next(10)) {
+        case 0: { // a value that the property already holds, by reference
+            const T& held = p->getNodeValue(orv::node(next(nodes)));
+            nodeModel[n.id] = held;
+            p->setNodeValue(n, held);
+            break;
+        }
+        case 1:
+            p->setNodeValue(n, nodeDefault);
+            nodeModel[n.id] = nodeDefault;
+            break;
+        case 2:
+            if (next(50) == 0) {
+                nodeDefault = p->getNodeValue(n);
+                p->setAllNodeValue(p->getNodeValue(n));
+                std::fill(nodeModel.begin(), nodeModel.end(), nodeDefault);
+            }
+            break;
+        case 3:
+            if (next(50) == 0) {
+                edgeDefault = make(next(5));
+                p->setAllEdgeValue(edgeDefault);
+                std::fill(edgeModel.begin(), edgeModel.end(), edgeDefault);
+            }
+            break;
+        case 4:
+        case 5:
+        case 6: {
+            const T value = make(next(step < 10000 ? 8 : 4000));
+            p->setEdgeValue(e, value);
+            edgeModel[e.id] = value;
+            break;
+        }
+        default: {
+            const T value = make(next(12));
+            p->setNodeValue(n, value);
+            nodeModel[n.id] = value;
+        }
+        }
+        ASSERT_EQ(p->getNodeValue(n), nodeModel[n.id]) << "step " << step;
+        ASSERT_EQ(p->getEdgeValue(e), edgeModel[e.id]) << "step " << step;
+    }
+    unsigned nonDefaultNodes = 0, nonDefaultEdges = 0;
+    for (unsigned i = 0; i < nodes; ++i) {
+        EXPECT_EQ(p->getNodeValue(orv::node(i)), nodeModel[i]) << "node " << i;
+        nonDefaultNodes += !(nodeModel[i] == nodeDefault);
+    }
+    for (unsigned i = 0; i < edges; ++i) {
+        EXPECT_EQ(p->getEdgeValue(orv::edge(i)), edgeModel[i]) << "edge " << i;
+        nonDefaultEdges += !(edgeModel[i] == edgeDefault);
+    }
+    EXPECT_EQ(p->getNodeDefaultValue(), nodeDefault);
+    EXPECT_EQ(p->getEdgeDefaultValue(), edgeDefault);
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), nonDefaultNodes);
+    EXPECT_EQ(p->numberOfNonDefaultValuatedEdges(), nonDefaultEdges);
+    static_cast<void>(g);
+}
+
+// A graph of `nodes` nodes and `edges` edges, all from node 0.
+void growGraph(orv::Graph& g, unsigned nodes, unsigned edges) {
+    std::vector<orv::node> added;
+    g.addNodes(nodes, added);
+    for (unsigned i = 0; i < edges; ++i)
+        g.addEdge(added[0], added[i % nodes]);
+}
+
+TEST(PropertyStorage, StringValuesReadBackLikeAPlainArray) {
+    orv::Graph g;
+    growGraph(g, 300, 5000);
+    runAgainstModel(g, g.getLocalProperty<orv::StringProperty>("s"), 300, 5000, [](unsigned k) {
+        // Short texts and long ones, which live outside the string itself.
+        std::string text(k % 2 ? "v" : "a longer value, past the inline size ");
+        text += std::to_string(k);
+        return text;
+    });
+}
+
+TEST(PropertyStorage, OtherValuesReadBackLikeAPlainArray) {
+    orv::Graph g;
+    growGraph(g, 300, 5000);
+    runAgainstModel(g, g.getLocalProperty<orv::IntegerVectorProperty>("v"), 300, 5000,
+                    [](unsigned k) { return std::vector<int>(k % 4, int(k)); });
+    runAgainstModel(g, g.getLocalProperty<orv::IntegerProperty>("i"), 300, 5000,
+                    [](unsigned k) { return int(k); });
+}
+
+TEST(PropertyStorage, AValueSetFarAheadLeavesTheDefaultBefore) {
+    orv::Graph g;
+    growGraph(g, 5000, 0);
+    auto* p = g.getLocalProperty<orv::StringVectorProperty>("lists");
+    p->setAllNodeValue({"default"});
+    p->setNodeValue(orv::node(4321), {"x", "y"});
+    EXPECT_EQ(p->getNodeValue(orv::node(4321)), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(p->getNodeValue(orv::node(0)), std::vector<std::string>{"default"});
+    EXPECT_EQ(p->getNodeValue(orv::node(4999)), std::vector<std::string>{"default"});
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 1u);
+    const orv::node later = g.addNode();
+    EXPECT_EQ(p->getNodeValue(later), std::vector<std::string>{"default"});
 }
 
 TEST(Color, NamedColoursHaveTheirWebValues) {

@@ -2,13 +2,16 @@
 // and the graph's own named properties.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,44 +35,83 @@ template <class Self> struct ElementId {
 };
 
 /// An array that grows without moving its elements: block k holds 2^(kFirstBits + k) elements,
-/// so growing copies nothing and every page is touched once, when first written.
+/// so growing copies nothing, and an element is constructed only when the array grows over it,
+/// so every page is touched once, when first written.
 template <class T> class BlockArray {
     static constexpr unsigned kFirstBits = 6;
     static constexpr unsigned kMaxBlocks = 32 - kFirstBits;
+    // Room for one element, constructed in place.
+    struct alignas(T) Cell {
+        unsigned char bytes[sizeof(T)];
+    };
 
 public:
+    BlockArray() = default;
+    ~BlockArray() { clear(); }
+    BlockArray(const BlockArray&) = delete;
+    BlockArray& operator=(const BlockArray&) = delete;
+
     std::size_t size() const { return size_; }
     T& operator[](std::size_t i) { return locate(i); }
     const T& operator[](std::size_t i) const { return const_cast<BlockArray*>(this)->locate(i); }
-    void push_back(const T& value) {
-        if (size_ == capacity())
+    void push_back(T value) {
+        if (size_ == capacity_)
             addBlock();
-        locate(size_) = value;
+        std::construct_at(&locate(size_), std::move(value));
         ++size_;
     }
     /// Allocates blocks until `n` elements fit.
     void reserve(std::size_t n) {
-        while (capacity() < n)
+        while (capacity_ < n)
             addBlock();
+    }
+    /// Grows to `n` elements, the new ones copies of `value`; a smaller `n` changes nothing.
+    void growTo(std::size_t n, const T& value) {
+        while (size_ < n) {
+            if (size_ == capacity_)
+                addBlock();
+            // Fill the rest of the block that holds element size_, or up to n.
+            const std::size_t run = std::min(n - size_, blockEnd(size_) - size_);
+            std::uninitialized_fill_n(&locate(size_), run, value);
+            size_ += run;
+        }
+    }
+    /// Removes every element and gives the blocks back.
+    void clear() {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (std::size_t i = 0; i < size_; ++i)
+                std::destroy_at(&locate(i));
+        for (unsigned k = 0; k < blockCount_; ++k)
+            blocks_[k].reset();
+        blockCount_ = 0;
+        capacity_ = 0;
+        size_ = 0;
     }
 
 private:
-    std::size_t capacity() const { return ((std::size_t(1) << blockCount_) - 1) << kFirstBits; }
     void addBlock() {
-        blocks_[blockCount_] =
-            std::make_unique_for_overwrite<T[]>(std::size_t(1) << (kFirstBits + blockCount_));
+        const std::size_t length = std::size_t(1) << (kFirstBits + blockCount_);
+        blocks_[blockCount_] = std::make_unique_for_overwrite<Cell[]>(length);
         ++blockCount_;
+        capacity_ += length;
     }
     // Element i is element j - 2^(kFirstBits + k) of block k, where j = i + 2^kFirstBits and
     // k + kFirstBits is the index of j's highest bit.
     T& locate(std::size_t i) {
         const std::size_t j = i + (std::size_t(1) << kFirstBits);
         const unsigned block = unsigned(std::bit_width(j)) - 1 - kFirstBits;
-        return blocks_[block][j - (std::size_t(1) << (kFirstBits + block))];
+        Cell& cell = blocks_[block][j - (std::size_t(1) << (kFirstBits + block))];
+        return *std::launder(reinterpret_cast<T*>(cell.bytes));
+    }
+    // One past the last index of the block that holds element i.
+    static std::size_t blockEnd(std::size_t i) {
+        const std::size_t j = i + (std::size_t(1) << kFirstBits);
+        return (std::size_t(1) << std::bit_width(j)) - (std::size_t(1) << kFirstBits);
     }
 
-    std::unique_ptr<T[]> blocks_[kMaxBlocks];
+    std::unique_ptr<Cell[]> blocks_[kMaxBlocks];
     unsigned blockCount_ = 0;
+    std::size_t capacity_ = 0; // the elements that the blocks hold
     std::size_t size_ = 0;
 };
 

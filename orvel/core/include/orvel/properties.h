@@ -1,10 +1,13 @@
 // Properties: values attached to the nodes and edges of a graph, one typed property per name,
-// stored in arrays indexed by element id, with the text forms used by files and the command.
+// stored in arrays indexed by element id (strings as slots of a pool of distinct strings), with
+// the text forms used by files and the command.
 #pragma once
 
 #include <orvel/color.h>
 #include <orvel/graph.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -87,17 +90,115 @@ private:
     std::string name_;
 };
 
+namespace detail {
+
+/// The distinct strings of one column of string values, each held once with the number of
+/// references to it, so that a value repeated on many elements (the key of a publication on
+/// each of its edges, a type, a texture) costs one slot number per element. A string keeps its
+/// slot and its address until its last reference is released.
+class StringPool {
+public:
+    using Slot = std::uint32_t;
+
+    StringPool();
+    ~StringPool();
+    StringPool(const StringPool&) = delete;
+    StringPool& operator=(const StringPool&) = delete;
+
+    /// The slot of `text`, holding one more reference.
+    Slot acquire(const std::string& text) {
+        if (last_ != kNoSlot) {
+            Entry& last = entries_[last_];
+            if (last.text == text) {
+                last.references += last.references != kPinned;
+                return last_;
+            }
+        }
+        return acquireNew(text);
+    }
+    /// Adds `count` references to the slot `slot`.
+    void addReferences(Slot slot, std::size_t count) {
+        std::uint32_t& references = entries_[slot].references;
+        const std::size_t room = kPinned - references;
+        references = count >= room ? kPinned : references + static_cast<std::uint32_t>(count);
+    }
+    /// Drops one reference; the string goes when it was the last one.
+    void release(Slot slot) {
+        std::uint32_t& references = entries_[slot].references;
+        if (references != kPinned && --references == 0)
+            drop(slot);
+    }
+    /// The string of `slot`.
+    const std::string& text(Slot slot) const { return entries_[slot].text; }
+    /// Forgets every string.
+    void clear();
+
+private:
+    // A string whose count reaches kPinned stays for the pool's life.
+    static constexpr std::uint32_t kPinned = UINT32_MAX;
+    static constexpr Slot kNoSlot = UINT32_MAX;
+    struct Entry {
+        std::string text;
+        std::uint32_t references = 0;
+    };
+    struct Index; // slots by string, private to the pool's source
+
+    Slot acquireNew(const std::string& text);
+    void drop(Slot slot);
+
+    BlockArray<Entry> entries_;   // by slot; never moves a string
+    std::vector<Slot> freeSlots_; // slots of dropped strings, reused first
+    std::unique_ptr<Index> index_;
+    Slot last_ = kNoSlot; // the slot acquired last: repeated values skip the look-up
+};
+
+/// How a column keeps its values: as they are, each in its slot. bool is stored in bytes, since
+/// std::vector<bool> cannot hand out references.
+template <class T> class ColumnValues {
+public:
+    using Slot = std::conditional_t<std::is_same_v<T, bool>, unsigned char, T>;
+    using ConstRef = std::conditional_t<std::is_same_v<T, bool>, bool, const T&>;
+
+    Slot acquire(const T& value) { return value; }
+    void assign(Slot& slot, const T& value) { slot = value; }
+    void addReferences(const Slot&, std::size_t) {}
+    static ConstRef read(const Slot& slot) { return slot; }
+    void clear() {}
+};
+
+/// Strings are kept in a pool, and each element holds the slot of its string.
+template <> class ColumnValues<std::string> {
+public:
+    using Slot = StringPool::Slot;
+    using ConstRef = const std::string&;
+
+    Slot acquire(const std::string& value) { return pool_.acquire(value); }
+    void assign(Slot& slot, const std::string& value) {
+        const Slot old = slot;
+        slot = pool_.acquire(value);
+        pool_.release(old);
+    }
+    void addReferences(Slot slot, std::size_t count) { pool_.addReferences(slot, count); }
+    ConstRef read(Slot slot) const { return pool_.text(slot); }
+    void clear() { pool_.clear(); }
+
+private:
+    StringPool pool_;
+};
+
+} // namespace detail
+
 /// The shared code of the typed properties: a default and an array of values for nodes, the
 /// same for edges. An element beyond the stored values has the default, so a node created
 /// later has it too.
 template <class T> class TypedProperty : public PropertyInterface {
-    // bool is stored in bytes: std::vector<bool> cannot hand out references.
-    using Stored = std::conditional_t<std::is_same_v<T, bool>, unsigned char, T>;
+    using Values = detail::ColumnValues<T>;
+    using Slot = typename Values::Slot;
 
 public:
     using ValueType = T;
     /// What the getters return: a reference, a copy for bool.
-    using ConstRef = std::conditional_t<std::is_same_v<T, bool>, bool, const T&>;
+    using ConstRef = typename Values::ConstRef;
 
     TypedProperty(Graph* graph, const std::string& name) : PropertyInterface(graph, name) {}
 
@@ -110,8 +211,8 @@ public:
     /// Makes `value` the node default: every node, also one created later, then has it.
     void setAllNodeValue(const T& value) { nodes_.setAll(value); }
     void setAllEdgeValue(const T& value) { edges_.setAll(value); }
-    ConstRef getNodeDefaultValue() const { return nodes_.defaultValue; }
-    ConstRef getEdgeDefaultValue() const { return edges_.defaultValue; }
+    ConstRef getNodeDefaultValue() const { return nodes_.getDefault(); }
+    ConstRef getEdgeDefaultValue() const { return edges_.getDefault(); }
 
     unsigned numberOfNonDefaultValuatedNodes() const override {
         return nodes_.nonDefaultCount(*getGraph());
@@ -142,34 +243,56 @@ public:
     }
 
 private:
-    // The values of one kind of element (Element is node or edge), indexed by id.
-    template <class Element> struct Column {
-        Stored defaultValue{};
-        std::vector<Stored> values;
+    // The values of one kind of element (Element is node or edge), indexed by id. Every slot,
+    // and the default, holds one reference to its value.
+    template <class Element> class Column {
+    public:
+        Column() : defaultSlot_(values_.acquire(T{})) {}
 
-        ConstRef get(Element x) const { return x.id < values.size() ? values[x.id] : defaultValue; }
+        ConstRef get(Element x) const {
+            return values_.read(x.id < slots_.size() ? slots_[x.id] : defaultSlot_);
+        }
+        ConstRef getDefault() const { return values_.read(defaultSlot_); }
         void set(const Graph& graph, Element x, const T& value) {
-            if (x.id >= values.size()) {
-                if (!graph.isElement(x))
-                    return;
-                values.resize(limit(graph, x), defaultValue); // room for every current element
+            if (x.id < slots_.size()) {
+                values_.assign(slots_[x.id], value);
+                return;
             }
-            values[x.id] = value;
+            if (!graph.isElement(x))
+                return;
+            // Room for every current element: `value` for x, the default for the others.
+            fillDefaults(x.id);
+            slots_.push_back(values_.acquire(value));
+            fillDefaults(limit(graph, x));
         }
         void setAll(const T& value) {
-            defaultValue = value;
-            values.clear();
-            values.shrink_to_fit();
+            const T kept = value; // `value` may be one of the values about to go
+            slots_.clear();
+            values_.clear();
+            defaultSlot_ = values_.acquire(kept);
         }
         unsigned nonDefaultCount(const Graph& graph) const {
             unsigned count = 0;
-            for (std::size_t i = 0; i < values.size(); ++i)
-                if (!(values[i] == defaultValue) && graph.isElement(Element(unsigned(i))))
+            for (std::size_t i = 0; i < slots_.size(); ++i)
+                if (!(slots_[i] == defaultSlot_) && graph.isElement(Element(unsigned(i))))
                     ++count;
             return count;
         }
+
+    private:
+        // Gives the elements up to `end` that have no slot yet the default.
+        void fillDefaults(std::size_t end) {
+            if (end > slots_.size()) {
+                values_.addReferences(defaultSlot_, end - slots_.size());
+                slots_.growTo(end, defaultSlot_);
+            }
+        }
         static unsigned limit(const Graph& graph, node) { return graph.maxNodeId(); }
         static unsigned limit(const Graph& graph, edge) { return graph.maxEdgeId(); }
+
+        Values values_; // declared first: the default slot is acquired from it
+        Slot defaultSlot_;
+        detail::BlockArray<Slot> slots_;
     };
 
     // Converts `text` and hands the value to `store`; false when it does not convert.
