@@ -14,8 +14,7 @@
 
 #include <orvel/color.h>
 
-#include <absl/container/flat_hash_set.h>
-
+#include <cstdint>
 #include <string_view>
 
 namespace importbibtex {
@@ -94,13 +93,14 @@ void GraphBuilder::build(const qenbib::File& file) {
     const auto& entries = file.entries();
     if (withPublicationNodes_)
         graph_.addNodes(static_cast<unsigned>(entries.size()), publications_);
-    // The keys seen so far, as views of the keys in `file`, which outlives this call. A flat set
-    // sized for every entry at once neither allocates per key nor rehashes on the way.
-    absl::flat_hash_set<std::string_view> seenKeys;
+    // The keys seen so far, as the numbers of their entries in `file`. The table is sized for
+    // every entry at once, so it neither allocates nor rehashes on the way.
+    KeyIndex seenKeys([&entries](std::uint32_t i) { return std::string_view(entries[i].key()); });
     seenKeys.reserve(entries.size());
     std::size_t imported = 0;
-    for (const qenbib::Entry& entry : entries) {
-        if (!seenKeys.insert(entry.key()).second)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const qenbib::Entry& entry = entries[i];
+        if (!seenKeys.insert(entry.key(), static_cast<std::uint32_t>(i)).second)
             continue;
         orv::node publication;
         if (withPublicationNodes_) {
@@ -171,8 +171,10 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
 
     authorList_.readFrom(authorText.c_str());
 
-    // One label per author; the strings left from the entry before keep their storage.
-    labels_.resize(authorList_.size());
+    // One label per author for "authors"; the strings left from the entry before keep their
+    // storage.
+    if (withPublicationNodes_)
+        labels_.resize(authorList_.size());
     members_.clear();
     occurrences_.clear();
     std::size_t usedTeams = 0;
@@ -182,17 +184,26 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
         if (member)
             members_.push_back(static_cast<int>(k));
         writeJoined(lastNames_, author.last());
-        std::string& label = labels_[k];
-        writeAuthorLabel(label, author.first(), lastNames_);
+        // The label is made UTF-8 only where it is stored: for "authors", and for a new node.
+        // The test for "al. et" gives the same answer before.
+        std::string& label = withPublicationNodes_ ? labels_[k] : label_;
+        writeLabelText(label, author.first(), lastNames_);
+        const bool etAl = label == etAlLabel;
+        if (withPublicationNodes_)
+            forceUtf8String(label);
         // "et al." lists the paper's further authors without naming them: no node for it.
-        if (!withAuthorNodes_ || label == etAlLabel || isOthers(author))
+        if (!withAuthorNodes_ || etAl || isOthers(author))
             continue;
 
         writeIdentityKey(identity_, author.first(), lastNames_, member);
-        auto [slot, created] = authorNodes_.try_emplace(identity_);
+        const auto [number, created] =
+            authorIndex_.insert(identity_, static_cast<std::uint32_t>(authorNodes_.size()));
         if (created) {
             const orv::node n = graph_.addNode();
-            slot->second = n;
+            authorKeys_.add(identity_);
+            authorNodes_.push_back(n);
+            if (!withPublicationNodes_)
+                forceUtf8String(label);
             name_->setNodeValue(n, label);
             if (member && korva.hasTeams && usedTeams < korva.teams.size())
                 korvaTeam_->setNodeValue(n, korva.teams[usedTeams++]);
@@ -200,7 +211,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             viewLabelPosition_->setNodeValue(n, authorLabelPosition);
             viewTexture_->setNodeValue(n, authorTexture);
         }
-        const orv::node authorNode = slot->second;
+        const orv::node authorNode = authorNodes_[number];
         occurrences_.push_back(authorNode);
         if (member) {
             fromKorva_->setNodeValue(authorNode, true);

@@ -5,9 +5,9 @@
 #include <orvel/graph.h>
 #include <orvel/properties.h>
 
-#include <author.h>
+#include "keyindex.h"
 
-#include <absl/container/flat_hash_map.h>
+#include <author.h>
 
 #include <string>
 #include <vector>
@@ -32,6 +32,8 @@ public:
     /// Obtains the properties the node mode writes, in a fixed order, and makes shape 4 the
     /// default shape of every node. `graph` must outlive the builder.
     GraphBuilder(orv::Graph& graph, unsigned nodeMode);
+    GraphBuilder(const GraphBuilder&) = delete;
+    GraphBuilder& operator=(const GraphBuilder&) = delete;
 
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
     /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
@@ -71,16 +73,20 @@ private:
     orv::ColorProperty* viewColor_ = nullptr;
     orv::StringProperty* viewTexture_ = nullptr;
 
-    // The author nodes by identity key. abseil's flat map keeps keys and nodes in one array, so
-    // a look-up costs one probe of contiguous memory and an insertion allocates only when the
-    // table grows, where std::unordered_map allocates a node per author.
-    absl::flat_hash_map<std::string, orv::node> authorNodes_;
+    // The author nodes by identity key: the keys end to end, numbered in the order of their
+    // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous
+    // memory and nothing is allocated per author, where a std::unordered_map of strings
+    // allocates a node and a string per author and takes several times the memory.
+    KeyStore authorKeys_;
+    KeyIndex<KeyStore::Texts> authorIndex_{KeyStore::Texts{&authorKeys_}};
+    std::vector<orv::node> authorNodes_; // by key number
     std::vector<orv::node> publications_;
     std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
 
     // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.
     qenbib::AuthorList authorList_;
-    std::vector<std::string> labels_;
+    std::vector<std::string> labels_; // for "authors"
+    std::string label_;               // without publication nodes
     std::vector<int> members_;
     std::vector<orv::node> occurrences_;
     std::string lastNames_;

@@ -27,11 +27,16 @@ void writeJoined(std::string& text, const std::vector<std::string>& words) {
     }
 }
 
+void writeLabelText(std::string& text, const std::vector<std::string>& firstNames,
+                    std::string_view lastNames) {
+    writeJoined(text, firstNames);
+    text += ' ';
+    text += lastNames;
+}
+
 void writeAuthorLabel(std::string& label, const std::vector<std::string>& firstNames,
                       std::string_view lastNames) {
-    writeJoined(label, firstNames);
-    label += ' ';
-    label += lastNames;
+    writeLabelText(label, firstNames, lastNames);
     forceUtf8String(label);
 }
 

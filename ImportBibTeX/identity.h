@@ -16,6 +16,11 @@ std::string authorLabel(const std::vector<std::string>& firstNames, std::string_
 /// buffer for every author.
 void writeAuthorLabel(std::string& label, const std::vector<std::string>& firstNames,
                       std::string_view lastNames);
+/// The label before it is made UTF-8, written into `text`: forceUtf8String of it is the label.
+/// As forceUtf8String changes no ASCII byte and makes no other byte ASCII, the label equals an
+/// ASCII text exactly when this text does.
+void writeLabelText(std::string& text, const std::vector<std::string>& firstNames,
+                    std::string_view lastNames);
 
 /// The identity key of an author: the initials of the first names (only the first one for a
 /// KoRVA member), each followed by ".", joined by blanks, then a blank and the last names, with

@@ -1,12 +1,10 @@
 // The text forms of property values, the property classes' out-of-line members, and the pool
-// of distinct strings behind string values.
+// of strings behind string values.
 #include <orvel/properties.h>
-
-#include <absl/container/flat_hash_set.h>
-#include <absl/hash/hash.h>
 
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -14,72 +12,46 @@ namespace orv {
 
 PropertyInterface::~PropertyInterface() = default;
 
-// The pool's slots, found by their strings. Each element of the set keeps its string's hash
-// beside the slot, so that growing the set never reads the strings again.
-struct detail::StringPool::Index {
-    struct Key {
-        std::uint32_t hash;
-        Slot slot;
-    };
-    // What a look-up brings: the string and its hash, computed once.
-    struct Probe {
-        std::string_view text;
-        std::uint32_t hash;
-        explicit Probe(std::string_view t)
-            : text(t), hash(static_cast<std::uint32_t>(absl::Hash<std::string_view>()(t))) {}
-    };
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(const Key& key) const { return key.hash; }
-        std::size_t operator()(const Probe& probe) const { return probe.hash; }
-    };
-    struct Equal {
-        using is_transparent = void;
-        const StringPool* pool;
-        bool operator()(const Key& a, const Key& b) const { return a.slot == b.slot; }
-        bool operator()(const Key& key, const Probe& probe) const {
-            return key.hash == probe.hash && pool->text(key.slot) == probe.text;
+detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& text) {
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
+    Slot& recent = recent_[hash % kRecentPlaces];
+    if (recent != kNoSlot) {
+        Entry& entry = entries_[recent];
+        if (entry.hash == hash && entry.text == text) {
+            entry.references += entry.references != kPinned;
+            last_ = recent;
+            return recent;
         }
-        bool operator()(const Probe& probe, const Key& key) const { return (*this)(key, probe); }
-    };
-    explicit Index(const StringPool* pool) : keys(0, Hash{}, Equal{pool}) {}
-    absl::flat_hash_set<Key, Hash, Equal> keys;
-};
-
-detail::StringPool::StringPool() : index_(std::make_unique<Index>(this)) {}
-detail::StringPool::~StringPool() = default;
-
-detail::StringPool::Slot detail::StringPool::acquireNew(const std::string& text) {
-    const Index::Probe probe(text);
-    const auto at = index_->keys.lazy_emplace(probe, [&](const auto& construct) {
-        Slot slot;
-        if (freeSlots_.empty()) {
-            slot = static_cast<Slot>(entries_.size());
-            entries_.push_back(Entry{text, 0});
-        } else {
-            slot = freeSlots_.back();
-            freeSlots_.pop_back();
-            entries_[slot] = Entry{text, 0};
-        }
-        construct(Index::Key{probe.hash, slot});
-    });
-    last_ = at->slot;
-    addReferences(last_, 1);
-    return last_;
+    }
+    Slot slot;
+    if (freeSlots_.empty()) {
+        slot = static_cast<Slot>(entries_.size());
+        entries_.push_back(Entry{text, 1, hash});
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        entries_[slot] = Entry{text, 1, hash};
+    }
+    recent = slot;
+    last_ = slot;
+    return slot;
 }
 
 void detail::StringPool::drop(Slot slot) {
-    index_->keys.erase(Index::Probe(entries_[slot].text));
-    entries_[slot].text = std::string();
-    freeSlots_.push_back(slot);
+    Entry& entry = entries_[slot];
+    Slot& recent = recent_[entry.hash % kRecentPlaces];
+    if (recent == slot)
+        recent = kNoSlot;
     if (last_ == slot)
         last_ = kNoSlot;
+    entry.text = std::string();
+    freeSlots_.push_back(slot);
 }
 
 void detail::StringPool::clear() {
-    index_->keys.clear();
     entries_.clear();
     freeSlots_.clear();
+    recent_.fill(kNoSlot);
     last_ = kNoSlot;
 }
 

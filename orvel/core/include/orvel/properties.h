@@ -1,13 +1,13 @@
 // Properties: values attached to the nodes and edges of a graph, one typed property per name,
-// stored in arrays indexed by element id (strings as slots of a pool of distinct strings), with
-// the text forms used by files and the command.
+// stored in arrays indexed by element id (strings as slots of a pool that keeps repeated values
+// once), with the text forms used by files and the command.
 #pragma once
 
 #include <orvel/color.h>
 #include <orvel/graph.h>
 
+#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -92,20 +92,21 @@ private:
 
 namespace detail {
 
-/// The distinct strings of one column of string values, each held once with the number of
-/// references to it, so that a value repeated on many elements (the key of a publication on
-/// each of its edges, a type, a texture) costs one slot number per element. A string keeps its
-/// slot and its address until its last reference is released.
+/// The strings of one column of string values, each with the number of slots that hold it.
+/// A value met again (in a row, like the key of a publication on each of its edges, or among
+/// the distinct values met recently, like a type or a texture) shares the copy it had, so that
+/// a repeated value costs one slot number per element; a value met once costs little more than
+/// the string itself, as no index of every string is kept. A string keeps its slot and its
+/// address until its last reference is released.
 class StringPool {
 public:
     using Slot = std::uint32_t;
 
-    StringPool();
-    ~StringPool();
+    StringPool() { recent_.fill(kNoSlot); }
     StringPool(const StringPool&) = delete;
     StringPool& operator=(const StringPool&) = delete;
 
-    /// The slot of `text`, holding one more reference.
+    /// A slot that holds `text`, with one more reference.
     Slot acquire(const std::string& text) {
         if (last_ != kNoSlot) {
             Entry& last = entries_[last_];
@@ -114,7 +115,7 @@ public:
                 return last_;
             }
         }
-        return acquireNew(text);
+        return acquireOther(text);
     }
     /// Adds `count` references to the slot `slot`.
     void addReferences(Slot slot, std::size_t count) {
@@ -137,19 +138,21 @@ private:
     // A string whose count reaches kPinned stays for the pool's life.
     static constexpr std::uint32_t kPinned = UINT32_MAX;
     static constexpr Slot kNoSlot = UINT32_MAX;
+    // The recently met distinct values are remembered by hash, one per place.
+    static constexpr std::size_t kRecentPlaces = 256;
     struct Entry {
         std::string text;
         std::uint32_t references = 0;
+        std::uint32_t hash = 0;
     };
-    struct Index; // slots by string, private to the pool's source
 
-    Slot acquireNew(const std::string& text);
+    Slot acquireOther(const std::string& text);
     void drop(Slot slot);
 
     BlockArray<Entry> entries_;   // by slot; never moves a string
     std::vector<Slot> freeSlots_; // slots of dropped strings, reused first
-    std::unique_ptr<Index> index_;
-    Slot last_ = kNoSlot; // the slot acquired last: repeated values skip the look-up
+    std::array<Slot, kRecentPlaces> recent_;
+    Slot last_ = kNoSlot; // the slot acquired last
 };
 
 /// How a column keeps its values: as they are, each in its slot. bool is stored in bytes, since
@@ -163,6 +166,8 @@ public:
     void assign(Slot& slot, const T& value) { slot = value; }
     void addReferences(const Slot&, std::size_t) {}
     static ConstRef read(const Slot& slot) { return slot; }
+    /// Whether the two slots hold equal values.
+    static bool same(const Slot& a, const Slot& b) { return a == b; }
     void clear() {}
 };
 
@@ -180,6 +185,8 @@ public:
     }
     void addReferences(Slot slot, std::size_t count) { pool_.addReferences(slot, count); }
     ConstRef read(Slot slot) const { return pool_.text(slot); }
+    /// Two slots may hold equal strings.
+    bool same(Slot a, Slot b) const { return a == b || pool_.text(a) == pool_.text(b); }
     void clear() { pool_.clear(); }
 
 private:
@@ -274,7 +281,7 @@ private:
         unsigned nonDefaultCount(const Graph& graph) const {
             unsigned count = 0;
             for (std::size_t i = 0; i < slots_.size(); ++i)
-                if (!(slots_[i] == defaultSlot_) && graph.isElement(Element(unsigned(i))))
+                if (!values_.same(slots_[i], defaultSlot_) && graph.isElement(Element(unsigned(i))))
                     ++count;
             return count;
         }
