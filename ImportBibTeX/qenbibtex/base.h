@@ -7,6 +7,14 @@
 
 namespace qenbib {
 
+/// The deepest nesting of brace groups that a field value may have. In a file a braced value's
+/// own braces count as level 1 and in a quoted value the first brace does; in Text::readFrom
+/// and AuthorList::readFrom the first brace of the value is level 1. Deeper values are errors
+/// with the message `braceDepthMessage`.
+constexpr int maxBraceDepth = 1000;
+/// The message of the error for a value nested deeper than `maxBraceDepth`.
+inline constexpr const char* braceDepthMessage = "brace groups nested deeper than 1000 levels";
+
 /// An error found while reading BibTeX text. `what()` is exactly the message given.
 /// The message-only form is for text held in memory (a field value, an author list) and for
 /// errors that cannot be placed in a file; the located form carries file name, line and column.

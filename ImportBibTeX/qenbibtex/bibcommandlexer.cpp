@@ -260,9 +260,10 @@ void bibcommandlexer::mSTRING_INTERNAL_WITH_QUOTES(bool createToken) {
     endRule(createToken, STRING_INTERNAL_WITH_QUOTES, begin);
 }
 
-// Nested brace groups are followed with a depth count; `depth` counts the groups opened inside
-// this call, which ends (leaving the character unread) at a '"' (at depth 0 of a quoted value),
-// at the '}' that closes the enclosing group, or at the end of input.
+// Nested brace groups are followed with a depth count, up to maxBraceDepth levels; `depth`
+// counts the groups opened inside this call, which ends (leaving the character unread) at a
+// '"' (at depth 0 of a quoted value), at the '}' that closes the enclosing group, or at the end
+// of input.
 void bibcommandlexer::stringCharacters(bool inBraces) {
     std::uint64_t depth = 0;
     for (;;) {
@@ -288,6 +289,7 @@ void bibcommandlexer::stringCharacters(bool inBraces) {
         case '{':
             take();
             ++depth;
+            checkBraceDepth(depth);
             break;
         case '}':
             if (depth == 0)
@@ -370,8 +372,9 @@ void bibcommandlexer::mVALUE(bool createToken) {
     endRule(createToken, VALUE, begin);
 }
 
-// Nested values are followed with a depth count; the call ends (leaving the character unread)
-// at the '}' that closes the enclosing value or at a character that fits nothing.
+// Nested values are followed with a depth count, up to maxBraceDepth levels with the enclosing
+// braces; the call ends (leaving the character unread) at the '}' that closes the enclosing
+// value or at a character that fits nothing.
 void bibcommandlexer::mVALUE_INTERNAL(bool createToken) {
     std::string::size_type begin = text.size();
     std::uint64_t depth = 0;
@@ -385,6 +388,7 @@ void bibcommandlexer::mVALUE_INTERNAL(bool createToken) {
         } else if (c == '{') {
             take();
             ++depth;
+            checkBraceDepth(depth + 1); // the value's own braces are level 1
         } else if (c == '}' && depth > 0) {
             take();
             --depth;
@@ -442,6 +446,15 @@ void bibcommandlexer::mTYPE(bool createToken) {
 void bibcommandlexer::closeCommand() {
     braceStartsValue = false;
     parsedFile->selector->pop();
+}
+
+// A brace just taken opened a group at `level`; past the limit the read ends there, at the
+// place after that brace.
+void bibcommandlexer::checkBraceDepth(std::uint64_t level) {
+    if (level > static_cast<std::uint64_t>(qenbib::maxBraceDepth))
+        throw qenbib::parsing_error(getFilename(), qenbib::braceDepthMessage,
+                                    static_cast<std::uint32_t>(getLine()),
+                                    static_cast<std::uint32_t>(getColumn()));
 }
 
 void bibcommandlexer::checkQuoteCompliance() {

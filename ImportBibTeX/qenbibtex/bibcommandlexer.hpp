@@ -9,6 +9,7 @@
 #include "biblexer.h"
 #include "parsedbibfile.h"
 
+#include <cstdint>
 #include <istream>
 
 class bibcommandlexer final : public qenbib::BibLexer, public bibcommandparserTokenTypes {
@@ -66,6 +67,9 @@ private:
     void closeCommand();
     // Applies the quote compliance level to an escaped double quote just read.
     void checkQuoteCompliance();
+    // Throws parsing_error, placed after the brace just read, when that brace opened a group at
+    // a `level` deeper than maxBraceDepth.
+    void checkBraceDepth(std::uint64_t level);
     // The characters of a quoted value: at brace depth 0 (inBraces false) up to the closing
     // '"', or inside braces up to the '}' that closes them.
     void stringCharacters(bool inBraces);

@@ -36,6 +36,9 @@ public:
 
 private:
     void addWord(std::unique_ptr<qenbib::Word> w) { splitter_.addTo(*texts_.back(), std::move(w)); }
+    // Throws a recognition error at `brace` when the group it opens is nested deeper than
+    // maxBraceDepth.
+    void checkDepth(antlr::RefToken brace);
     void openGroup(qenbib::Word& w);
     void closeGroup() { texts_.pop_back(); }
 
@@ -59,8 +62,8 @@ word
 letter[qenbib::Word& w]
     : l:LETTER { w.add(new qenbib::SingleLetter(l->getText()[0])); }
     | t:TOKEN { w.add(new qenbib::TokenLetter(t->getText())); }
-    | LBRACE { openGroup(w); } text { closeGroup(); } RBRACE
-    | LBRACE RBRACE { w.add(new qenbib::PseudoLetter); }
+    | b:LBRACE { checkDepth(b); openGroup(w); } text { closeGroup(); } RBRACE
+    | e:LBRACE { checkDepth(e); } RBRACE { w.add(new qenbib::PseudoLetter); }
     ;
 
 class valuelexer extends Lexer;

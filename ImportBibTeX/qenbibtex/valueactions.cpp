@@ -15,8 +15,16 @@
 #include "valuescanner.h"
 
 #include <antlr/ANTLRException.hpp>
+#include <antlr/RecognitionException.hpp>
 
 #include <sstream>
+
+void valueparser::checkDepth(antlr::RefToken brace) {
+    // texts_ holds the value's text and the groups open around this brace.
+    if (texts_.size() > std::size_t(qenbib::maxBraceDepth))
+        throw antlr::RecognitionException(qenbib::braceDepthMessage, getFilename(),
+                                          brace->getLine(), brace->getColumn());
+}
 
 void valueparser::openGroup(qenbib::Word& w) {
     auto* group = new qenbib::PseudoLetter;

@@ -73,7 +73,8 @@ bool isNameChar(unsigned char c) {
 // - endWord(depth): the word ends;
 // - splitWord(depth, follows, c): a word made of the split character c alone (a character letter
 //   equal to `splitChar` is cut out of its word and stands as a word of its own).
-// Returns false when the value grammar rejects `value`.
+// Returns false when the value grammar rejects `value`, a group nested deeper than
+// maxBraceDepth included.
 template <class Sink> bool scan(std::string_view value, int splitChar, Sink& sink) {
     const auto* p = reinterpret_cast<const unsigned char*>(value.data());
     const auto* const end = p + value.size();
@@ -103,6 +104,8 @@ template <class Sink> bool scan(std::string_view value, int splitChar, Sink& sin
             }
             break;
         case Open:
+            if (depth == std::size_t(maxBraceDepth))
+                return false; // nested too deep
             startWord();
             sink.openGroup(depth);
             ++depth;

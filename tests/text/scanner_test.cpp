@@ -308,6 +308,53 @@ TEST(Scanner, TableValuesReadAsTheGrammarReadsThem) {
     }
 }
 
+// Groups nest up to maxBraceDepth levels; one level more is an error at the brace that opens
+// it, whichever way the value is read.
+TEST(Scanner, BraceDepthIsLimitedAsInTheGrammar) {
+    const std::size_t limit = maxBraceDepth;
+    const std::string deepest = std::string(limit, '{') + "a" + std::string(limit, '}');
+    const std::string tooDeep = std::string(limit + 1, '{') + std::string(limit + 1, '}');
+    const std::string tooDeepAfterWords =
+        "a b {" + std::string(limit, '{') + "x" + std::string(limit + 1, '}');
+    for (const std::string* value : {&deepest, &tooDeep, &tooDeepAfterWords}) {
+        checkText(*value, "");
+        checkText(*value, ",");
+        checkAuthors(*value);
+    }
+
+    Text t;
+    t.readFrom(deepest, "");
+    EXPECT_EQ(t.nbWords(), 1u);
+
+    struct DeepCase {
+        const std::string* value;
+        const char* message;
+        std::size_t kept;
+    };
+    const DeepCase cases[] = {
+        {&tooDeep, "qenbib::Text::readFrom:1:1001: brace groups nested deeper than 1000 levels", 0},
+        {&tooDeepAfterWords,
+         "qenbib::Text::readFrom:1:1005: brace groups nested deeper than 1000 levels", 2},
+    };
+    for (const DeepCase& c : cases) {
+        try {
+            t.readFrom(*c.value, "");
+            ADD_FAILURE() << "no error";
+        } catch (const parsing_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(t.nbWords(), c.kept);
+        AuthorList list;
+        try {
+            list.readFrom(c.value->c_str());
+            ADD_FAILURE() << "no error";
+        } catch (const parsing_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(list.size(), 0u);
+    }
+}
+
 TEST(Scanner, NullAuthorFieldFailsAsWithTheGrammar) {
     AuthorList list;
     EXPECT_THROW(detail::readAuthorsWithGrammar(list, nullptr), std::logic_error);
