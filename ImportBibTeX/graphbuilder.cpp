@@ -56,6 +56,18 @@ std::string yearText(const qenbib::Entry& entry) {
     return {};
 }
 
+// For each entry, whether an entry before it has the same key: only the first entry with a key
+// is imported. Found before the graph grows, so that the table of keys is gone by then; the
+// table holds the keys as the numbers of their entries, and is sized for all of them at once.
+std::vector<bool> repeatedKeys(const std::vector<qenbib::FileEntry>& entries) {
+    KeyIndex seen([&entries](std::uint32_t i) { return std::string_view(entries[i].key()); });
+    seen.reserve(entries.size());
+    std::vector<bool> repeated(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        repeated[i] = !seen.insert(entries[i].key(), static_cast<std::uint32_t>(i)).second;
+    return repeated;
+}
+
 } // namespace
 
 bool isOthers(const qenbib::Author& author) {
@@ -91,23 +103,19 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode)
 
 void GraphBuilder::build(const qenbib::File& file) {
     const auto& entries = file.entries();
+    const std::vector<bool> repeated = repeatedKeys(entries);
     if (withPublicationNodes_)
         graph_.addNodes(static_cast<unsigned>(entries.size()), publications_);
-    // The keys seen so far, as the numbers of their entries in `file`. The table is sized for
-    // every entry at once, so it neither allocates nor rehashes on the way.
-    KeyIndex seenKeys([&entries](std::uint32_t i) { return std::string_view(entries[i].key()); });
-    seenKeys.reserve(entries.size());
     std::size_t imported = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const qenbib::Entry& entry = entries[i];
-        if (!seenKeys.insert(entry.key(), static_cast<std::uint32_t>(i)).second)
+        if (repeated[i])
             continue;
         orv::node publication;
         if (withPublicationNodes_) {
             publication = publications_[imported];
             usedPublications_ = imported + 1;
         }
-        buildEntry(entry, publication);
+        buildEntry(entries[i], publication);
         ++imported;
     }
 }

@@ -12,47 +12,81 @@ namespace orv {
 
 PropertyInterface::~PropertyInterface() = default;
 
+namespace {
+
+std::uint32_t hashOf(const std::string& text) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
+}
+
+} // namespace
+
 detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& text) {
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
-    Slot& recent = recent_[hash % kRecentPlaces];
-    if (recent != kNoSlot) {
-        Entry& entry = entries_[recent];
-        if (entry.hash == hash && entry.text == text) {
-            entry.references += entry.references != kPinned;
-            last_ = recent;
-            return recent;
-        }
+    const std::uint32_t hash = hashOf(text);
+    Recent& recent = recent_[hash % kRecentPlaces];
+    if (recent.slot != kNoSlot && recent.hash == hash && texts_[recent.slot] == text) {
+        addReferences(recent.slot, 1);
+        last_ = recent.slot;
+        return last_;
     }
     Slot slot;
     if (freeSlots_.empty()) {
-        slot = static_cast<Slot>(entries_.size());
-        entries_.push_back(Entry{text, 1, hash});
+        slot = static_cast<Slot>(texts_.size());
+        texts_.push_back(text);
+        references_.push_back(1);
     } else {
         slot = freeSlots_.back();
         freeSlots_.pop_back();
-        entries_[slot] = Entry{text, 1, hash};
+        texts_[slot] = text;
+        references_[slot] = 1;
     }
-    recent = slot;
+    recent = Recent{slot, hash};
     last_ = slot;
     return slot;
 }
 
 void detail::StringPool::drop(Slot slot) {
-    Entry& entry = entries_[slot];
-    Slot& recent = recent_[entry.hash % kRecentPlaces];
-    if (recent == slot)
-        recent = kNoSlot;
+    Recent& recent = recent_[hashOf(texts_[slot]) % kRecentPlaces];
+    if (recent.slot == slot)
+        recent = Recent{};
     if (last_ == slot)
         last_ = kNoSlot;
-    entry.text = std::string();
+    texts_[slot] = std::string();
     freeSlots_.push_back(slot);
 }
 
 void detail::StringPool::clear() {
-    entries_.clear();
+    texts_.clear();
+    references_.clear();
     freeSlots_.clear();
-    recent_.fill(kNoSlot);
+    recent_.fill(Recent{});
     last_ = kNoSlot;
+}
+
+void detail::SlotArray::widen(Slot slot) {
+    // Two bytes when they hold `slot` (from one byte), four otherwise.
+    if (slot <= UINT16_MAX) {
+        for (std::size_t i = 0; i < size_; ++i)
+            medium_.push_back(narrow_[i]);
+        narrow_.clear();
+        width_ = 2;
+        limit_ = UINT16_MAX;
+        return;
+    }
+    for (std::size_t i = 0; i < size_; ++i)
+        wide_.push_back(width_ == 1 ? narrow_[i] : medium_[i]);
+    narrow_.clear();
+    medium_.clear();
+    width_ = 4;
+    limit_ = UINT32_MAX;
+}
+
+void detail::SlotArray::clear() {
+    narrow_.clear();
+    medium_.clear();
+    wide_.clear();
+    width_ = 1;
+    limit_ = UINT8_MAX;
+    size_ = 0;
 }
 
 StringProperty::~StringProperty() = default;

@@ -102,35 +102,32 @@ class StringPool {
 public:
     using Slot = std::uint32_t;
 
-    StringPool() { recent_.fill(kNoSlot); }
+    StringPool() { recent_.fill(Recent{}); }
     StringPool(const StringPool&) = delete;
     StringPool& operator=(const StringPool&) = delete;
 
     /// A slot that holds `text`, with one more reference.
     Slot acquire(const std::string& text) {
-        if (last_ != kNoSlot) {
-            Entry& last = entries_[last_];
-            if (last.text == text) {
-                last.references += last.references != kPinned;
-                return last_;
-            }
+        if (last_ != kNoSlot && texts_[last_] == text) {
+            addReferences(last_, 1);
+            return last_;
         }
         return acquireOther(text);
     }
     /// Adds `count` references to the slot `slot`.
     void addReferences(Slot slot, std::size_t count) {
-        std::uint32_t& references = entries_[slot].references;
+        std::uint32_t& references = references_[slot];
         const std::size_t room = kPinned - references;
         references = count >= room ? kPinned : references + static_cast<std::uint32_t>(count);
     }
     /// Drops one reference; the string goes when it was the last one.
     void release(Slot slot) {
-        std::uint32_t& references = entries_[slot].references;
+        std::uint32_t& references = references_[slot];
         if (references != kPinned && --references == 0)
             drop(slot);
     }
     /// The string of `slot`.
-    const std::string& text(Slot slot) const { return entries_[slot].text; }
+    const std::string& text(Slot slot) const { return texts_[slot]; }
     /// Forgets every string.
     void clear();
 
@@ -138,21 +135,89 @@ private:
     // A string whose count reaches kPinned stays for the pool's life.
     static constexpr std::uint32_t kPinned = UINT32_MAX;
     static constexpr Slot kNoSlot = UINT32_MAX;
-    // The recently met distinct values are remembered by hash, one per place.
+    // The recently met distinct values, one per place, chosen by hash.
     static constexpr std::size_t kRecentPlaces = 256;
-    struct Entry {
-        std::string text;
-        std::uint32_t references = 0;
+    struct Recent {
+        Slot slot = kNoSlot;
         std::uint32_t hash = 0;
     };
 
     Slot acquireOther(const std::string& text);
     void drop(Slot slot);
 
-    BlockArray<Entry> entries_;   // by slot; never moves a string
+    // By slot: the strings (never moved) and the number of references to each.
+    BlockArray<std::string> texts_;
+    BlockArray<std::uint32_t> references_;
     std::vector<Slot> freeSlots_; // slots of dropped strings, reused first
-    std::array<Slot, kRecentPlaces> recent_;
+    std::array<Recent, kRecentPlaces> recent_;
     Slot last_ = kNoSlot; // the slot acquired last
+};
+
+/// The slot numbers of a column of strings, each in as few bytes (one, two or four) as the
+/// largest number stored so far needs: most columns hold few distinct strings.
+class SlotArray {
+public:
+    using Slot = StringPool::Slot;
+
+    std::size_t size() const { return size_; }
+    Slot operator[](std::size_t i) const {
+        switch (width_) {
+        case 1:
+            return narrow_[i];
+        case 2:
+            return medium_[i];
+        default:
+            return wide_[i];
+        }
+    }
+    void set(std::size_t i, Slot slot) {
+        fit(slot);
+        switch (width_) {
+        case 1:
+            narrow_[i] = static_cast<std::uint8_t>(slot);
+            break;
+        case 2:
+            medium_[i] = static_cast<std::uint16_t>(slot);
+            break;
+        default:
+            wide_[i] = slot;
+        }
+    }
+    void push_back(Slot slot) { growTo(size_ + 1, slot); }
+    /// Grows to `n` numbers, the new ones `slot`; a smaller `n` changes nothing.
+    void growTo(std::size_t n, Slot slot) {
+        if (n <= size_)
+            return;
+        fit(slot);
+        switch (width_) {
+        case 1:
+            narrow_.growTo(n, static_cast<std::uint8_t>(slot));
+            break;
+        case 2:
+            medium_.growTo(n, static_cast<std::uint16_t>(slot));
+            break;
+        default:
+            wide_.growTo(n, slot);
+        }
+        size_ = n;
+    }
+    void clear();
+
+private:
+    // Makes the numbers wide enough for `slot`.
+    void fit(Slot slot) {
+        if (slot > limit_)
+            widen(slot);
+    }
+    void widen(Slot slot);
+
+    // The numbers, in the one array of the current width.
+    BlockArray<std::uint8_t> narrow_;
+    BlockArray<std::uint16_t> medium_;
+    BlockArray<std::uint32_t> wide_;
+    unsigned width_ = 1;
+    Slot limit_ = UINT8_MAX; // the largest number of the current width
+    std::size_t size_ = 0;
 };
 
 /// How a column keeps its values: as they are, each in its slot. bool is stored in bytes, since
@@ -160,10 +225,11 @@ private:
 template <class T> class ColumnValues {
 public:
     using Slot = std::conditional_t<std::is_same_v<T, bool>, unsigned char, T>;
+    using Slots = BlockArray<Slot>;
     using ConstRef = std::conditional_t<std::is_same_v<T, bool>, bool, const T&>;
 
     Slot acquire(const T& value) { return value; }
-    void assign(Slot& slot, const T& value) { slot = value; }
+    void assign(Slots& slots, std::size_t i, const T& value) { slots[i] = value; }
     void addReferences(const Slot&, std::size_t) {}
     static ConstRef read(const Slot& slot) { return slot; }
     /// Whether the two slots hold equal values.
@@ -175,12 +241,13 @@ public:
 template <> class ColumnValues<std::string> {
 public:
     using Slot = StringPool::Slot;
+    using Slots = SlotArray;
     using ConstRef = const std::string&;
 
     Slot acquire(const std::string& value) { return pool_.acquire(value); }
-    void assign(Slot& slot, const std::string& value) {
-        const Slot old = slot;
-        slot = pool_.acquire(value);
+    void assign(Slots& slots, std::size_t i, const std::string& value) {
+        const Slot old = slots[i];
+        slots.set(i, pool_.acquire(value));
         pool_.release(old);
     }
     void addReferences(Slot slot, std::size_t count) { pool_.addReferences(slot, count); }
@@ -262,7 +329,7 @@ private:
         ConstRef getDefault() const { return values_.read(defaultSlot_); }
         void set(const Graph& graph, Element x, const T& value) {
             if (x.id < slots_.size()) {
-                values_.assign(slots_[x.id], value);
+                values_.assign(slots_, x.id, value);
                 return;
             }
             if (!graph.isElement(x))
@@ -299,7 +366,7 @@ private:
 
         Values values_; // declared first: the default slot is acquired from it
         Slot defaultSlot_;
-        detail::BlockArray<Slot> slots_;
+        typename Values::Slots slots_;
     };
 
     // Converts `text` and hands the value to `store`; false when it does not convert.
