@@ -291,6 +291,21 @@ TEST(PropertyStorage, OtherValuesReadBackLikeAPlainArray) {
                     [](unsigned k) { return int(k); });
 }
 
+TEST(PropertyStorage, ManyDistinctStringsReadBack) {
+    // More distinct strings than two bytes can number, set in a row and then over again.
+    orv::Graph g;
+    const unsigned count = 70000;
+    growGraph(g, 2, count);
+    auto* p = g.getLocalProperty<orv::StringProperty>("key");
+    for (unsigned i = 0; i < count; ++i)
+        p->setEdgeValue(orv::edge(i), "key" + std::to_string(i));
+    for (unsigned i = 0; i < count; i += 7)
+        p->setEdgeValue(orv::edge(i), "key" + std::to_string(count - i));
+    for (unsigned i = 0; i < count; ++i)
+        ASSERT_EQ(p->getEdgeValue(orv::edge(i)), "key" + std::to_string(i % 7 ? i : count - i));
+    EXPECT_EQ(p->numberOfNonDefaultValuatedEdges(), count);
+}
+
 TEST(PropertyStorage, AValueSetFarAheadLeavesTheDefaultBefore) {
     orv::Graph g;
     growGraph(g, 5000, 0);
