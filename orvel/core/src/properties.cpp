@@ -24,7 +24,7 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
     const std::uint32_t hash = hashOf(text);
     Recent& recent = recent_[hash % kRecentPlaces];
     if (recent.slot != kNoSlot && recent.hash == hash && texts_[recent.slot] == text) {
-        addReferences(recent.slot, 1);
+        addReference(recent.slot);
         last_ = recent.slot;
         return last_;
     }

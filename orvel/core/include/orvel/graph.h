@@ -280,8 +280,13 @@ public:
     unsigned deg(node n) const;
     unsigned numberOfNodes() const { return nodeCount_; }
     unsigned numberOfEdges() const { return edgeCount_; }
-    bool isElement(node n) const { return n.id < nodes_.size() && alive(nodes_[n.id]); }
-    bool isElement(edge e) const { return e.id < edges_.size() && alive(edges_[e.id]); }
+    /// Whether `n` (or `e`) is a live element; without deletions so far only its id is compared.
+    bool isElement(node n) const {
+        return n.id < nodes_.size() && (nodeCount_ == nodes_.size() || alive(nodes_[n.id]));
+    }
+    bool isElement(edge e) const {
+        return e.id < edges_.size() && (edgeCount_ == edges_.size() || alive(edges_[e.id]));
+    }
     /// One past the largest node id ever used: the size of an array indexed by node id.
     unsigned maxNodeId() const { return static_cast<unsigned>(nodes_.size()); }
     /// One past the largest edge id ever used: the size of an array indexed by edge id.

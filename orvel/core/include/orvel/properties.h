@@ -109,10 +109,15 @@ public:
     /// A slot that holds `text`, with one more reference.
     Slot acquire(const std::string& text) {
         if (last_ != kNoSlot && texts_[last_] == text) {
-            addReferences(last_, 1);
+            addReference(last_);
             return last_;
         }
         return acquireOther(text);
+    }
+    /// Adds one reference to the slot `slot`.
+    void addReference(Slot slot) {
+        std::uint32_t& references = references_[slot];
+        references += references != kPinned;
     }
     /// Adds `count` references to the slot `slot`.
     void addReferences(Slot slot, std::size_t count) {
@@ -183,7 +188,20 @@ public:
             wide_[i] = slot;
         }
     }
-    void push_back(Slot slot) { growTo(size_ + 1, slot); }
+    void push_back(Slot slot) {
+        fit(slot);
+        switch (width_) {
+        case 1:
+            narrow_.push_back(static_cast<std::uint8_t>(slot));
+            break;
+        case 2:
+            medium_.push_back(static_cast<std::uint16_t>(slot));
+            break;
+        default:
+            wide_.push_back(slot);
+        }
+        ++size_;
+    }
     /// Grows to `n` numbers, the new ones `slot`; a smaller `n` changes nothing.
     void growTo(std::size_t n, Slot slot) {
         if (n <= size_)
