@@ -69,17 +69,16 @@ for dir in "$ROOT"/fuzz/regressions/*/; do
     find "$dir" -type f ! -name '*.bib' -exec cp {} "$SEEDS/$(basename "$dir")/" \;
 done
 
-# seed_dirs TARGET: the seed folders of a target; max_len TARGET: its largest input.
+# seed_dirs TARGET: the seed folders of a target (the others' folders are named after them);
+# max_len TARGET: its largest input.
 seed_dirs() {
     case $1 in
-    reader | import_*) echo "$SEEDS/bib" ;;
-    text) echo "$SEEDS/text" ;;
-    text_split) echo "$SEEDS/text_split" ;;
-    author) echo "$SEEDS/author" ;;
-    utf8) echo "$SEEDS/utf8" ;;
+    reader | import_*)
+        echo "$SEEDS/bib"
+        if [[ -d $SEEDS/$1 ]]; then echo "$SEEDS/$1"; fi
+        ;;
+    *) echo "$SEEDS/$1" ;;
     esac
-    [[ -d $SEEDS/$1 ]] && echo "$SEEDS/$1"
-    return 0
 }
 max_len() {
     case $1 in
