@@ -36,10 +36,12 @@ template <class Self> struct ElementId {
 
 /// An array that grows without moving its elements: block k holds 2^(kFirstBits + k) elements,
 /// so growing copies nothing, and an element is constructed only when the array grows over it,
-/// so every page is touched once, when first written.
+/// so every page is touched once, when first written. It holds up to 2^32 elements, indexed by
+/// 32-bit numbers such as element ids.
 template <class T> class BlockArray {
     static constexpr unsigned kFirstBits = 6;
-    static constexpr unsigned kMaxBlocks = 32 - kFirstBits;
+    // Enough blocks for every 32-bit index.
+    static constexpr unsigned kMaxBlocks = 33 - kFirstBits;
     // Room for one element, constructed in place.
     struct alignas(T) Cell {
         unsigned char bytes[sizeof(T)];
@@ -98,7 +100,8 @@ private:
     // Element i is element j - 2^(kFirstBits + k) of block k, where j = i + 2^kFirstBits and
     // k + kFirstBits is the index of j's highest bit.
     T& locate(std::size_t i) {
-        const std::size_t j = i + (std::size_t(1) << kFirstBits);
+        // A 32-bit index keeps the block number below kMaxBlocks.
+        const std::uint64_t j = std::uint64_t(std::uint32_t(i)) + (std::uint64_t(1) << kFirstBits);
         const unsigned block = unsigned(std::bit_width(j)) - 1 - kFirstBits;
         Cell& cell = blocks_[block][j - (std::size_t(1) << (kFirstBits + block))];
         return *std::launder(reinterpret_cast<T*>(cell.bytes));
