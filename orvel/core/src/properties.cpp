@@ -2,9 +2,9 @@
 // of strings behind string values.
 #include <orvel/properties.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -14,8 +14,17 @@ PropertyInterface::~PropertyInterface() = default;
 
 namespace {
 
+// The hash that places a string in the pool's cache of recent values: its length and its first
+// and last eight bytes, mixed. It costs the same for any length; strings that differ only in
+// the middle share a place and merely miss the cache.
 std::uint32_t hashOf(const std::string& text) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
+    const std::size_t n = text.size();
+    std::uint64_t head = 0, tail = 0;
+    std::memcpy(&head, text.data(), std::min<std::size_t>(n, 8));
+    if (n > 8)
+        std::memcpy(&tail, text.data() + (n > 16 ? n - 8 : 8), std::min<std::size_t>(n - 8, 8));
+    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15u) ^ n) * 0xFF51AFD7ED558CCDu;
+    return static_cast<std::uint32_t>(h >> 32);
 }
 
 } // namespace

@@ -56,21 +56,24 @@ public:
     std::size_t size() const { return size_; }
     T& operator[](std::size_t i) { return locate(i); }
     const T& operator[](std::size_t i) const { return const_cast<BlockArray*>(this)->locate(i); }
-    void push_back(T value) {
-        if (size_ == capacity_)
+    void push_back(const T& value) { emplace_back(value); }
+    void push_back(T&& value) { emplace_back(std::move(value)); }
+    /// Appends an element constructed in place from `args`.
+    template <class... Args> void emplace_back(Args&&... args) {
+        if (size_ == capacity())
             addBlock();
-        std::construct_at(&locate(size_), std::move(value));
+        std::construct_at(&locate(size_), std::forward<Args>(args)...);
         ++size_;
     }
     /// Allocates blocks until `n` elements fit.
     void reserve(std::size_t n) {
-        while (capacity_ < n)
+        while (capacity() < n)
             addBlock();
     }
     /// Grows to `n` elements, the new ones copies of `value`; a smaller `n` changes nothing.
     void growTo(std::size_t n, const T& value) {
         while (size_ < n) {
-            if (size_ == capacity_)
+            if (size_ == capacity())
                 addBlock();
             // Fill the rest of the block that holds element size_, or up to n.
             const std::size_t run = std::min(n - size_, blockEnd(size_) - size_);
@@ -86,16 +89,17 @@ public:
         for (unsigned k = 0; k < blockCount_; ++k)
             blocks_[k].reset();
         blockCount_ = 0;
-        capacity_ = 0;
         size_ = 0;
     }
 
 private:
+    // The elements that the blocks hold. Computed rather than kept: a member beside the others
+    // measurably slows Graph::addEdge.
+    std::size_t capacity() const { return ((std::size_t(1) << blockCount_) - 1) << kFirstBits; }
     void addBlock() {
-        const std::size_t length = std::size_t(1) << (kFirstBits + blockCount_);
-        blocks_[blockCount_] = std::make_unique_for_overwrite<Cell[]>(length);
+        blocks_[blockCount_] =
+            std::make_unique_for_overwrite<Cell[]>(std::size_t(1) << (kFirstBits + blockCount_));
         ++blockCount_;
-        capacity_ += length;
     }
     // Element i is element j - 2^(kFirstBits + k) of block k, where j = i + 2^kFirstBits and
     // k + kFirstBits is the index of j's highest bit.
@@ -114,7 +118,6 @@ private:
 
     std::unique_ptr<Cell[]> blocks_[kMaxBlocks];
     unsigned blockCount_ = 0;
-    std::size_t capacity_ = 0; // the elements that the blocks hold
     std::size_t size_ = 0;
 };
 
