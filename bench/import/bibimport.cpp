@@ -61,11 +61,11 @@ double heapMegabytes() {
     return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
 }
 
-// The peak resident memory so far, in MB.
+// The peak resident memory so far, in MB (10^6 bytes, as the file sizes).
 double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6; // ru_maxrss counts KiB
 }
 
 } // namespace

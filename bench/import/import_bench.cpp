@@ -267,7 +267,8 @@ void BM_PeerBtparseCoauthors(benchmark::State& state) {
 BENCHMARK(BM_PeerBtparseCoauthors)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 
-// Peak resident memory of `job` run alone in a child process, in MB.
+// Peak resident memory of `job` run alone in a child process, in MB (10^6 bytes, as the file
+// size).
 double childPeakMegabytes(const std::function<void()>& job) {
     std::cout.flush();
     const pid_t child = fork();
@@ -279,7 +280,7 @@ double childPeakMegabytes(const std::function<void()>& job) {
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
         return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6; // ru_maxrss counts KiB
 }
 
 } // namespace
@@ -312,6 +313,8 @@ int main(int argc, char** argv) {
 #ifdef HAVE_BTPARSE
     std::printf("  btparse co-authors (peer)         %8.1f MB\n", peerPeak);
 #endif
+    std::printf("Peak memory of read+build \"Authors\" / file size: %.2f (target at most 3)\n",
+                peaks[0] / megabytes);
     const auto& seconds = secondsPerRun();
     const auto peer = seconds.find("btparse co-authors");
     const auto authors = seconds.find("read+build 0");
