@@ -41,8 +41,8 @@ public:
                                "components are packed into.",
                                "1");
         parameters.add<unsigned>(kThreads,
-                                 "Threads for the force computation; 0 uses every core. The "
-                                 "drawing does not depend on it.",
+                                 "Threads for the force computation; 0 uses every core the "
+                                 "process may run on. The drawing does not depend on it.",
                                  "0");
         parameters.add<bool>(kNodeSizes,
                              "Lengthen edges by the radii of their ends' boxes, as given by the "

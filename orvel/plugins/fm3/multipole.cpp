@@ -20,9 +20,6 @@ using Cell = Multipole::Cell;
 inline Complex operator+(Complex a, Complex b) {
     return {a.re + b.re, a.im + b.im};
 }
-inline Complex operator-(Complex a, Complex b) {
-    return {a.re - b.re, a.im - b.im};
-}
 inline Complex operator*(Complex a, Complex b) {
     return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }

@@ -1,13 +1,28 @@
 // The worker pool: workers sleep until a loop is posted, then take chunks one at a time.
 #include "parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace fm3::detail {
 
+namespace {
+
+// The processors this process may run on (fewer than the machine's under taskset or a
+// container's CPU set), at least one.
+unsigned usableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+} // namespace
+
 ThreadPool::ThreadPool(unsigned threads) {
     if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = usableProcessors();
     for (unsigned i = 1; i < threads; ++i)
         workers_.emplace_back([this] { work(); });
 }

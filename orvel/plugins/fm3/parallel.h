@@ -15,7 +15,7 @@ namespace fm3::detail {
 class ThreadPool {
 public:
     /// A pool that runs loops on `threads` threads in all, the calling one included
-    /// (0 means one per hardware thread).
+    /// (0 means one per processor the process may run on).
     explicit ThreadPool(unsigned threads);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
