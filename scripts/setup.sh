@@ -15,11 +15,15 @@ ORVEL_BUILD_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev
 )
-# What the tests read outputs with, and what the benchmarks and fuzzers compare against;
+# What the tests read outputs with, and what the layout benchmark and fuzzers compare against;
 # clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports.
 ORVEL_TEST_PACKAGES=(
     python3-networkx python3-igraph librsvg2-bin libxml2-utils
     graphviz clang libclang-rt-14-dev llvm
+)
+# The peers of the reading and import benchmark (bench/compare).
+ORVEL_BENCH_PACKAGES=(
+    libbtparse-dev python3-pybtex
 )
 
 # Prints the packages of "$@" that are not installed.

@@ -6,6 +6,8 @@
 // go to standard output, as in the import.
 #include "graphbuilder.h"
 
+#include <benchdata.h>
+
 #include <base.h>
 #include <file.h>
 
@@ -61,13 +63,6 @@ double heapMegabytes() {
     return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
 }
 
-// The peak resident memory so far, in MB (10^6 bytes, as the file sizes).
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6; // ru_maxrss counts KiB
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +82,7 @@ int main(int argc, char** argv) {
         std::cout.flush();
         watch.lap("read");
         heapRead = heapMegabytes();
-        peakRead = peakMegabytes();
+        peakRead = bench::peakMegabytes();
         entries = file.entries().size();
         builder.build(file);
         watch.lap("build");
@@ -102,8 +97,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "entries=%zu nodes=%u edges=%u peak=%.1fMB (%.1fMB after reading); heap in use: "
                  "after reading %.1f MB, after building %.1f MB, at the end %.1f MB\n",
-                 entries, graph.numberOfNodes(), graph.numberOfEdges(), peakMegabytes(), peakRead,
-                 heapRead, heapBuilt, heapMegabytes());
+                 entries, graph.numberOfNodes(), graph.numberOfEdges(), bench::peakMegabytes(),
+                 peakRead, heapRead, heapBuilt, heapMegabytes());
     // The graph is the result; like the peers, the program leaves its memory to the system.
     std::fflush(nullptr);
     std::_Exit(0);

@@ -7,6 +7,8 @@
 // another's.
 #include "graphbuilder.h"
 
+#include <benchdata.h>
+
 #include <base.h>
 #include <file.h>
 
@@ -49,27 +51,6 @@ namespace {
 constexpr int entryCount = 200000;
 const char* const modeNames[] = {"Authors", "Authors & Publications", "Publications"};
 
-// The bibliography, written by make-bib.py on first use and kept in the build folder.
-const fs::path& bibliography() {
-    static const fs::path path = [] {
-        fs::path bib = fs::path(BENCH_DATA_DIR) / ("bib-" + std::to_string(entryCount) + ".bib");
-        if (!fs::exists(bib)) {
-            fs::path part = bib;
-            part += ".part";
-            const std::string command = "python3 '" + std::string(MAKE_BIB_SCRIPT) + "' " +
-                                        std::to_string(entryCount) + " > '" + part.string() + "'";
-            std::cerr << "Writing " << bib << " with make-bib.py\n";
-            if (std::system(command.c_str()) != 0) {
-                std::cerr << "make-bib.py failed\n";
-                std::exit(1);
-            }
-            fs::rename(part, bib);
-        }
-        return bib;
-    }();
-    return path;
-}
-
 // The readers print a line for each tolerated oddity of the file (ours on standard output,
 // btparse on standard error); the benchmark's own output stays readable when those lines go
 // elsewhere while a reader runs.
@@ -110,7 +91,7 @@ Built readAndBuild(unsigned mode) {
     {
         qenbib::File file;
         Quiet quiet;
-        file.readFromFile(bibliography().string(), 0);
+        file.readFromFile(bench::bibliography(entryCount).string(), 0);
         builder.build(file);
     }
     builder.finish();
@@ -122,7 +103,7 @@ const qenbib::File& parsedBibliography() {
     static const auto file = [] {
         auto parsed = std::make_unique<qenbib::File>();
         Quiet quiet;
-        parsed->readFromFile(bibliography().string(), 0);
+        parsed->readFromFile(bench::bibliography(entryCount).string(), 0);
         return parsed;
     }();
     return *file;
@@ -132,7 +113,7 @@ const qenbib::File& parsedBibliography() {
 // The peer: btparse reads every entry, splits its author list into names, and a hash table
 // keyed by "initials last" gives each author an id; one pair per co-author pair is kept.
 Built btparseCoauthors() {
-    const std::string path = bibliography().string();
+    const std::string path = bench::bibliography(entryCount).string();
     bt_initialize();
     bt_set_stringopts(BTE_REGULAR, BTO_FULL);
     std::unordered_map<std::string, int> ids;
@@ -205,7 +186,8 @@ void timeJob(benchmark::State& state, const std::string& name, const std::functi
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     secondsPerRun()[name] = elapsed.count() / static_cast<double>(state.iterations());
-    const double megabytes = static_cast<double>(fs::file_size(bibliography())) / 1e6;
+    const double megabytes =
+        static_cast<double>(fs::file_size(bench::bibliography(entryCount))) / 1e6;
     state.counters["MB/s"] = benchmark::Counter(megabytes * static_cast<double>(state.iterations()),
                                                 benchmark::Counter::kIsRate);
     state.counters["nodes"] = built.nodes;
@@ -243,7 +225,7 @@ void BM_HostImportPublications(benchmark::State& state) {
     timeJob(state, "host import 2", [] {
         orv::Graph graph;
         orv::DataSet dataSet;
-        dataSet.set("file::filename", bibliography().string());
+        dataSet.set("file::filename", bench::bibliography(entryCount).string());
         orv::StringCollection modes("Authors;Authors & Publications;Publications");
         modes.setCurrent(2u);
         dataSet.set("Nodes to import", modes);
@@ -280,7 +262,7 @@ double childPeakMegabytes(const std::function<void()>& job) {
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
         return -1;
-    return static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6; // ru_maxrss counts KiB
+    return bench::peakMegabytes(usage);
 }
 
 } // namespace
@@ -289,7 +271,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    const double megabytes = static_cast<double>(fs::file_size(bibliography())) / 1e6;
+    const double megabytes =
+        static_cast<double>(fs::file_size(bench::bibliography(entryCount))) / 1e6;
 
     // Peaks first, while this process holds nothing that a child would inherit.
     double peaks[3];
@@ -305,8 +288,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    std::printf("\nBibliography: %s, %.1f MB, %d entries\n", bibliography().c_str(), megabytes,
-                entryCount);
+    std::printf("\nBibliography: %s, %.1f MB, %d entries\n",
+                bench::bibliography(entryCount).c_str(), megabytes, entryCount);
     std::printf("Peak memory, each job alone in a process:\n");
     for (unsigned mode = 0; mode < 3; ++mode)
         std::printf("  read+build %-24s %8.1f MB\n", modeNames[mode], peaks[mode]);

@@ -3,6 +3,8 @@
 #include "base.h"
 #include "file.h"
 
+#include <benchdata.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -24,40 +26,12 @@ namespace {
 
 constexpr int entryCount = 200000;
 
-// The bibliography, written by make-bib.py on first use and kept in the build folder.
-const fs::path& bibliography() {
-    static const fs::path path = [] {
-        fs::path bib = fs::path(BENCH_DATA_DIR) / ("bib-" + std::to_string(entryCount) + ".bib");
-        if (!fs::exists(bib)) {
-            fs::path part = bib;
-            part += ".part";
-            std::string command = "python3 '" + std::string(MAKE_BIB_SCRIPT) + "' " +
-                                  std::to_string(entryCount) + " > '" + part.string() + "'";
-            std::cerr << "Writing " << bib << " with make-bib.py\n";
-            if (std::system(command.c_str()) != 0) {
-                std::cerr << "make-bib.py failed\n";
-                std::exit(1);
-            }
-            fs::rename(part, bib);
-        }
-        return bib;
-    }();
-    return path;
-}
-
-// Peak resident memory of the process so far, in MB.
-double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 void setCounters(benchmark::State& state, std::size_t entries) {
-    double bytes = static_cast<double>(fs::file_size(bibliography()));
+    double bytes = static_cast<double>(fs::file_size(bench::bibliography(entryCount)));
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
     state.counters["MB/s"] = benchmark::Counter(
         bytes / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["peak_MB"] = bench::peakMegabytes();
     state.counters["entries"] = static_cast<double>(entries);
 }
 
@@ -65,7 +39,7 @@ void setCounters(benchmark::State& state, std::size_t entries) {
 // The peer: every entry read by btparse with macro expansion, as its C users do. It runs
 // first, so that its peak memory is not that of the File read after it.
 void BM_BtparseRead(benchmark::State& state) {
-    const std::string path = bibliography().string();
+    const std::string path = bench::bibliography(entryCount).string();
     bt_initialize();
     bt_set_stringopts(BTE_REGULAR, BTO_FULL);
     std::size_t entries = 0;
@@ -90,7 +64,7 @@ BENCHMARK(BM_BtparseRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 
 void BM_ReadFromFile(benchmark::State& state) {
-    const std::string path = bibliography().string();
+    const std::string path = bench::bibliography(entryCount).string();
     std::size_t entries = 0;
     for (auto _ : state) {
         qenbib::File file;

@@ -5,11 +5,14 @@
 #include "value.h"
 #include "valuescanner.h"
 
+#include <benchdata.h>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -20,25 +23,14 @@ namespace {
 
 constexpr int entryCount = 200000;
 
-// The author fields of the bibliography, read from the output of make-bib.py, which writes each
-// one on a line of its own as "  author = {...},".
+// The author fields of the bibliography of make-bib.py, which writes each one on a line of its
+// own as "  author = {...},".
 const std::vector<std::string>& authorFields() {
     static const std::vector<std::string> fields = [] {
-        const std::string command =
-            "python3 '" + std::string(MAKE_BIB_SCRIPT) + "' " + std::to_string(entryCount);
-        std::FILE* out = popen(command.c_str(), "r");
-        if (out == nullptr) {
-            std::cerr << "cannot run make-bib.py\n";
-            std::exit(1);
-        }
+        std::ifstream in(bench::bibliography(entryCount));
         std::vector<std::string> found;
         constexpr std::string_view head = "  author = {";
-        std::string line;
-        for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
-            if (c != '\n') {
-                line.push_back(char(c));
-                continue;
-            }
+        for (std::string line; std::getline(in, line);) {
             std::string_view v(line);
             if (v.substr(0, head.size()) == head) {
                 v.remove_prefix(head.size());
@@ -48,10 +40,10 @@ const std::vector<std::string>& authorFields() {
                     v.remove_suffix(1);
                 found.emplace_back(v);
             }
-            line.clear();
         }
-        if (pclose(out) != 0 || found.size() != std::size_t(entryCount)) {
-            std::cerr << "make-bib.py failed\n";
+        if (found.size() != std::size_t(entryCount)) {
+            std::cerr << "make-bib.py's bibliography has " << found.size() << " author fields, not "
+                      << entryCount << "\n";
             std::exit(1);
         }
         return found;
