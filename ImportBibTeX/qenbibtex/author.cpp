@@ -52,12 +52,39 @@ int caseOf(const Word* w) {
 
 } // namespace
 
-// The four lists of an Author, filled in place.
+// The four lists of an Author, filled in place, and the persons of an AuthorList refilled in
+// place.
 struct detail::AuthorParts {
     static Strings& first(Author& a) { return a.first_; }
     static Strings& von(Author& a) { return a.von_; }
     static Strings& jr(Author& a) { return a.jr_; }
     static Strings& last(Author& a) { return a.last_; }
+
+    // The person at `index` of `list`, which has at least `index` persons, with empty lists:
+    // the one there, else one kept aside, else a new one.
+    static Author& refill(AuthorList& list, std::size_t index) {
+        if (index == list.size()) {
+            if (list.spare_.empty()) {
+                list.emplace_back();
+            } else {
+                list.push_back(std::move(list.spare_.back()));
+                list.spare_.pop_back();
+            }
+        }
+        Author& a = list[index];
+        a.first_.clear();
+        a.von_.clear();
+        a.jr_.clear();
+        a.last_.clear();
+        return a;
+    }
+    // Keeps the first `count` persons of `list` and sets the others aside for refill.
+    static void keepOnly(AuthorList& list, std::size_t count) {
+        while (list.size() > count) {
+            list.spare_.push_back(std::move(list.back()));
+            list.pop_back();
+        }
+    }
 };
 
 namespace {
@@ -72,24 +99,35 @@ public:
     Persons(const std::string& renderings, const std::vector<AuthorWord>& words)
         : renderings_(renderings), words_(words) {}
 
-    // Appends the persons of the field to `list`, which is empty.
+    // Makes the persons of the field the content of `list`. The persons already in `list` are
+    // refilled in place and the ones left over are kept aside by the list, so that reading
+    // field after field into one list allocates nothing once its authors' buffers are grown.
+    // When a person is invalid, the persons before it stay and the error is thrown.
     void readInto(AuthorList& list) const {
         const int n = int(words_.size());
         std::size_t ands = 0;
         for (int i = 0; i < n; ++i)
             ands += isWord(i, "and");
         list.reserve(ands + 1);
-        int start = 0;
-        for (int i = 0; i < n; ++i) {
-            const bool last = i == n - 1;
-            if (!last && !isWord(i, "and"))
-                continue;
-            const int end = last ? n : i;
-            if (end > start) {
-                list.push_back(build(start, end));
-                start = i + 1;
+        std::size_t used = 0;
+        try {
+            int start = 0;
+            for (int i = 0; i < n; ++i) {
+                const bool last = i == n - 1;
+                if (!last && !isWord(i, "and"))
+                    continue;
+                const int end = last ? n : i;
+                if (end > start) {
+                    build(start, end, AuthorParts::refill(list, used));
+                    ++used;
+                    start = i + 1;
+                }
             }
+        } catch (...) {
+            AuthorParts::keepOnly(list, used);
+            throw;
         }
+        AuthorParts::keepOnly(list, used);
     }
 
 private:
@@ -133,8 +171,9 @@ private:
         copy(j + 1, e, AuthorParts::last(a));
     }
 
-    // One person from the words [b, e), e > b, cut into parts at its commas.
-    Author build(int b, int e) const {
+    // One person from the words [b, e), e > b, cut into parts at its commas, written into `a`,
+    // whose lists are empty; an invalid person throws before `a` is written.
+    void build(int b, int e, Author& a) const {
         int commas[2];
         int nbCommas = 0;
         for (int i = b; i < e; ++i) {
@@ -144,16 +183,14 @@ private:
                 throw parsing_error("more than 2 comas in name");
             commas[nbCommas++] = i;
         }
-        Author a;
         if (nbCommas == 0) {
             firstVonLast(b, e, a);
-            return a;
+            return;
         }
         vonLast(b, commas[0], a);
         if (nbCommas == 2)
             copy(commas[0] + 1, commas[1], AuthorParts::jr(a));
         copy(commas[nbCommas - 1] + 1, e, AuthorParts::first(a));
-        return a;
     }
 
     const std::string& renderings_;
@@ -209,7 +246,6 @@ std::string Author::lastJoin(const char* sep) const {
 }
 
 void AuthorList::readFrom(const char* value) {
-    clear();
     ScratchWords scratch;
     if (value == nullptr ||
         !detail::scanAuthorWords(value, scratch.renderings(), scratch.words())) {

@@ -48,8 +48,14 @@ public:
     /// Replaces the content by the persons of `value`: persons are separated by the word "and"
     /// and written "First von Last", "von Last, First" or "von Last, Jr, First". Throws
     /// parsing_error when `value` is not a valid field value (the list is then empty) or when a
-    /// person has more than two commas (the persons before it stay in the list).
+    /// person has more than two commas (the persons before it stay in the list). Reading into
+    /// the same list again reuses the storage of its persons.
     void readFrom(const char* value);
+
+private:
+    friend struct detail::AuthorParts;
+    // Persons of earlier readings beyond the current count, kept for their storage.
+    std::vector<Author> spare_;
 };
 
 } // namespace qenbib

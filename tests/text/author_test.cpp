@@ -82,8 +82,9 @@ const NameCase nameCases[] = {
 TEST(AuthorList, NameForms) {
     for (const NameCase& c : nameCases) {
         SCOPED_TRACE(c.value);
+        // A list read before, with every part of its persons filled, is refilled in place.
         AuthorList list;
-        list.readFrom("Someone Else and Another");
+        list.readFrom("van Berg, Jr, Anna and Someone Else and de la Tour, Jr., Jean Paul");
         list.readFrom(c.value);
         EXPECT_EQ(describe(list), c.persons);
     }
