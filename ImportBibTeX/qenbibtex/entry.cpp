@@ -418,10 +418,21 @@ FieldHandle::FieldHandle(Entry* entry, std::string name)
     : name_(std::move(name)), missing_(true), entry_(entry) {}
 
 FieldHandle::FieldHandle(Entry* entry, Position position)
-    : name_(position->first), position_(position), entry_(entry) {}
+    : name_(position->first), position_(position), fieldKey_(&position->first), entry_(entry) {}
+
+std::size_t FieldHandle::index() const {
+    const FieldMap& fields = entry_->fields_;
+    std::size_t at = position_->index();
+    if (at < fields.size() && &fields.keyAt(at) == fieldKey_)
+        return at;
+    at = fields.lowerBound(name_);
+    position_ = fields.at(at);
+    fieldKey_ = &fields.keyAt(at);
+    return at;
+}
 
 const Field* FieldHandle::operator->() const {
-    return &entry_->fields_.fieldAt(position_->index());
+    return &entry_->fields_.fieldAt(index());
 }
 
 FieldHandle::operator bool() const {
@@ -432,7 +443,7 @@ std::string FieldHandle::value() const {
     std::string text;
     if (missing_)
         return text;
-    for (ValuePartView part : entry_->fields_.fieldAt(position_->index()).valueParts()) {
+    for (ValuePartView part : entry_->fields_.fieldAt(index()).valueParts()) {
         switch (part.type()) {
         case Braced:
         case Quoted:
@@ -453,13 +464,14 @@ void FieldHandle::bindToField(int line) {
         return;
     FieldHandle created = entry_->addField(name_, -1);
     position_ = created.position_;
+    fieldKey_ = created.fieldKey_;
     entry_->fields_.fieldAt(position_->index()).line_ = line;
     name_ = created.name_;
     missing_ = false;
 }
 
 void FieldHandle::appendPart(ValuePartType type, std::string_view content) {
-    entry_->fields_.append(position_->index(), type, content);
+    entry_->fields_.append(index(), type, content);
 }
 
 FieldHandle& FieldHandle::add(const ValuePart& part, int line) {
@@ -470,11 +482,11 @@ FieldHandle& FieldHandle::add(const ValuePart& part, int line) {
 
 void FieldHandle::clear() {
     if (!missing_ && position_)
-        entry_->fields_.clearParts(position_->index());
+        entry_->fields_.clearParts(index());
 }
 
 const std::string& FieldHandle::next() {
-    Position following = std::next(*position_);
+    Position following = entry_->fields_.at(index() + 1);
     if (following == entry_->fields().end())
         *this = FieldHandle();
     else

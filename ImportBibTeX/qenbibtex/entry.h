@@ -270,7 +270,8 @@ class Entry;
 
 /// A handle on one field of an entry that also walks the fields in key order. It is bound (on an
 /// existing field), missing (a name that the entry lacks) or empty (name "{null}", no entry).
-/// A handle is unusable once its entry is destroyed or moved, or a field is added to it.
+/// A bound handle stays on its field when other fields are added to the entry; a handle is
+/// unusable once its entry is destroyed or moved.
 class FieldHandle {
 public:
     using Position = FieldMap::const_iterator;
@@ -321,10 +322,16 @@ public:
 private:
     void bindToField(int line);
     void appendPart(ValuePartType type, std::string_view content);
+    // The place of the bound field among the entry's fields now: a field added before it moves
+    // it on, and it is then found again by its key.
+    std::size_t index() const;
 
     std::string name_;
     bool missing_ = false;
-    std::optional<Position> position_;
+    mutable std::optional<Position> position_;
+    // The key of the bound field as the entry stores it, which tells whether the field is
+    // still at the position.
+    mutable const std::string* fieldKey_ = nullptr;
     Entry* entry_ = nullptr;
 };
 

@@ -160,6 +160,24 @@ TEST(Model, HandleStatesAndClear) {
     EXPECT_TRUE(bound->valueParts().empty());
 }
 
+// A field added before a bound handle's field in key order does not move the handle off it.
+TEST(Model, HandlesStayOnTheirFieldWhenFieldsAreAdded) {
+    Entry entry("misc", "k", 1);
+    FieldHandle title = entry.addField("Title", 1);
+    FieldHandle walker = entry.firstField();
+    for (const char* name : {"author", "abstract", "note", "a0", "a1", "a2", "a3", "a4", "a5"})
+        entry.addField(name, 2);
+    title << ValuePart(Braced, "T");
+    EXPECT_EQ(title.name(), "title");
+    EXPECT_EQ(title->name(), "Title");
+    EXPECT_EQ(title.value(), "T");
+    EXPECT_EQ(entry.field("author").value(), "");
+    EXPECT_EQ(walker->name(), "Title");
+    EXPECT_EQ(walker.next(), "{null}");
+    title.clear();
+    EXPECT_EQ(entry.field("title").value(), "");
+}
+
 TEST(Model, EntryCopiesAreBoundToTheirFile) {
     File file;
     Entry entry("article", "key", 5);
