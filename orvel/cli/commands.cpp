@@ -15,7 +15,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -203,6 +206,24 @@ int checkOutputs(const std::vector<std::string>& outputs, std::ostream& err) {
     return 0;
 }
 
+// The output files of `outputs` without repetitions: a file named twice, or by two paths such
+// as "g.svg" and "./g.svg", is written once, under the first of its names.
+std::vector<std::string> distinctOutputs(const std::vector<std::string>& outputs) {
+    std::vector<std::string> distinct;
+    std::vector<std::filesystem::path> seen;
+    for (const std::string& path : outputs) {
+        std::error_code ec;
+        std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
+        if (ec)
+            file = std::filesystem::absolute(path, ec).lexically_normal();
+        if (std::find(seen.begin(), seen.end(), file) != seen.end())
+            continue;
+        seen.push_back(file);
+        distinct.push_back(path);
+    }
+    return distinct;
+}
+
 int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostream& out,
               std::ostream& err) {
     if (dynamic_cast<const orv::ImportModule*>(&info) == nullptr) {
@@ -213,7 +234,8 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     orv::DataSet data;
     if (!buildParameters(info, request.file, request.sets, data, err))
         return 2;
-    if (const int status = checkOutputs(request.outputs, err); status != 0)
+    const std::vector<std::string> outputs = distinctOutputs(request.outputs);
+    if (const int status = checkOutputs(outputs, err); status != 0)
         return status;
 
     orv::Graph graph;
@@ -254,7 +276,7 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     orv::ExportOptions options;
     options.mergeParallelEdges = request.mergeEdges;
     int status = 0;
-    for (const std::string& path : request.outputs) {
+    for (const std::string& path : outputs) {
         std::string message;
         progress.showStatus("Writing " + path + " ...");
         const bool written = orv::exportGraph(graph, path, options, message);
@@ -322,11 +344,37 @@ std::vector<std::string> pluginDirectories(const std::vector<std::string>& optio
     return dirs;
 }
 
-int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+namespace {
+
+// CLI11's own message, as the command's others: starting with "orvel: " and with a hint where
+// the usual cause is known.
+std::string parseFailure(const CLI::App* app, const CLI::Error& e) {
+    std::string text = std::string("orvel: ") + e.what() + "\n";
+    const std::string what = e.what();
+    const std::string unexpected = "The following argument was not expected: ";
+    if (what.starts_with(unexpected)) {
+        const std::string word = what.substr(unexpected.size());
+        if (word.size() > 1 && word[0] == '-' && word[1] != '-' &&
+            word.find_first_of("./") != std::string::npos)
+            text += "A file whose name starts with \"-\" is written as \"./" + word +
+                    "\" or after \"--\".\n";
+    }
+    // The help of the sub-command given, which lists its options.
+    std::string command = app->get_name();
+    for (const CLI::App* sub : app->get_subcommands())
+        command += " " + sub->get_name();
+    return text + "Run \"" + command + " --help\" for more information.\n";
+}
+
+int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"orvel: loads graph plug-ins, shows what they offer, runs imports and writes\n"
                  "the graphs for other tools.",
                  "orvel"};
     app.require_subcommand(1);
+    app.failure_message(parseFailure);
+    // A word that names no command lands here, so that it can be named in the message.
+    std::vector<std::string> unknownCommand;
+    app.add_option("COMMAND", unknownCommand)->group("");
     app.footer("\"orvel import --help\" shows the import's options and output formats.");
     std::vector<std::string> pluginOption;
     app.add_option(
@@ -376,6 +424,12 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (!unknownCommand.empty() && app.get_subcommands().empty()) {
+            err << "orvel: unknown command \"" << unknownCommand.front()
+                << "\"; the commands: plugins, help, import\n"
+                   "Run \"orvel --help\" for more information.\n";
+            return 2;
+        }
         const int status = app.exit(e, out, err);
         return status == 0 ? 0 : 2;
     }
@@ -397,6 +451,22 @@ int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
     if (*help)
         return showHelp(*info, out);
     return runImport(*info, request, out, err);
+}
+
+} // namespace
+
+int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    const int status = runCommand(argc, argv, out, err);
+    // A summary or help lost on a full disk or a closed pipe is a failure too.
+    errno = 0;
+    out.flush();
+    if (!out) {
+        const int error = errno;
+        err << "orvel: cannot write to the standard output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+        return status != 0 ? status : 1;
+    }
+    return status;
 }
 
 } // namespace orv::cli

@@ -240,6 +240,8 @@ TEST_P(OutputCheck, RefusesWhatCannotBeWrittenAndLeavesNothing) {
     const fs::path folder = freshFolder();
     spit(folder / "file.bib", "@misc{a,}");
     fs::create_directory(folder / "folder.svg");
+    fs::create_symlink("loop.svg", folder / "loop.svg");
+    fs::create_symlink("missing/graph.svg", folder / "dangling.svg");
     const std::vector<std::string> before = listing(folder);
     const std::string path =
         GetParam().path[0] == '/' ? GetParam().path : (folder / GetParam().path).string();
@@ -263,6 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
+        // A link is followed to the file it names.
+        OutputCheckCase{"dangling.svg", "/missing\" does not exist"},
+        OutputCheckCase{"loop.svg", "Too many levels of symbolic links"},
         // sysfs lets nobody, not even root, create a file.
         OutputCheckCase{"/sys/graph.svg", "cannot create a file in the folder \"/sys\""}));
 
@@ -280,6 +285,25 @@ TEST(OutputFile, ReplacesAFileInOneStepAndKeepsItsPermissions) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.json"});
+}
+
+TEST(OutputFile, WritesThroughASymbolicLinkAndKeepsTheLink) {
+    const fs::path folder = freshFolder();
+    fs::create_directory(folder / "site");
+    spit(folder / "site" / "graph.json", "old");
+    fs::create_symlink("site/graph.json", folder / "graph.json");
+    fs::create_symlink("/dev/null", folder / "null.svg");
+    orv::Graph graph;
+    graph.addNode();
+    std::string message;
+    ASSERT_TRUE(orv::exportGraph(graph, (folder / "graph.json").string(), {}, message)) << message;
+    EXPECT_TRUE(fs::is_symlink(folder / "graph.json"));
+    EXPECT_EQ(slurp(folder / "site" / "graph.json").substr(0, 1), "{");
+    // A device is written in place: nothing may replace it.
+    ASSERT_TRUE(orv::exportGraph(graph, (folder / "null.svg").string(), {}, message)) << message;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"graph.json", "null.svg", "site"}));
+    EXPECT_EQ(listing(folder / "site"), std::vector<std::string>{"graph.json"});
 }
 
 TEST(OutputFile, AFailedRenameLeavesTheDestinationAndNoTemporaryFile) {
@@ -475,13 +499,38 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"has no parameter \"colour\"", "\"outcome\""}},
         CommandCase{{"import", "Test Layout"}, 1, {}, {"is not an import"}},
-        CommandCase{{"import"}, 2, {}, {"NAME is required"}},
+        CommandCase{{"import"}, 2, {}, {"orvel: NAME is required\n"}},
+        CommandCase{
+            {"frobnicate"},
+            2,
+            {},
+            {"orvel: unknown command \"frobnicate\"; the commands: plugins, help, import\n"}},
+        CommandCase{{"plugins", "extra"},
+                    2,
+                    {},
+                    {"orvel: The following argument was not expected: extra\n",
+                     "Run \"orvel plugins --help\""}},
+        CommandCase{
+            {"import", "Test Import", "-in.test"},
+            2,
+            {},
+            {"is written as \"./-in.test\" or after \"--\"", "Run \"orvel import --help\""}},
+        CommandCase{{"import", "Test Import", "--", "-in.test"}, 0, {"3 nodes, 2 edges\n"}, {}},
         CommandCase{{"import", "--help"},
                     0,
                     {"--set PARAM=VALUE", "FILE", "-o,--output FILE", "--merge-edges",
                      "--no-layout", "--properties", "-q,--quiet",
                      "  .graphml  GraphML, for networkx, igraph, Cytoscape and yEd\n"},
                     {}}));
+
+TEST(Command, AnUnwritableStandardOutputIsAFailure) {
+    for (const char* args : {"plugins", "--help", "help 'Test Import'"}) {
+        const std::string command = "'" ORVEL_EXECUTABLE "' --plugins '" + kDir + "' " + args +
+                                    " >/dev/full 2>/dev/null </dev/null";
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << args;
+    }
+}
 
 TEST(Command, TheEnvironmentVariableNamesThePluginDirectory) {
     const Outcome run = runOrvel({"plugins"}, "ORVEL_PLUGIN_PATH=/nonexistent:" + kDir);
@@ -622,6 +671,35 @@ TEST(BibTeXCommand, MergingEdgesGivesOneWeightedEdgePerPair) {
     EXPECT_EQ(occurrences(slurp(multi), "<edge "), 75u);
     EXPECT_EQ(occurrences(slurp(merged), "<edge "), 58u);
     EXPECT_NE(slurp(merged).find("attr.name=\"weight\""), std::string::npos);
+}
+
+TEST(BibTeXCommand, AFileNamedTwiceIsWrittenOnce) {
+    const fs::path folder = freshFolder();
+    const std::string path = (folder / "g.json").string();
+    const std::string again = (folder / "." / "g.json").string();
+    const Outcome run = runOrvel(
+        {"import", "BibTeX", kExample, "--no-layout", "-o", path, "-o", again, "-o", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(occurrences(run.out, "Wrote "), 1u) << run.out;
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"g.json"});
+}
+
+TEST(BibTeXCommand, AReadOnlyFileIsKept) {
+    const fs::path folder = freshFolder();
+    fs::permissions(folder, fs::perms::all);
+    const std::string path = (folder / "graph.svg").string();
+    spit(path, "the previous picture");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    // Root may write every file: the command runs as nobody then.
+    const std::string as =
+        geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+    if (!as.empty() && std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "no setpriv to run orvel as another user";
+    const Outcome run = runOrvel({"import", "BibTeX", kExample, "-o", path}, "", as);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvel: cannot write \"" + path + "\": Permission denied\n");
+    EXPECT_EQ(slurp(path), "the previous picture");
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.svg"});
 }
 
 TEST(BibTeXCommand, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {

@@ -67,6 +67,28 @@ fs::path folderOf(const std::string& path) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
+// The file that writing `path` must change: `path` itself, or the end of its chain of symbolic
+// links, so that a graph written through a link replaces the linked file, not the link.
+fs::path destinationOf(const std::string& path) {
+    fs::path destination = path;
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(destination, ec)); ++hop) {
+        const fs::path target = fs::read_symlink(destination, ec);
+        if (ec)
+            break;
+        destination = target.is_absolute() ? target : destination.parent_path() / target;
+    }
+    return destination;
+}
+
+// Whether `destination` exists and is neither a regular file nor a folder: a device or a pipe,
+// written in place since it cannot be replaced by a file.
+bool isSpecialFile(const fs::path& destination) {
+    struct stat info {};
+    return ::stat(destination.c_str(), &info) == 0 && !S_ISREG(info.st_mode) &&
+           !S_ISDIR(info.st_mode);
+}
+
 // Creates a new, empty file in the folder of `path`, named after it and hidden, with the
 // permissions the umask allows. Returns its descriptor and its name in `created`, or -1 with
 // errno set.
@@ -88,9 +110,19 @@ std::string cannotWrite(const std::string& path, const std::string& reason) {
     return "cannot write \"" + path + "\": " + reason;
 }
 
-std::string cannotCreate(const std::string& path, int error) {
-    return cannotWrite(path, "cannot create a file in the folder \"" + folderOf(path).string() +
-                                 "\": " + std::strerror(error));
+std::string cannotCreate(const std::string& path, const fs::path& destination, int error) {
+    return cannotWrite(path, "cannot create a file in the folder \"" +
+                                 folderOf(destination).string() + "\": " + std::strerror(error));
+}
+
+// A file is replaced, not written in place; still, one the user may not write is kept, as a
+// shell's redirection would keep it. False with a message naming `path` when it is such a file.
+bool mayReplace(const std::string& path, const fs::path& destination, std::string& error) {
+    if (::access(destination.c_str(), F_OK) == 0 && ::access(destination.c_str(), W_OK) != 0) {
+        error = cannotWrite(path, std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 // A new file beside a destination, removed again unless it was renamed into place.
@@ -98,12 +130,13 @@ struct TemporaryFile {
     std::string path;
     int fd = -1;
     bool kept = false;
-    /// Creates the file beside `destination`; false with a message in `error` when it cannot.
-    bool create(const std::string& destination, std::string& error) {
-        fd = createFileBeside(destination, path);
+    /// Creates the file beside `destination`; false with a message naming `shown` in `error`
+    /// when it cannot.
+    bool create(const fs::path& destination, const std::string& shown, std::string& error) {
+        fd = createFileBeside(destination.string(), path);
         if (fd >= 0)
             return true;
-        error = cannotCreate(destination, errno);
+        error = cannotCreate(shown, destination, errno);
         path.clear();
         return false;
     }
@@ -121,11 +154,20 @@ bool checkExportPath(const std::string& path, std::string& error) {
     if (findExportFormat(path, error) == nullptr)
         return false;
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    const fs::path destination = destinationOf(path);
+    if (fs::is_symlink(fs::symlink_status(destination, ec))) {
+        error = cannotWrite(path, std::strerror(ELOOP));
+        return false;
+    }
+    if (fs::is_directory(destination, ec)) {
         error = cannotWrite(path, "it is a folder");
         return false;
     }
-    const fs::path folder = folderOf(path);
+    if (!mayReplace(path, destination, error))
+        return false;
+    if (isSpecialFile(destination))
+        return true;
+    const fs::path folder = folderOf(destination.string());
     const fs::file_status status = fs::status(folder, ec);
     if (status.type() == fs::file_type::not_found) {
         error = cannotWrite(path, "the folder \"" + folder.string() + "\" does not exist");
@@ -138,7 +180,7 @@ bool checkExportPath(const std::string& path, std::string& error) {
     // Creating a file is the one test that knows about permissions, read-only file systems
     // and the rest.
     TemporaryFile probe;
-    return probe.create(path, error);
+    return probe.create(destination, path, error);
 }
 
 bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
@@ -146,11 +188,23 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
     const ExportFormat* format = findExportFormat(path, error);
     if (format == nullptr)
         return false;
-    TemporaryFile file;
-    if (!file.create(path, error))
+    const fs::path destination = destinationOf(path);
+    if (!mayReplace(path, destination, error))
         return false;
+    const bool special = isSpecialFile(destination);
+    TemporaryFile file;
+    if (special) {
+        // Nothing to rename into place: the device or pipe receives the graph as it is written.
+        file.fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+        if (file.fd < 0) {
+            error = cannotWrite(path, std::strerror(errno));
+            return false;
+        }
+    } else if (!file.create(destination, path, error)) {
+        return false;
+    }
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (!special && ::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(file.fd, existing.st_mode & 07777);
 
     DescriptorBuffer buffer(file.fd);
@@ -169,7 +223,7 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
     }
     out.flush();
     int failure = buffer.error();
-    if (failure == 0 && ::fsync(file.fd) != 0)
+    if (failure == 0 && !special && ::fsync(file.fd) != 0)
         failure = errno;
     if (failure == 0) {
         const int fd = file.fd;
@@ -177,7 +231,7 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
         if (::close(fd) != 0)
             failure = errno;
     }
-    if (failure == 0 && std::rename(file.path.c_str(), path.c_str()) != 0)
+    if (failure == 0 && !special && std::rename(file.path.c_str(), destination.c_str()) != 0)
         failure = errno;
     if (failure != 0) {
         error = cannotWrite(path, std::strerror(failure));
