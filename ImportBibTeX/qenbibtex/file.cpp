@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -89,7 +90,13 @@ void File::readFromFile(const std::string& path, int level) {
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         throw cannotOpen(path, EISDIR);
-    reserveEntriesFor(path);
+    // The room reserved for the entries is a guess that only spares the vector its growth:
+    // when there is no memory for it, the read goes on without.
+    try {
+        reserveEntriesFor(path);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
     try {
         readBibStream(*this, input, path, level);
     } catch (...) {

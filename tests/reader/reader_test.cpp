@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <streambuf>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -224,6 +225,46 @@ TEST(Reader, ConstructsAcrossBlockEnds) {
         const std::string padding(block - text.size() - 4 + shift, ' ');
         EXPECT_EQ(dumpOf(padding + text, padding), expected);
     }
+}
+
+namespace {
+
+// Reads `path`, a file of `lines` "@comment" lines, with an address space limited to what the
+// process uses now and half the room of a FileEntry per line; exits with 0 when it read them.
+[[noreturn]] void readWithLittleMemory(const fs::path& path, std::size_t lines) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                   lines * sizeof(qenbib::FileEntry) / 2;
+    rlimit memory{limit, limit};
+    setrlimit(RLIMIT_AS, &memory);
+    File file;
+    try {
+        file.readFromFile(path.string(), 0);
+    } catch (const parsing_error&) {
+        std::_Exit(2);
+    }
+    std::_Exit(file.entries().empty() && file.comment().size() == lines * 9 ? 0 : 3);
+}
+
+} // namespace
+
+// The reader reserves room for one entry per line that starts with '@'. A file of many
+// "@comment" lines holds no entry: with too little memory for that room it still reads.
+TEST(Reader, ReadsWithoutMemoryForTheGuessedEntries) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an address space limit breaks the sanitizers";
+#endif
+    fs::path path = fs::temp_directory_path() / "qenbib-many-comments.bib";
+    const std::size_t lines = 2'000'000;
+    {
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i)
+            text += "@comment\n";
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    EXPECT_EXIT(readWithLittleMemory(path, lines), testing::ExitedWithCode(0), "");
+    fs::remove(path);
 }
 
 TEST(Reader, SecondReadAddsToTheFile) {
