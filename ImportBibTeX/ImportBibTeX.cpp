@@ -135,7 +135,21 @@ bool ImportBibTeX::importGraph() {
         return false;
     }
 
+    if (graph == nullptr) {
+        if (pluginProgress != nullptr)
+            pluginProgress->setError("No graph to import into.");
+        return false;
+    }
+
     importbibtex::GraphBuilder builder(*graph, nodeMode);
+    // A graph that already holds one of the import's properties with another type cannot take
+    // the import's values.
+    if (const std::string& name = builder.conflictingProperty(); !name.empty()) {
+        if (pluginProgress != nullptr)
+            pluginProgress->setError("Cannot import into this graph: its property \"" + name +
+                                     "\" has another type");
+        return false;
+    }
     try {
         qenbib::File file;
         file.readFromFile(fileName, 0);

@@ -29,7 +29,8 @@ public:
     /// Reads the file named by "file::filename" and builds the graph for the node mode chosen by
     /// "Nodes to import", then lays it out with "FM^3 (OGDF)" unless only publications are nodes.
     /// False, with the reason as the progress error, for an empty file name or a file that
-    /// cannot be opened (the graph is then untouched); false when the layout fails. A BibTeX
+    /// cannot be opened (the graph is then untouched), or for a graph that holds one of the
+    /// import's properties with another type; false when the layout fails. A BibTeX
     /// syntax error is reported on orv::error() as one line that names its place (file, line
     /// and, when known, column), and keeps what was built before it.
     bool importGraph() override;

@@ -75,30 +75,38 @@ bool isOthers(const qenbib::Author& author) {
            author.last().size() == 1 && author.last()[0] == "others";
 }
 
+template <class P> P* GraphBuilder::obtain(const char* name) {
+    P* property = graph_.getLocalProperty<P>(name);
+    if (property == nullptr && conflict_.empty())
+        conflict_ = name;
+    return property;
+}
+
 GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode)
     : graph_(graph), withAuthorNodes_(nodeMode != Publications),
       withPublicationNodes_(nodeMode != Authors), coauthorEdges_(nodeMode == Authors),
       authorshipEdges_(nodeMode != Authors && nodeMode != Publications) {
-    key_ = graph_.getLocalProperty<orv::StringProperty>("key");
-    type_ = graph_.getLocalProperty<orv::StringProperty>("type");
-    year_ = graph_.getLocalProperty<orv::IntegerProperty>("year");
+    key_ = obtain<orv::StringProperty>("key");
+    type_ = obtain<orv::StringProperty>("type");
+    year_ = obtain<orv::IntegerProperty>("year");
     if (withAuthorNodes_)
-        fromKorva_ = graph_.getLocalProperty<orv::BooleanProperty>("from KoRVA");
+        fromKorva_ = obtain<orv::BooleanProperty>("from KoRVA");
     if (withPublicationNodes_) {
-        korvaAuthors_ = graph_.getLocalProperty<orv::IntegerVectorProperty>("KoRVA authors");
-        korvaTeams_ = graph_.getLocalProperty<orv::StringVectorProperty>("KoRVA teams");
+        korvaAuthors_ = obtain<orv::IntegerVectorProperty>("KoRVA authors");
+        korvaTeams_ = obtain<orv::StringVectorProperty>("KoRVA teams");
     }
     if (withAuthorNodes_)
-        korvaTeam_ = graph_.getLocalProperty<orv::StringProperty>("KoRVA team");
+        korvaTeam_ = obtain<orv::StringProperty>("KoRVA team");
     if (withPublicationNodes_)
-        authors_ = graph_.getLocalProperty<orv::StringVectorProperty>("authors");
+        authors_ = obtain<orv::StringVectorProperty>("authors");
     if (withAuthorNodes_)
-        name_ = graph_.getLocalProperty<orv::StringProperty>("name");
-    viewLabel_ = graph_.getLocalProperty<orv::StringProperty>("viewLabel");
-    viewLabelPosition_ = graph_.getLocalProperty<orv::IntegerProperty>("viewLabelPosition");
-    viewColor_ = graph_.getLocalProperty<orv::ColorProperty>("viewColor");
-    viewTexture_ = graph_.getLocalProperty<orv::StringProperty>("viewTexture");
-    graph_.getLocalProperty<orv::IntegerProperty>("viewShape")->setAllNodeValue(nodeShape);
+        name_ = obtain<orv::StringProperty>("name");
+    viewLabel_ = obtain<orv::StringProperty>("viewLabel");
+    viewLabelPosition_ = obtain<orv::IntegerProperty>("viewLabelPosition");
+    viewColor_ = obtain<orv::ColorProperty>("viewColor");
+    viewTexture_ = obtain<orv::StringProperty>("viewTexture");
+    if (auto* shape = obtain<orv::IntegerProperty>("viewShape"))
+        shape->setAllNodeValue(nodeShape);
 }
 
 void GraphBuilder::build(const qenbib::File& file) {

@@ -35,6 +35,11 @@ public:
     GraphBuilder(const GraphBuilder&) = delete;
     GraphBuilder& operator=(const GraphBuilder&) = delete;
 
+    /// The name of the first property that the node mode writes but that the graph already holds
+    /// with another type, so that it cannot be written; empty when there is none. The builder
+    /// must not build() or finish() then.
+    const std::string& conflictingProperty() const { return conflict_; }
+
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
     /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
     /// the author field (no file name, column 0) and naming the entry; what was built stays.
@@ -46,6 +51,9 @@ public:
     void finish();
 
 private:
+    // The graph's property `name` of type P, created when absent; null, with the name kept as
+    // the conflict, when the graph holds it with another type.
+    template <class P> P* obtain(const char* name);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
                     orv::node publication, int year);
@@ -72,6 +80,7 @@ private:
     orv::IntegerProperty* viewLabelPosition_ = nullptr;
     orv::ColorProperty* viewColor_ = nullptr;
     orv::StringProperty* viewTexture_ = nullptr;
+    std::string conflict_;
 
     // The author nodes by identity key: the keys end to end, numbered in the order of their
     // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous

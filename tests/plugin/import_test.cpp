@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -53,9 +54,12 @@ struct Outcome {
     std::unique_ptr<orv::Graph> graph = std::make_unique<orv::Graph>();
 };
 
-// Runs one import with `dataSet` (or none), capturing the host's error stream.
-Outcome runImport(orv::DataSet* dataSet, bool withProgress = true) {
+// Runs one import with `dataSet` (or none) into `graph` (a new one by default, none when null),
+// capturing the host's error stream.
+Outcome runImport(orv::DataSet* dataSet, bool withProgress = true,
+                  std::unique_ptr<orv::Graph> graph = std::make_unique<orv::Graph>()) {
     Outcome outcome;
+    outcome.graph = std::move(graph);
     orv::PluginProgress progress;
     orv::AlgorithmContext context(outcome.graph.get(), dataSet, withProgress ? &progress : nullptr);
     std::unique_ptr<orv::Plugin> plugin(orv::PluginLister::getPluginObject("BibTeX", &context));
@@ -349,6 +353,47 @@ TEST(Failures, NoFileToRead) {
         EXPECT_TRUE(outcome.graph->getLocalPropertyNames().empty()) << c.what;
         EXPECT_EQ(outcome.graph->numberOfNodes(), 0u) << c.what;
         EXPECT_EQ(outcome.errorStream, "") << c.what;
+    }
+}
+
+TEST(Failures, GraphThatCannotTakeTheImport) {
+    // A property that the mode writes, already there with another type, cannot hold the
+    // import's values: the import fails instead of writing through a missing property.
+    const struct {
+        const char* what;
+        unsigned mode;
+        std::function<std::unique_ptr<orv::Graph>()> graph;
+        std::string error;
+    } cases[] = {
+        {"no graph", 0, [] { return std::unique_ptr<orv::Graph>(); }, "No graph to import into."},
+        {"author names as numbers", 0,
+         [] {
+             auto graph = std::make_unique<orv::Graph>();
+             graph->getLocalProperty<orv::IntegerProperty>("name");
+             return graph;
+         },
+         R"(Cannot import into this graph: its property "name" has another type)"},
+        {"shapes as text", 2,
+         [] {
+             auto graph = std::make_unique<orv::Graph>();
+             graph->getLocalProperty<orv::StringProperty>("viewShape");
+             return graph;
+         },
+         R"(Cannot import into this graph: its property "viewShape" has another type)"},
+    };
+    for (const auto& c : cases) {
+        orv::DataSet dataSet;
+        dataSet.set("file::filename", dataDir + "/graphs/library.bib");
+        orv::StringCollection modes("Authors;Authors & Publications;Publications");
+        modes.setCurrent(c.mode);
+        dataSet.set("Nodes to import", modes);
+        const Outcome outcome = runImport(&dataSet, true, c.graph());
+        EXPECT_FALSE(outcome.result) << c.what;
+        EXPECT_EQ(outcome.progressError, c.error) << c.what;
+        EXPECT_EQ(outcome.errorStream, "") << c.what;
+        if (outcome.graph != nullptr) {
+            EXPECT_EQ(outcome.graph->numberOfNodes(), 0u) << c.what;
+        }
     }
 }
 
