@@ -59,7 +59,10 @@ const orv::Plugin* findPlugin(const std::string& name, const std::vector<std::st
     if (orv::PluginLister::pluginExists(name))
         return &orv::PluginLister::pluginInformation(name);
     err << "orvel: no plug-in named \"" << name << "\" in " << joined(dirs, ", ")
-        << "; loaded: " << quotedList(orv::PluginLister::availablePlugins()) << '\n';
+        << "; loaded: " << quotedList(orv::PluginLister::availablePlugins());
+    if (name == "plugins" || name == "help" || name == "import")
+        err << "; the command's own options: \"orvel " << name << " --help\"";
+    err << '\n';
     return nullptr;
 }
 
@@ -99,7 +102,7 @@ int showHelp(const orv::Plugin& p, std::ostream& out) {
     out << p.name() << " (" << p.category() << (p.group().empty() ? "" : ", group " + p.group())
         << ")\n";
     if (!p.info().empty())
-        out << "  " << p.info() << '\n';
+        out << indented(wrapLines(p.info(), 76), "  ") << '\n';
     out << "  release " << p.release() << ", built for orvel " << p.orvelRelease();
     if (!p.author().empty())
         out << ", by " << p.author();
@@ -269,8 +272,10 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     }
     if (!request.quiet) {
         printSummary(graph, out);
-        if (request.properties)
+        if (request.properties) {
+            out << '\n';
             printProperties(graph, out);
+        }
     }
 
     orv::ExportOptions options;

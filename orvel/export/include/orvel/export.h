@@ -74,8 +74,9 @@ const std::vector<ExportFormat>& exportFormats();
 /// with a message in `error` that names the path and lists the known extensions.
 const ExportFormat* findExportFormat(const std::string& path, std::string& error);
 
-/// Whether `path` can receive a graph: its extension names a known format, it is not a folder,
-/// and its folder exists and lets a file be created in it. False with a message naming the path
+/// Whether `path` can receive a graph: its extension names a known format, it (or the file its
+/// symbolic links lead to) is not a folder nor a file the user may not write, and its folder
+/// exists and lets a file be created in it. False with a message naming the path
 /// and the reason otherwise (for an unknown extension, the message lists the known ones).
 /// Leaves nothing behind.
 bool checkExportPath(const std::string& path, std::string& error);
@@ -83,8 +84,10 @@ bool checkExportPath(const std::string& path, std::string& error);
 /// Writes `graph` to the file `path` in the format of its extension. The file is written under a
 /// temporary name in the same folder and renamed to `path` once complete, so `path` is either
 /// the complete new file or, on failure, exactly what it was before (absent or the old file).
-/// A file it replaces keeps its permissions. False with a message naming the path and the
-/// reason when the extension is unknown or the file cannot be written completely.
+/// A file it replaces keeps its permissions; a file the user may not write is not replaced. A
+/// symbolic link is followed: the file it names is replaced and the link stays. A device or a
+/// pipe is written in place. False with a message naming the path and the reason when the
+/// extension is unknown or the file cannot be written completely.
 bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
                  std::string& error);
 
