@@ -377,6 +377,8 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
                  "orvel"};
     app.require_subcommand(1);
     app.failure_message(parseFailure);
+    // The sub-commands hand the options they do not know, such as --plugins, to orvel itself.
+    app.fallthrough();
     // A word that names no command lands here, so that it can be named in the message.
     std::vector<std::string> unknownCommand;
     app.add_option("COMMAND", unknownCommand)->group("");
@@ -428,6 +430,9 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
 
     try {
         app.parse(argc, argv);
+        // Words that a sub-command does not take come up to orvel's own positional.
+        if (!unknownCommand.empty())
+            throw CLI::ExtrasError(unknownCommand);
     } catch (const CLI::ParseError& e) {
         if (!unknownCommand.empty() && app.get_subcommands().empty()) {
             err << "orvel: unknown command \"" << unknownCommand.front()

@@ -578,6 +578,16 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {"Publications:  24\n", "Edges:         71 from authors to their publications\n"},
             {}},
+        // An option of orvel itself may follow the sub-command.
+        CommandCase{{"help", "Test Import", "--plugins", kDir},
+                    0,
+                    {"Test Import (Import, group Testing)"},
+                    {}},
+        CommandCase{{"import", "BibTeX", kExample, "extra.bib", "--plugins", kDir},
+                    2,
+                    {},
+                    {"orvel: The following argument was not expected: extra.bib\n",
+                     "Run \"orvel import --help\""}},
         CommandCase{
             {"help", "FM^3 (OGDF)"},
             0,
