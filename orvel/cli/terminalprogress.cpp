@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace orv::cli {
@@ -10,6 +11,25 @@ namespace orv::cli {
 namespace {
 constexpr int kBarWidth = 30;
 constexpr std::size_t kCommentWidth = 40;
+
+// `line` cut to fit one line of a terminal of `columns` columns (0: of unknown width), leaving
+// the last column free: a line that wrapped could not be redrawn in place. UTF-8 sequences stay
+// whole.
+std::string fitted(const std::string& line, std::size_t columns) {
+    if (columns < 2)
+        return line;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80 && shown++ == columns - 1)
+            return line.substr(0, i);
+    return line;
+}
+
+// The width of the terminal on standard error, 0 when it is not known.
+std::size_t terminalColumns() {
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 } // namespace
 
 TerminalProgress::~TerminalProgress() {
@@ -36,19 +56,21 @@ void TerminalProgress::setComment(const std::string& comment) {
 
 void TerminalProgress::redraw() {
     const int filled = percent_ * kBarWidth / 100;
-    std::string comment = getComment().substr(0, kCommentWidth);
-    out_ << "\r[" << std::string(filled, '#') << std::string(kBarWidth - filled, ' ') << "] "
-         << (percent_ < 10    ? "  "
-             : percent_ < 100 ? " "
-                              : "")
-         << percent_ << "% " << comment << "\033[K" << std::flush;
+    const std::string comment = fitted(getComment(), kCommentWidth + 1);
+    const std::string bar = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') +
+                            "] " +
+                            (percent_ < 10    ? "  "
+                             : percent_ < 100 ? " "
+                                              : "") +
+                            std::to_string(percent_) + "% " + comment;
+    out_ << '\r' << fitted(bar, terminalColumns()) << "\033[K" << std::flush;
     shown_ = true;
 }
 
 void TerminalProgress::showStatus(const std::string& text) {
     if (!draw_)
         return;
-    out_ << '\r' << text << "\033[K" << std::flush;
+    out_ << '\r' << fitted(text, terminalColumns()) << "\033[K" << std::flush;
     shown_ = true;
     percent_ = -1;
 }

@@ -757,4 +757,31 @@ TEST(BibTeXCommand, ShowsTheLayoutProgressAsABarOnATerminal) {
     EXPECT_NE(screen.find("Wrote " + (folder / "g.svg").string()), std::string::npos);
 }
 
+TEST(BibTeXCommand, KeepsTheProgressWithinANarrowTerminal) {
+    if (std::system("command -v script >/dev/null") != 0)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    const fs::path folder = freshFolder() / "a-folder-whose-name-is-longer-than-the-terminal";
+    fs::create_directory(folder);
+    const std::string typescript = (folder / "typescript").string();
+    const std::string command =
+        "env -u ORVEL_PLUGIN_PATH script -qec \"stty cols 40; '" ORVEL_EXECUTABLE
+        "' import BibTeX '" +
+        kExample + "' -o '" + (folder / "g.svg").string() + "'\" /dev/null >'" + typescript +
+        "' </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string screen = slurp(typescript);
+    // Each text drawn in place, from a carriage return to the erasure of the line's rest, leaves
+    // the last column free, so that it never wraps onto a line of its own.
+    std::size_t drawn = 0;
+    for (std::size_t at = screen.find('\r'); at != std::string::npos;
+         at = screen.find('\r', at + 1)) {
+        const std::size_t end = screen.find("\033[K", at);
+        if (end == std::string::npos || screen.find('\n', at) < end)
+            continue;
+        ++drawn;
+        EXPECT_LE(end - at - 1, 39u) << screen.substr(at + 1, end - at - 1);
+    }
+    EXPECT_GT(drawn, 2u) << screen;
+}
+
 } // namespace
