@@ -227,6 +227,18 @@ TEST(Reader, ConstructsAcrossBlockEnds) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define READER_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define READER_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef READER_TEST_SANITIZED
+#define READER_TEST_SANITIZED 0
+#endif
+
 namespace {
 
 // Reads `path`, a file of `lines` "@comment" lines, with an address space limited to what the
@@ -252,8 +264,8 @@ namespace {
 // The reader reserves room for one entry per line that starts with '@'. A file of many
 // "@comment" lines holds no entry: with too little memory for that room it still reads.
 TEST(Reader, ReadsWithoutMemoryForTheGuessedEntries) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "an address space limit breaks the sanitizers";
+#if READER_TEST_SANITIZED
+    GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
 #endif
     fs::path path = fs::temp_directory_path() / "qenbib-many-comments.bib";
     const std::size_t lines = 2'000'000;
