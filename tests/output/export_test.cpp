@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +125,38 @@ TEST_F(FileExport, WritesEveryFormatToItsFile) {
         EXPECT_TRUE(orv::exportGraph(graph, path.string(), {}, error)) << error;
         EXPECT_GT(fs::file_size(path), 0u) << path;
     }
+}
+
+TEST_F(FileExport, AnInterruptedWriteLeavesNoTemporaryFile) {
+    std::vector<orv::node> nodes;
+    graph.addNodes(300000, nodes);
+    auto* name = graph.getLocalProperty<orv::StringProperty>("name");
+    for (orv::node n : nodes)
+        name->setNodeValue(n, "a name long enough to make the file take a while to write");
+    const fs::path path = dir / "graph.json";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        orv::exportGraph(graph, path.string(), {}, error);
+        ::_exit(0);
+    }
+    // Ends the writer once its temporary file is there.
+    bool seen = false;
+    for (int wait = 0; wait < 20000 && !seen; ++wait) {
+        for (const auto& entry : fs::directory_iterator(dir))
+            seen = seen || entry.path().extension() == ".tmp";
+        if (!seen)
+            ::usleep(500);
+    }
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(seen);
+    if (!WIFSIGNALED(status))
+        GTEST_SKIP() << "the file was written before the signal came";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(Exporter, ReportsAStreamThatCannotBeWritten) {

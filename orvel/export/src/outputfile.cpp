@@ -3,10 +3,12 @@
 #include <orvel/export.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <streambuf>
@@ -125,17 +127,66 @@ bool mayReplace(const std::string& path, const fs::path& destination, std::strin
     return true;
 }
 
+// The temporary file being written, which the signals that end the program remove first: an
+// interrupted command leaves no hidden file behind. Files are written one at a time.
+char pendingPath[4096];
+volatile std::sig_atomic_t pending = 0;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removePendingFile(int signal) {
+    if (pending != 0)
+        ::unlink(pendingPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// From arm(path) until it is destroyed, the signals that end the program and have no handler
+// of the program's own remove `path` first.
+class RemovalOnSignal {
+public:
+    RemovalOnSignal() = default;
+    void arm(const std::string& path) {
+        if (path.size() >= sizeof pendingPath)
+            return;
+        std::memcpy(pendingPath, path.c_str(), path.size() + 1);
+        pending = 1;
+        struct sigaction action {};
+        action.sa_handler = removePendingFile;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction current {};
+            installed_[i] = ::sigaction(kEndingSignals[i], nullptr, &current) == 0 &&
+                            current.sa_handler == SIG_DFL &&
+                            ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
+        }
+    }
+    ~RemovalOnSignal() {
+        pending = 0;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            if (installed_[i])
+                std::signal(kEndingSignals[i], SIG_DFL);
+    }
+    RemovalOnSignal(const RemovalOnSignal&) = delete;
+    RemovalOnSignal& operator=(const RemovalOnSignal&) = delete;
+
+private:
+    bool installed_[std::size(kEndingSignals)] = {};
+};
+
 // A new file beside a destination, removed again unless it was renamed into place.
 struct TemporaryFile {
     std::string path;
     int fd = -1;
     bool kept = false;
+    RemovalOnSignal removal; // destroyed after the destructor's unlink
     /// Creates the file beside `destination`; false with a message naming `shown` in `error`
     /// when it cannot.
     bool create(const fs::path& destination, const std::string& shown, std::string& error) {
         fd = createFileBeside(destination.string(), path);
-        if (fd >= 0)
+        if (fd >= 0) {
+            removal.arm(path);
             return true;
+        }
         error = cannotCreate(shown, destination, errno);
         path.clear();
         return false;
