@@ -194,12 +194,20 @@ struct ImportRequest {
 
 // Checks every output file before the import, so that a mistyped path costs no waiting.
 // Returns the exit status for the first bad one, 0 when all are fine.
-int checkOutputs(const std::vector<std::string>& outputs, std::ostream& err) {
+// An output that is the input file, written through a symbolic link, is refused too.
+int checkOutputs(const std::vector<std::string>& outputs, const std::string& input,
+                 std::ostream& err) {
     for (const std::string& path : outputs) {
         std::string message;
         if (orv::findExportFormat(path, message) == nullptr) {
             err << "orvel: " << message << '\n';
             return 2;
+        }
+        std::error_code ec;
+        if (!input.empty() && std::filesystem::equivalent(path, input, ec)) {
+            err << "orvel: cannot write \"" << path << "\": it is the file to import, \"" << input
+                << "\"\n";
+            return 1;
         }
         if (!orv::checkExportPath(path, message)) {
             err << "orvel: " << message << '\n';
@@ -238,7 +246,9 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     if (!buildParameters(info, request.file, request.sets, data, err))
         return 2;
     const std::vector<std::string> outputs = distinctOutputs(request.outputs);
-    if (const int status = checkOutputs(outputs, err); status != 0)
+    std::string input;
+    data.get(kFileParameter, input);
+    if (const int status = checkOutputs(outputs, input, err); status != 0)
         return status;
 
     orv::Graph graph;

@@ -702,6 +702,19 @@ TEST(BibTeXCommand, AFileNamedTwiceIsWrittenOnce) {
     EXPECT_EQ(listing(folder), std::vector<std::string>{"g.json"});
 }
 
+TEST(BibTeXCommand, TheFileToImportIsNeverWritten) {
+    const fs::path folder = freshFolder();
+    const std::string input = (folder / "refs.bib").string();
+    fs::copy_file(kExample, input);
+    fs::create_symlink("refs.bib", folder / "refs.json");
+    const std::string output = (folder / "refs.json").string();
+    const Outcome run = runOrvel({"import", "BibTeX", input, "-o", output});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvel: cannot write \"" + output + "\": it is the file to import, \"" +
+                           input + "\"\n");
+    EXPECT_EQ(slurp(input), slurp(kExample));
+}
+
 TEST(BibTeXCommand, AReadOnlyFileIsKept) {
     const fs::path folder = freshFolder();
     fs::permissions(folder, fs::perms::all);
