@@ -15,7 +15,8 @@ public:
     explicit Table(std::vector<std::string> header) : rows_{std::move(header)} {}
     void addRow(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
     /// Prints the header and the rows, each line starting with `indent`; the last column is
-    /// not padded. Widths count UTF-8 characters.
+    /// not padded. Widths are the columns a terminal gives the UTF-8 text: two for a wide East
+    /// Asian character, none for a combining mark.
     void print(std::ostream& out, const std::string& indent = "") const;
 
 private:

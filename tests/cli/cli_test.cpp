@@ -3,6 +3,7 @@
 // on the BibTeX import of the bundled example, on a pipe and on a terminal.
 #include "helptext.h"
 #include "summary.h"
+#include "table.h"
 
 #include <orvel/export.h>
 #include <orvel/graph.h>
@@ -69,6 +70,19 @@ TEST(HtmlToText, TheBibTeXModeHelpReadsAsATable) {
                                           "only)\n"
                                           "default: Authors\n"
                                           "The type of nodes to create");
+}
+
+TEST(Table, AlignsColumnsAsATerminalShowsThem) {
+    orv::cli::Table table({"name", "team"});
+    table.addRow({"Chlo\u00e9 Dufresne", "DONNEES"});  // one code point for "é"
+    table.addRow({"Chloe\u0301 Dufresne", "DONNEES"}); // "e" and a combining accent
+    table.addRow({"\u5f20\u4f1f", "VISU"});            // two wide characters
+    std::ostringstream out;
+    table.print(out, "  ");
+    EXPECT_EQ(out.str(), "  name            team\n"
+                         "  Chlo\u00e9 Dufresne  DONNEES\n"
+                         "  Chloe\u0301 Dufresne  DONNEES\n"
+                         "  \u5f20\u4f1f            VISU\n");
 }
 
 TEST(WrapLines, WrapsEachLineUnderItsFirstWord) {
