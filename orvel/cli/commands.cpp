@@ -77,7 +77,7 @@ int listPlugins(const std::vector<std::string>& dirs, std::ostream& out) {
         const orv::Plugin& p = orv::PluginLister::pluginInformation(name);
         table.addRow({p.category(), p.group(), name, p.release(), p.info()});
     }
-    table.print(out);
+    table.print(out, "", 79);
     return 0;
 }
 

@@ -1,11 +1,16 @@
 // Plain-text tables with aligned columns.
 #include "table.h"
 
+#include "helptext.h"
+
 #include <algorithm>
 
 namespace orv::cli {
 
 namespace {
+
+// The narrowest room a last cell is wrapped into; with less, it runs on.
+constexpr std::size_t kLeastWrapped = 20;
 
 // The columns a character takes on a terminal: none for a combining mark, two for the wide
 // characters of East Asian scripts, one for the rest.
@@ -45,7 +50,7 @@ std::size_t displayWidth(const std::string& s) {
 
 } // namespace
 
-void Table::print(std::ostream& out, const std::string& indent) const {
+void Table::print(std::ostream& out, const std::string& indent, std::size_t width) const {
     std::vector<std::size_t> widths;
     for (const auto& row : rows_) {
         widths.resize(std::max(widths.size(), row.size()), 0);
@@ -55,6 +60,15 @@ void Table::print(std::ostream& out, const std::string& indent) const {
     for (const auto& row : rows_) {
         std::string line = indent;
         for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::size_t start = displayWidth(line);
+            // A long last cell goes on in lines of its own, under its first one.
+            if (c > 0 && c + 1 == row.size() && width >= start + kLeastWrapped &&
+                start + displayWidth(row[c]) > width) {
+                const std::string wrapped = wrapLines(row[c], width - start);
+                for (char ch : wrapped)
+                    line += ch == '\n' ? "\n" + std::string(start, ' ') : std::string(1, ch);
+                break;
+            }
             line += row[c];
             if (c + 1 < row.size())
                 line.append(widths[c] - displayWidth(row[c]) + 2, ' ');

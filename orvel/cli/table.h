@@ -17,7 +17,9 @@ public:
     /// Prints the header and the rows, each line starting with `indent`; the last column is
     /// not padded. Widths are the columns a terminal gives the UTF-8 text: two for a wide East
     /// Asian character, none for a combining mark.
-    void print(std::ostream& out, const std::string& indent = "") const;
+    /// With a `width`, a last cell that would reach beyond it is wrapped at blanks, its
+    /// continuations starting in its column.
+    void print(std::ostream& out, const std::string& indent = "", std::size_t width = 0) const;
 
 private:
     std::vector<std::vector<std::string>> rows_;

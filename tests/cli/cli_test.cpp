@@ -85,6 +85,18 @@ TEST(Table, AlignsColumnsAsATerminalShowsThem) {
                          "  \u5f20\u4f1f            VISU\n");
 }
 
+TEST(Table, WrapsALongLastCellInItsColumn) {
+    orv::cli::Table table({"NAME", "INFO"});
+    table.addRow({"FM^3", "The fast multipole multilevel method: a force-directed layout"});
+    table.addRow({"Short", "fits"});
+    std::ostringstream out;
+    table.print(out, "", 40);
+    EXPECT_EQ(out.str(), "NAME   INFO\n"
+                         "FM^3   The fast multipole multilevel\n"
+                         "       method: a force-directed layout\n"
+                         "Short  fits\n");
+}
+
 TEST(WrapLines, WrapsEachLineUnderItsFirstWord) {
     EXPECT_EQ(orv::cli::wrapLines("one two three\n  four five six seven", 10),
               "one two\nthree\n  four\n  five six\n  seven");
