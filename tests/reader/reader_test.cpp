@@ -143,7 +143,8 @@ TEST(Reader, PathsThatCannotBeOpened) {
 TEST(Reader, UnreadableFile) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
-    fs::path path = fs::temp_directory_path() / "qenbib-unreadable.bib";
+    fs::path path =
+        fs::temp_directory_path() / ("qenbib-unreadable-" + std::to_string(getpid()) + ".bib");
     std::ofstream(path) << "@misc{k, a = 1}";
     fs::permissions(path, fs::perms::none);
     File file;
@@ -267,7 +268,8 @@ TEST(Reader, ReadsWithoutMemoryForTheGuessedEntries) {
 #if READER_TEST_SANITIZED
     GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
 #endif
-    fs::path path = fs::temp_directory_path() / "qenbib-many-comments.bib";
+    fs::path path =
+        fs::temp_directory_path() / ("qenbib-many-comments-" + std::to_string(getpid()) + ".bib");
     const std::size_t lines = 2'000'000;
     {
         std::string text;
