@@ -381,6 +381,23 @@ std::string parseFailure(const CLI::App* app, const CLI::Error& e) {
     return text + "Run \"" + command + " --help\" for more information.\n";
 }
 
+// `words`, taken from the command line `argv`, in the order they were given there.
+std::vector<std::string> inGivenOrder(std::vector<std::string> words, int argc,
+                                      const char* const* argv) {
+    const auto position = [&](const std::string& word) {
+        return std::find(argv, argv + argc, word) - argv;
+    };
+    std::stable_sort(words.begin(), words.end(), [&](const std::string& a, const std::string& b) {
+        return position(a) < position(b);
+    });
+    return words;
+}
+
+// The error that names `words`, given in this order (CLI11's message lists them in reverse).
+CLI::ExtrasError unexpected(const std::vector<std::string>& words) {
+    return CLI::ExtrasError(std::vector<std::string>(words.rbegin(), words.rend()));
+}
+
 int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{"orvel: loads graph plug-ins, shows what they offer, runs imports and writes\n"
                  "the graphs for other tools.",
@@ -389,9 +406,9 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
     app.failure_message(parseFailure);
     // The sub-commands hand the options they do not know, such as --plugins, to orvel itself.
     app.fallthrough();
-    // A word that names no command lands here, so that it can be named in the message.
-    std::vector<std::string> unknownCommand;
-    app.add_option("COMMAND", unknownCommand)->group("");
+    // Words that orvel and its sub-commands do not take are kept, to be named in the message:
+    // a first one that names no command, or one a sub-command does not take.
+    app.allow_extras();
     app.footer("\"orvel import --help\" shows the import's options and output formats.");
     std::vector<std::string> pluginOption;
     app.add_option(
@@ -438,20 +455,22 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
                      described("Print nothing but errors: no summary, no progress bar"));
     import->footer(importFooter());
 
+    const auto report = [&](const CLI::Error& e) { return app.exit(e, out, err) == 0 ? 0 : 2; };
     try {
         app.parse(argc, argv);
-        // Words that a sub-command does not take come up to orvel's own positional.
-        if (!unknownCommand.empty())
-            throw CLI::ExtrasError(unknownCommand);
+        if (!app.remaining().empty())
+            return report(unexpected(inGivenOrder(app.remaining(), argc, argv)));
     } catch (const CLI::ParseError& e) {
-        if (!unknownCommand.empty() && app.get_subcommands().empty()) {
-            err << "orvel: unknown command \"" << unknownCommand.front()
+        const std::vector<std::string> unknown = inGivenOrder(app.remaining(), argc, argv);
+        if (!unknown.empty() && app.get_subcommands().empty() && e.get_exit_code() != 0) {
+            if (unknown.front().starts_with("-"))
+                return report(unexpected(unknown));
+            err << "orvel: unknown command \"" << unknown.front()
                 << "\"; the commands: plugins, help, import\n"
                    "Run \"orvel --help\" for more information.\n";
             return 2;
         }
-        const int status = app.exit(e, out, err);
-        return status == 0 ? 0 : 2;
+        return report(e);
     }
 
     // Plug-ins report registration problems on the host's error stream.

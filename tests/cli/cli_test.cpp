@@ -533,6 +533,13 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             {},
             {"orvel: unknown command \"frobnicate\"; the commands: plugins, help, import\n"}},
+        CommandCase{
+            {"--bogus"}, 2, {}, {"orvel: The following argument was not expected: --bogus\n"}},
+        CommandCase{{"import", "Test Import", "in.test", "b.test", "c.test"},
+                    2,
+                    {},
+                    {"orvel: The following arguments were not expected: b.test c.test\n"}},
+        CommandCase{{"--help"}, 0, {"Usage: orvel [OPTIONS] SUBCOMMAND\n"}, {}},
         CommandCase{{"plugins", "extra"},
                     2,
                     {},
