@@ -328,6 +328,17 @@ TEST(OutputFile, WritesThroughASymbolicLinkAndKeepsTheLink) {
     // A device is written in place: nothing may replace it.
     ASSERT_TRUE(orv::exportGraph(graph, (folder / "null.svg").string(), {}, message)) << message;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // So is a pipe, named by a link that only the system can follow (as /dev/stdout is).
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(pipeEnds[1]), folder / "pipe.json");
+    ASSERT_TRUE(orv::exportGraph(graph, (folder / "pipe.json").string(), {}, message)) << message;
+    close(pipeEnds[1]);
+    char first = 0;
+    EXPECT_EQ(read(pipeEnds[0], &first, 1), 1);
+    EXPECT_EQ(first, '{');
+    close(pipeEnds[0]);
+    fs::remove(folder / "pipe.json");
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"graph.json", "null.svg", "site"}));
     EXPECT_EQ(listing(folder / "site"), std::vector<std::string>{"graph.json"});
 }

@@ -204,6 +204,9 @@ struct TemporaryFile {
 bool checkExportPath(const std::string& path, std::string& error) {
     if (findExportFormat(path, error) == nullptr)
         return false;
+    // The system follows links of its own kind, such as /dev/stdout, that name no path.
+    if (isSpecialFile(path))
+        return mayReplace(path, path, error);
     std::error_code ec;
     const fs::path destination = destinationOf(path);
     if (fs::is_symlink(fs::symlink_status(destination, ec))) {
@@ -216,8 +219,6 @@ bool checkExportPath(const std::string& path, std::string& error) {
     }
     if (!mayReplace(path, destination, error))
         return false;
-    if (isSpecialFile(destination))
-        return true;
     const fs::path folder = folderOf(destination.string());
     const fs::file_status status = fs::status(folder, ec);
     if (status.type() == fs::file_type::not_found) {
@@ -242,11 +243,11 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
     const fs::path destination = destinationOf(path);
     if (!mayReplace(path, destination, error))
         return false;
-    const bool special = isSpecialFile(destination);
+    const bool special = isSpecialFile(path);
     TemporaryFile file;
     if (special) {
         // Nothing to rename into place: the device or pipe receives the graph as it is written.
-        file.fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+        file.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (file.fd < 0) {
             error = cannotWrite(path, std::strerror(errno));
             return false;
