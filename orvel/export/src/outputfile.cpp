@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 #include <ostream>
+#include <pthread.h>
 #include <random>
 #include <streambuf>
 #include <sys/stat.h>
@@ -182,12 +183,21 @@ struct TemporaryFile {
     /// Creates the file beside `destination`; false with a message naming `shown` in `error`
     /// when it cannot.
     bool create(const fs::path& destination, const std::string& shown, std::string& error) {
+        // The ending signals wait while the file is created and its removal armed: one that
+        // came in between would leave the file behind.
+        sigset_t ending, previous;
+        sigemptyset(&ending);
+        for (int signal : kEndingSignals)
+            sigaddset(&ending, signal);
+        pthread_sigmask(SIG_BLOCK, &ending, &previous);
         fd = createFileBeside(destination.string(), path);
-        if (fd >= 0) {
+        const int createErrno = errno;
+        if (fd >= 0)
             removal.arm(path);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (fd >= 0)
             return true;
-        }
-        error = cannotCreate(shown, destination, errno);
+        error = cannotCreate(shown, destination, createErrno);
         path.clear();
         return false;
     }
