@@ -9,6 +9,7 @@
 #include "value.h"
 #include "valuescanner.h"
 
+#include <stdexcept>
 #include <string_view>
 
 namespace qenbib {
@@ -258,6 +259,9 @@ void AuthorList::readFrom(const char* value) {
 
 void detail::readAuthorsWithGrammar(AuthorList& list, const char* value) {
     list.clear();
+    // A null pointer is no value at all; it is refused as a string made from it would be.
+    if (value == nullptr)
+        throw std::logic_error("basic_string: construction from null is not valid");
     Text text;
     readTextWithGrammar(text, value, ",");
     std::string renderings;

@@ -27,6 +27,11 @@ struct ModelAccess {
 /// A split word and the cutting of words at it.
 class WordSplitter {
 public:
+    WordSplitter() = default;
+    // word_ points into text_, so a copy would point into its source.
+    WordSplitter(const WordSplitter&) = delete;
+    WordSplitter& operator=(const WordSplitter&) = delete;
+
     /// Sets the split word to the parse of `word`; an empty `word` sets none. Throws
     /// std::invalid_argument ("<word> is not a valid Text", "<word> is not a single word") when
     /// `word` is not one valid word; no split word is set then.
