@@ -531,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"import", "Test Import", "--set", "outcome=maybe"},
                     2,
                     {},
-                    {R"("maybe" is not one of its values: "graph" "fail" "throw")"}},
+                    {R"("maybe" is not one of its values: "graph", "fail", "throw")"}},
         CommandCase{{"import", "Test Import", "--set", "nodes"}, 2, {}, {"PARAM=VALUE"}},
         CommandCase{{"import", "Test Import", "--set", "colour=red"},
                     2,

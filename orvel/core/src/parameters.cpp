@@ -105,8 +105,11 @@ bool ParameterType<StringCollection>::parse(DataSet& data, const std::string& pa
     StringCollection choice(defaultValue);
     if (text != defaultValue && !choice.setCurrent(text)) {
         error = "parameter \"" + param + "\": \"" + text + "\" is not one of its values:";
-        for (const std::string& v : choice.values())
-            error += " \"" + v + "\"";
+        const char* separator = " ";
+        for (const std::string& v : choice.values()) {
+            error += separator + ("\"" + v + "\"");
+            separator = ", ";
+        }
         return false;
     }
     data.set(param, choice);
