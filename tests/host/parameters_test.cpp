@@ -149,15 +149,17 @@ TEST_P(SetFromText, AcceptsValuesOfTheTypeOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SetFromText,
-    ::testing::Values(
-        TextCase{"file::filename", " a b.bib", true, ""},
-        TextCase{"Nodes to import", "A & B", true, ""},
-        TextCase{"Nodes to import", "C", false, R"("C" is not one of its values: "A", "A & B", "B")"},
-        TextCase{"flag", "false", true, ""}, TextCase{"flag", "no", false, "true or false"},
-        TextCase{"count", "-12", true, ""}, TextCase{"count", "twelve", false, "an integer"},
-        TextCase{"size", "-1", false, "non-negative"}, TextCase{"ratio", "1e-3", true, ""},
-        TextCase{"ratio", "x", false, "number"},
-        TextCase{"absent", "1", false, "no parameter \"absent\""}));
+    ::testing::Values(TextCase{"file::filename", " a b.bib", true, ""},
+                      TextCase{"Nodes to import", "A & B", true, ""},
+                      TextCase{"Nodes to import", "C", false,
+                               R"("C" is not one of its values: "A", "A & B", "B")"},
+                      TextCase{"flag", "false", true, ""},
+                      TextCase{"flag", "no", false, "true or false"},
+                      TextCase{"count", "-12", true, ""},
+                      TextCase{"count", "twelve", false, "an integer"},
+                      TextCase{"size", "-1", false, "non-negative"},
+                      TextCase{"ratio", "1e-3", true, ""}, TextCase{"ratio", "x", false, "number"},
+                      TextCase{"absent", "1", false, "no parameter \"absent\""}));
 
 TEST(ParameterDescriptionList, ChosenCollectionValueIsCurrent) {
     orv::DataSet data;
