@@ -465,9 +465,12 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
         if (!unknown.empty() && app.get_subcommands().empty() && e.get_exit_code() != 0) {
             if (unknown.front().starts_with("-"))
                 return report(unexpected(unknown));
+            std::vector<std::string> commands;
+            for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+                commands.push_back(sub->get_name());
             err << "orvel: unknown command \"" << unknown.front()
-                << "\"; the commands: plugins, help, import\n"
-                   "Run \"orvel --help\" for more information.\n";
+                << "\"; the commands: " << joined(commands, ", ")
+                << "\nRun \"orvel --help\" for more information.\n";
             return 2;
         }
         return report(e);
