@@ -90,13 +90,7 @@ void File::readFromFile(const std::string& path, int level) {
     struct stat status;
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         throw cannotOpen(path, EISDIR);
-    // The room reserved for the entries is a guess that only spares the vector its growth:
-    // when there is no memory for it, the read goes on without.
-    try {
-        reserveEntriesFor(path);
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+    reserveEntriesFor(path);
     try {
         readBibStream(*this, input, path, level);
     } catch (...) {
@@ -129,7 +123,12 @@ void File::reserveEntriesFor(const std::string& path) {
         if (got > 0)
             before = end[-1];
     }
-    entries_.reserve(entries_.size() + count);
+    // When there is no memory for the guess, the read goes on without it.
+    try {
+        entries_.reserve(entries_.size() + count);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
 }
 
 void File::finishLastEntry() {

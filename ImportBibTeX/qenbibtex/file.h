@@ -88,7 +88,7 @@ private:
     // Gives back the room that the last entry kept for more fields.
     void finishLastEntry();
     // Makes room for the entries that a regular file at `path` seems to hold: one per '@'
-    // that starts a line.
+    // that starts a line; nothing when there is no memory for them.
     void reserveEntriesFor(const std::string& path);
 
     std::vector<std::vector<ValuePart>> preamble_;
