@@ -106,25 +106,26 @@ void File::reserveEntriesFor(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return;
-    std::ifstream input(path, std::ios::binary);
-    std::vector<char> block(1 << 20);
-    std::size_t count = 0;
-    char before = '\n'; // the character before the block
-    while (input) {
-        input.read(block.data(), static_cast<std::streamsize>(block.size()));
-        auto got = static_cast<std::size_t>(input.gcount());
-        const char* begin = block.data();
-        const char* end = begin + got;
-        for (const char* at = begin; (at = static_cast<const char*>(std::memchr(
-                                          at, '@', static_cast<std::size_t>(end - at)))) != nullptr;
-             ++at)
-            if ((at == begin ? before : at[-1]) == '\n')
-                ++count;
-        if (got > 0)
-            before = end[-1];
-    }
     // When there is no memory for the guess, the read goes on without it.
     try {
+        std::ifstream input(path, std::ios::binary);
+        std::vector<char> block(1 << 20);
+        std::size_t count = 0;
+        char before = '\n'; // the character before the block
+        while (input) {
+            input.read(block.data(), static_cast<std::streamsize>(block.size()));
+            auto got = static_cast<std::size_t>(input.gcount());
+            const char* begin = block.data();
+            const char* end = begin + got;
+            for (const char* at = begin;
+                 (at = static_cast<const char*>(
+                      std::memchr(at, '@', static_cast<std::size_t>(end - at)))) != nullptr;
+                 ++at)
+                if ((at == begin ? before : at[-1]) == '\n')
+                    ++count;
+            if (got > 0)
+                before = end[-1];
+        }
         entries_.reserve(entries_.size() + count);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
