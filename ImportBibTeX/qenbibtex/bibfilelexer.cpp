@@ -60,7 +60,9 @@ void bibfilelexer::mCOMMENT(bool createToken) {
 void bibfilelexer::mARROBAS_OR_COMMENT(bool createToken) {
     std::string::size_type begin = text.size();
     int type;
-    if (startsWith(arrobasComment, arrobasCommentLength)) {
+    // "@comment" is a comment only as a whole word: "@commentary" starts an entry.
+    if (startsWith(arrobasComment, arrobasCommentLength) &&
+        !qenbib::isNameCharacter(peek(arrobasCommentLength))) {
         mARROBASCOMMENT(false);
         type = COMMENT;
     } else if (peek() == '@') {

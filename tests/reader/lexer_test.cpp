@@ -71,8 +71,35 @@ TEST(CommandLexer, Tokens) {
         {"2001a", false, {"NUMBER 2001 1:1", "NAME a 1:5"}},
         {"@string(", false, {"STRINGDEF @string 1:1", "LPARENTHESIS ( 1:8"}},
         {"@String{", false, {"STRINGDEF @String 1:1", "LBRACE { 1:8"}},
-        {"@stringx", false, {"STRINGDEF @string 1:1", "NAME x 1:8"}},
-        {"@PREAMBLEs", false, {"PREAMBLE @PREAMBLE 1:1", "NAME s 1:10"}},
+        // The keywords are whole words; types and names take BibTeX's identifier characters
+        // and UTF-8.
+        {"@stringx", false, {"TYPE stringx 1:1"}},
+        {"@PREAMBLEs", false, {"TYPE PREAMBLEs 1:1"}},
+        {"@string ", false, {"STRINGDEF @string 1:1"}},
+        {"@FAKE-ENTRY{", false, {"TYPE FAKE-ENTRY 1:1", "LBRACE { 1:12"}},
+        {"@B\xc3\xbc"
+         "cher(",
+         false,
+         {"TYPE B\xc3\xbc"
+          "cher 1:1",
+          "LPARENTHESIS ( 1:9"}},
+        {"G\xc3\xb6ttingen a/b@c!", false, {"NAME G\xc3\xb6ttingen 1:1", "NAME a/b@c! 1:12"}},
+        // After an entry's opening delimiter comes its key, up to white space or ,{}()"#=.
+        {"@misc{ DBLP:conf/chi/SmithM20,",
+         false,
+         {"TYPE misc 1:1", "LBRACE { 1:6", "NAME DBLP:conf/chi/SmithM20 1:8", "COMA , 1:30"}},
+        {"@misc(10.1145/3313831.3376001)",
+         false,
+         {"TYPE misc 1:1", "LPARENTHESIS ( 1:6", "NAME 10.1145/3313831.3376001 1:7",
+          "RPARENTHESIS ) 1:30"}},
+        {"@misc{a%b=", false, {"TYPE misc 1:1", "LBRACE { 1:6", "NAME a%b 1:7", "EQUAL = 1:10"}},
+        // Only there: after @string, and after the key, the name rules apply again.
+        {"@string{2x",
+         false,
+         {"STRINGDEF @string 1:1", "LBRACE { 1:8", "NUMBER 2 1:9", "NAME x 1:10"}},
+        {"@misc{k 2x",
+         false,
+         {"TYPE misc 1:1", "LBRACE { 1:6", "NAME k 1:7", "NUMBER 2 1:9", "NAME x 1:10"}},
         {"a # b = 12 , )",
          false,
          {"NAME a 1:1", "POUND # 1:3", "NAME b 1:5", "EQUAL = 1:7", "NUMBER 12 1:9", "COMA , 1:12",
