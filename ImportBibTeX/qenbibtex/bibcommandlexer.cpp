@@ -155,6 +155,23 @@ void bibcommandlexer::skipBlanks() {
     }
 }
 
+// White space inside a token, left out of its text: spaces, tabs, line feeds, and carriage
+// returns before a line feed.
+void bibcommandlexer::skipWhiteSpace() {
+    for (;;) {
+        int c = peek();
+        if (c == ' ' || c == '\t' || c == '\n') {
+            skipBlanks();
+        } else if (c == '\r' && peek(1) == '\n') {
+            skip();
+            skip();
+            newline();
+        } else {
+            return;
+        }
+    }
+}
+
 // The token of the character just looked at, which is its rule's one character.
 void bibcommandlexer::oneCharacterToken(int type) {
     take();
@@ -419,11 +436,13 @@ void bibcommandlexer::mVALUE_INTERNAL(bool createToken) {
 void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
     std::string::size_type begin = text.size();
     int type;
-    // The keywords are whole words: "@strings" is an entry type.
-    if (startsWith("@string", 7) && !qenbib::isNameCharacter(peek(7))) {
+    // The keywords are whole words ("@strings" is an entry type); as in BibTeX, white space may
+    // stand between the '@' and the word.
+    std::size_t word = peek() == '@' ? 1 + blanksAt(1) : 0;
+    if (word > 0 && startsWithWord("string", 6, word)) {
         mSTRINGDEF(false);
         type = STRINGDEF;
-    } else if (startsWith("@preamble", 9) && !qenbib::isNameCharacter(peek(9))) {
+    } else if (word > 0 && startsWithWord("preamble", 8, word)) {
         mPREAMBLE(false);
         type = PREAMBLE;
     } else if (peek() == '@') {
@@ -437,13 +456,17 @@ void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
 
 void bibcommandlexer::mSTRINGDEF(bool createToken) {
     std::string::size_type begin = text.size();
-    matchWord("@string");
+    matchChar('@');
+    skipWhiteSpace();
+    matchWord("string");
     endRule(createToken, STRINGDEF, begin);
 }
 
 void bibcommandlexer::mPREAMBLE(bool createToken) {
     std::string::size_type begin = text.size();
-    matchWord("@preamble");
+    matchChar('@');
+    skipWhiteSpace();
+    matchWord("preamble");
     endRule(createToken, PREAMBLE, begin);
 }
 
@@ -452,6 +475,7 @@ void bibcommandlexer::mTYPE(bool createToken) {
     if (peek() != '@')
         mismatch('@');
     skip(); // the '@' is not part of the text
+    skipWhiteSpace();
     if (!qenbib::startsName(peek()))
         noViableAlt();
     takeName();

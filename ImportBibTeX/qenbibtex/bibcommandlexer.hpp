@@ -62,6 +62,7 @@ protected:
 private:
     void initLiterals() {}
     void skipBlanks();
+    void skipWhiteSpace();
     // Takes a name (mNAME's and mTYPE's text) into the current text.
     void takeName();
     void oneCharacterToken(int type);

@@ -111,6 +111,12 @@ protected:
     }
     /// Whether the input continues with `word` (lower case), compared case-insensitively.
     bool startsWith(const char* word, std::size_t length);
+    /// Whether the input continues, `offset` characters ahead, with the whole word `word` (lower
+    /// case, compared case-insensitively), which no name character follows.
+    bool startsWithWord(const char* word, std::size_t length, std::size_t offset);
+    /// The number of white space characters (space, tab, line feed, carriage return) that stand
+    /// `offset` characters ahead.
+    std::size_t blanksAt(std::size_t offset);
 
     /// Consumes the next character, which must not be the end of input.
     void take() {

@@ -76,6 +76,8 @@ TEST(CommandLexer, Tokens) {
         {"@stringx", false, {"TYPE stringx 1:1"}},
         {"@PREAMBLEs", false, {"TYPE PREAMBLEs 1:1"}},
         {"@string ", false, {"STRINGDEF @string 1:1"}},
+        {"@ \r\n String{", false, {"STRINGDEF @String 1:1", "LBRACE { 2:8"}},
+        {"@\tmisc\n{", false, {"TYPE misc 1:1", "LBRACE { 2:1"}},
         {"@FAKE-ENTRY{", false, {"TYPE FAKE-ENTRY 1:1", "LBRACE { 1:12"}},
         {"@B\xc3\xbc"
          "cher(",
