@@ -84,6 +84,7 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
     const output::Table table = output::makeTable(
         graph, options, {"label", "viz", "start", "end", "spells", "pid", "parents"},
         {"id", "key", "label", "weight", "start", "end", "spells", "networkx_key"});
+    output::RowProgress rows(options, table);
     const output::Picture picture = output::makePicture(graph, options.pageWidth);
     const auto* color = graph.findLocalProperty<ColorProperty>("viewColor");
     const auto* layout = graph.findLocalProperty<LayoutProperty>("viewLayout");
@@ -144,6 +145,7 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
         xml.attribute("value", size);
         xml.end();
         xml.end();
+        rows.advance();
     }
     xml.end();
 
@@ -173,6 +175,7 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
             xml.end();
         }
         xml.end();
+        rows.advance();
     }
     xml.end();
     return xml.finish(error);

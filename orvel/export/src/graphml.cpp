@@ -54,6 +54,7 @@ void writeData(output::XmlWriter& xml, const std::vector<output::Column<Row>>& c
 bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& options,
                    std::string& error) {
     const output::Table table = output::makeTable(graph, options);
+    output::RowProgress rows(options, table);
     output::XmlWriter xml(out, true);
     xml.start("graphml");
     xml.attribute("xmlns", "http://graphml.graphdrawing.org/xmlns");
@@ -71,6 +72,7 @@ bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& o
         xml.attribute("id", output::nodeId(n));
         writeData(xml, table.nodeColumns, 0, n);
         xml.end();
+        rows.advance();
     }
     for (std::size_t i = 0; i < table.links.size(); ++i) {
         const output::Link& link = table.links[i];
@@ -80,6 +82,7 @@ bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& o
         xml.attribute("target", output::nodeId(link.target));
         writeData(xml, table.edgeColumns, firstEdgeKey, link);
         xml.end();
+        rows.advance();
     }
     return xml.finish(error);
 }

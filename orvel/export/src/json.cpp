@@ -55,6 +55,7 @@ bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& opti
     if (!options.mergeParallelEdges)
         linkNames.insert("key");
     const output::Table table = output::makeTable(graph, options, {"id"}, linkNames);
+    output::RowProgress rows(options, table);
     nlohmann::ordered_json document = {{"directed", table.directed},
                                        {"multigraph", table.multigraph},
                                        {"graph",
@@ -65,6 +66,7 @@ bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& opti
         nlohmann::ordered_json member = {{"id", n.id}};
         addMembers(member, table.nodeColumns, n);
         nodes.push_back(std::move(member));
+        rows.advance();
     }
     nlohmann::ordered_json& links = document["links"] = nlohmann::ordered_json::array();
     for (const output::Link& link : table.links) {
@@ -73,6 +75,7 @@ bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& opti
             member["key"] = link.edges.front().id;
         addMembers(member, table.edgeColumns, link);
         links.push_back(std::move(member));
+        rows.advance();
     }
     try {
         out << document.dump(1) << '\n';

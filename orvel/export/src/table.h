@@ -89,6 +89,24 @@ const char* typeName(const TypeNames& names, ScalarType type, bool list);
 /// list a JSON array (valid UTF-8).
 std::string valueText(const Value& value, bool list);
 
+/// Counts the rows a writer has written and hands the count to the options' progress callback
+/// every few thousand rows and at the end.
+class RowProgress {
+public:
+    RowProgress(const ExportOptions& options, const Table& table)
+        : report_(options.progress), total_(table.nodes.size() + table.links.size()) {}
+    /// One more row written.
+    void advance() {
+        if (++done_ % 4096 == 0 || done_ == total_)
+            if (report_)
+                report_(done_, total_);
+    }
+
+private:
+    const std::function<void(std::uint64_t, std::uint64_t)>& report_;
+    std::uint64_t total_, done_ = 0;
+};
+
 /// The text of the column's default, as valueText() gives it; empty without a default. An XML
 /// format declares no empty default: networkx reads an empty <default> as the text "None".
 template <class Row> std::string defaultText(const Column<Row>& column) {

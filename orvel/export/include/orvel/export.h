@@ -4,6 +4,8 @@
 
 #include <orvel/graph.h>
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ struct ExportOptions {
     bool mergeParallelEdges = false;
     /// The width of the SVG picture in pixels; its height follows the layout's proportions.
     double pageWidth = 1600;
+    /// When set, a writer calls it now and then with how much of the file it has written:
+    /// `done` of `total` units of its choosing (the data formats count the nodes and edges
+    /// written), for a progress display. A writer that does not report leaves it uncalled.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
 // What every data format (GraphML, GEXF, JSON) writes: each property for the elements it
@@ -51,11 +57,12 @@ struct ExportOptions {
 // reads from the other two), and an element carries only a value of its own, one that differs
 // from the default. The XML formats declare no empty string default, which networkx would read
 // as the text "None": a reader takes the empty string for a value it does not find. Merged
-// edges carry every column. A property whose name the format, or networkx's reader of it, uses for itself is
-// written with the suffix "_2" (JSON: "id" of nodes, "source", "target" and, in a multigraph,
-// "key" of links; GEXF: "key", "label", "weight", "start", "end", "spells" of edges and "label",
-// "viz", "start", "end", "spells", "pid", "parents" of nodes), as is the second of two columns
-// of one name ("weight" of a merged edge, or "x" and "y" of the layout, against a property).
+// edges carry every column. A property whose name the format, or networkx's reader of it, uses for
+// itself is written with the suffix "_2" (JSON: "id" of nodes, "source", "target" and, in a
+// multigraph, "key" of links; GEXF: "key", "label", "weight", "start", "end", "spells" of edges and
+// "label", "viz", "start", "end", "spells", "pid", "parents" of nodes), as is the second of two
+// columns of one name ("weight" of a merged edge, or "x" and "y" of the layout, against a
+// property).
 
 /// An exporter writes `graph` to `out`. It returns false, with a message in `error`, when the
 /// graph cannot be written; it never stops on a value's text: every text is written as valid
@@ -97,9 +104,9 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
                  std::string& error);
 
 /// GraphML: each property as a key of its own type (int, boolean, double, string) for the
-/// elements it describes, with its default; a colour as "#rrggbb" text, "#rrggbbaa" when its alpha is not 255;
-/// "viewLayout" as the doubles "x" and "y" (and "z" when a node has one); vectors, sizes and
-/// other coordinates as a string holding a JSON array.
+/// elements it describes, with its default; a colour as "#rrggbb" text, "#rrggbbaa" when its alpha
+/// is not 255; "viewLayout" as the doubles "x" and "y" (and "z" when a node has one); vectors,
+/// sizes and other coordinates as a string holding a JSON array.
 bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& options,
                    std::string& error);
 
