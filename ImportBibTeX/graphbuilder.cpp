@@ -109,13 +109,16 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode)
         shape->setAllNodeValue(nodeShape);
 }
 
-void GraphBuilder::build(const qenbib::File& file) {
+void GraphBuilder::build(const qenbib::File& file,
+                         const std::function<void(std::size_t, std::size_t)>& progress) {
     const auto& entries = file.entries();
     const std::vector<bool> repeated = repeatedKeys(entries);
     if (withPublicationNodes_)
         graph_.addNodes(static_cast<unsigned>(entries.size()), publications_);
     std::size_t imported = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (progress && i % 1000 == 0)
+            progress(i, entries.size());
         if (repeated[i])
             continue;
         orv::node publication;
@@ -126,6 +129,8 @@ void GraphBuilder::build(const qenbib::File& file) {
         buildEntry(entries[i], publication);
         ++imported;
     }
+    if (progress)
+        progress(entries.size(), entries.size());
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
