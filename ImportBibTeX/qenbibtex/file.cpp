@@ -14,14 +14,19 @@
 
 namespace qenbib {
 
-FileEntry::FileEntry(const Entry& entry, const File* file) : Entry(entry), file(file) {}
+// An entry bound by hand sees all of its File's definitions, whatever it saw before.
+FileEntry::FileEntry(const Entry& entry, const File* file) : Entry(entry), file(file) {
+    fileDefinitions_ = UINT32_MAX;
+}
 
-FileEntry::FileEntry(Entry&& entry, const File* file) : Entry(std::move(entry)), file(file) {}
+FileEntry::FileEntry(Entry&& entry, const File* file) : Entry(std::move(entry)), file(file) {
+    fileDefinitions_ = UINT32_MAX;
+}
 
 FileEntry::~FileEntry() = default;
 
 std::string FileEntry::valueOf(const std::string& name) const {
-    const std::string* text = file->findMacro(name, definitions_);
+    const std::string* text = file->findMacro(name, fileDefinitions_);
     return text != nullptr ? *text : std::string();
 }
 
@@ -37,7 +42,7 @@ Entry* File::addEntry(Entry&& entry) {
 Entry* File::append(FileEntry&& entry) {
     if (!entries_.empty())
         entries_.back().fields_.shrinkToFit();
-    entry.definitions_ = definitions_;
+    entry.fileDefinitions_ = definitions_;
     seenDefinitions_ = definitions_;
     entries_.push_back(std::move(entry));
     if (entries_.size() > 1)

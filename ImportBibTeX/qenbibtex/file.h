@@ -37,11 +37,6 @@ public:
     std::string valueOf(const std::string& name) const override;
 
     const File* file = nullptr;
-
-private:
-    friend class File;
-    // How many macro definitions of `file` the entry sees: those made before it was added.
-    std::uint32_t definitions_ = UINT32_MAX;
 };
 
 /// One parsed .bib file. It owns everything it holds; its entries point back to it, so a File
