@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -351,6 +352,16 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     return status;
 }
 
+// The check of an option that takes a positive number: empty when `text` is one, else the
+// message.
+std::string positiveNumber(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (!text.empty() && *end == '\0' && std::isfinite(value) && value > 0)
+        return {};
+    return "expects a positive number, got \"" + text + "\"";
+}
+
 // Option descriptions start at column 30 of the help; wrapped at this width they fit 80 columns.
 constexpr std::size_t kHelpWidth = 48;
 
@@ -502,7 +513,7 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
                      described("The resolution of --communities: above 1 more and smaller "
                                "communities, below 1 fewer and larger ones (default 1)"))
         ->type_name("R")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Validator(positiveNumber, ""))
         ->needs(communities);
     import->add_flag(
         "--properties", request.properties,
