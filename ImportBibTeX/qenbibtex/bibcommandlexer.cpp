@@ -58,17 +58,10 @@ const char* const warnQuoteMessage =
 } // namespace
 
 void bibcommandlexer::lex() {
-    // Only the token right after an entry's opening delimiter can be its key.
-    bool keyNext = keyNext_;
-    keyNext_ = false;
     try {
         for (;;) {
             startToken();
             int c = peek();
-            if (keyNext && isKeyCharacter(c)) {
-                mKEY(true);
-                return;
-            }
             switch (c) {
             case ' ':
             case '\t':
@@ -85,7 +78,7 @@ void bibcommandlexer::lex() {
                 oneCharacterToken(POUND);
                 break;
             case '(':
-                keyNext_ = lastTokenType() == TYPE;
+                entryOpened_ = lastTokenType() == TYPE;
                 oneCharacterToken(LPARENTHESIS);
                 break;
             case ')':
@@ -98,17 +91,24 @@ void bibcommandlexer::lex() {
                 oneCharacterToken(EQUAL);
                 break;
             case '@':
-                mSTRINGDEF_OR_PREAMBLE_OR_TYPE(true);
+                if (atKey())
+                    mKEY(true);
+                else
+                    mSTRINGDEF_OR_PREAMBLE_OR_TYPE(true);
                 break;
             case '{':
-                keyNext_ = lastTokenType() == TYPE && !braceStartsValue;
+                entryOpened_ = lastTokenType() == TYPE && !braceStartsValue;
                 mLBRACE_OR_VALUE(true);
                 break;
             case '}':
                 mRBRACE(true);
                 break;
             default:
-                if (isDigit(c))
+                // A key starts with any character but white space and the delimiters, which
+                // have cases of their own ('@' too).
+                if (atKey() && isKeyCharacter(c))
+                    mKEY(true);
+                else if (isDigit(c))
                     mNUMBER(true);
                 else if (qenbib::startsName(c))
                     mNAME(true);

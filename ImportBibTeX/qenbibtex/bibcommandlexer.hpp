@@ -83,6 +83,11 @@ private:
     // at brace depth 0 is checked. Otherwise the backslash must start a line continuation.
     void escapeOrContinuation(bool checkQuote);
 
-    // Set by the '{' or '(' token after a TYPE: the next token is the entry's key.
-    bool keyNext_ = false;
+    // Whether the last '{' or '(' token followed a TYPE: it opened an entry.
+    bool entryOpened_ = false;
+    // Whether the next token is an entry's key: the one right after the delimiter that opened
+    // the entry.
+    bool atKey() const {
+        return entryOpened_ && (lastTokenType() == LBRACE || lastTokenType() == LPARENTHESIS);
+    }
 };
