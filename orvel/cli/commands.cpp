@@ -336,10 +336,13 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
 
     orv::ExportOptions options;
     options.mergeParallelEdges = request.mergeEdges;
+    options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+        progress.progressCount(done, total);
+    };
     int status = 0;
     for (const std::string& path : outputs) {
         std::string message;
-        progress.showStatus("Writing " + path + " ...");
+        progress.setPhase({"Writing " + path});
         const bool written = orv::exportGraph(graph, path, options, message);
         progress.finish();
         if (!written) {
