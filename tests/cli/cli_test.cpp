@@ -961,6 +961,20 @@ TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     EXPECT_NE(screen->find("Wrote " + svg), std::string::npos);
 }
 
+TEST(BibTeXCommand, ShowsTheCommunitiesPhaseAfterTheLayout) {
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX '" + kExample + "' --communities");
+    if (!screen)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    const std::size_t layout = screen->find("\rLaying out  [");
+    const std::size_t communities = screen->find("\rFinding the communities  [");
+    const std::size_t summary = screen->find("Authors:");
+    ASSERT_NE(communities, std::string::npos) << *screen;
+    EXPECT_LT(layout, communities);
+    EXPECT_LT(communities, summary);
+    EXPECT_EQ(screen->substr(summary - 4, 4), "\r\033[K");
+}
+
 TEST(BibTeXCommand, QuietOnATerminalDrawsNothing) {
     const std::string svg = (freshFolder() / "g.svg").string();
     const std::optional<std::string> screen =
