@@ -1,5 +1,5 @@
 // The summary of an imported graph: authors, publications, edges, years, the most connected
-// authors and the laboratory members; and the table of its properties.
+// authors, the largest communities and the laboratory members; and the table of its properties.
 #include "summary.h"
 
 #include "table.h"
