@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "  2       2           Cy Dal\n"
                                   "  0       0           Di Fox\n"
                                   "\n"
-                                  "Largest communities (2 in all):\n"
+                                  "Largest communities (2 in all, 1 with more than one author):\n"
                                   "  community  size  most connected authors\n"
                                   "  0          2     Ann Lee, Bo Ray\n"
                                   "  1          1     Cy Dal\n"
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Edges:         3\n"
                                   "Years:         none given\n"
                                   "\n"
-                                  "Largest communities (2 in all):\n"
+                                  "Largest communities (2 in all, 1 with more than one node):\n"
                                   "  community  size  most connected\n"
                                   "  0          2     Ray2003, Lee2001\n"
                                   "  1          1     Dal2005\n"},
