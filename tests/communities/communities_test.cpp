@@ -159,6 +159,26 @@ TEST(Communities, ConnectorsClusterTheirNeighboursAsTheirCoauthorGraph) {
     EXPECT_EQ(through.community[7], through.communityCount - 1);
 }
 
+// Authors 0 .. 5 on a ring: three direct edges between 1-2, 3-4 and 5-0, and two shared
+// publications (connectors 6 .. 11) for each of 0-1, 2-3 and 4-5. A publication weighs as one
+// direct edge, so the direct pairs, three to two, hold together.
+TEST(Communities, AConnectorWeighsAsMuchAsADirectEdge) {
+    Edges edges;
+    for (std::uint32_t a = 1; a < 6; a += 2)
+        edges.insert(edges.end(), 3, {a, (a + 1) % 6});
+    std::vector<bool> marks(12, false);
+    for (std::uint32_t p = 6; p < 12; ++p) {
+        const std::uint32_t a = 2 * ((p - 6) / 2);
+        edges.insert(edges.end(), {{a, p}, {p, a + 1}});
+        marks[p] = true;
+    }
+    const std::unique_ptr<bool[]> connectors(new bool[12]);
+    std::copy(marks.begin(), marks.end(), connectors.get());
+    const Communities found =
+        leiden::communities({12, edges, {}, {connectors.get(), 12}}).community;
+    EXPECT_EQ(Communities(found.begin(), found.begin() + 6), (Communities{0, 1, 1, 2, 2, 0}));
+}
+
 TEST(Communities, AStoppedRunStillGivesEveryNodeACommunity) {
     std::mt19937 random(3);
     const Edges edges = plantedGroups(random);
