@@ -749,9 +749,23 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"Authors:       23\n", "  viewLayout         layout  0      0\n"},
                     {}},
+        CommandCase{{"import", "BibTeX", kExample, "--no-layout", "--communities"},
+                    0,
+                    {"\nLargest communities (4 in all):\n"
+                     "  community  size  most connected authors\n"
+                     "  0          7     Wei Zhang, Priya Raman, Kenji Watanabe\n"},
+                    {}},
         // Bad use: each gives one clear message and a non-zero status.
         CommandCase{
             {"import", "Nope", kExample}, 1, {}, {"no plug-in named \"Nope\"", "\"BibTeX\""}},
+        CommandCase{{"import", "BibTeX", kExample, "--resolution", "2"},
+                    2,
+                    {},
+                    {"orvel: --resolution requires --communities\n"}},
+        CommandCase{{"import", "BibTeX", kExample, "--communities", "--resolution", "0"},
+                    2,
+                    {},
+                    {"orvel: --resolution: expects a positive number, got \"0\"\n"}},
         CommandCase{{"import", "BibTeX", kExample, "--set", "Nodes=Authors"},
                     2,
                     {},
@@ -796,6 +810,17 @@ TEST(BibTeXCommand, AMissingLayoutPluginIsNamed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "orvel: import \"BibTeX\" failed: no algorithm named \"FM^3 (OGDF)\" is loaded\n");
+}
+
+TEST(BibTeXCommand, AMissingCommunitiesPluginIsNamed) {
+    const fs::path plugins = freshFolder() / "plugins";
+    fs::create_directory(plugins);
+    for (const fs::path library : {IMPORT_PLUGIN, LAYOUT_PLUGIN})
+        fs::create_symlink(library, plugins / library.filename());
+    const Outcome run = runOrvel({"--plugins", plugins.string(), "import", "BibTeX", kExample,
+                                  "--no-layout", "--communities"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvel: no algorithm named \"Leiden communities\" is loaded\n");
 }
 
 TEST(BibTeXCommand, AnUnreadableInputIsNamed) {
@@ -910,8 +935,8 @@ std::optional<std::string> onATerminal(const std::string& arguments) {
 TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     const fs::path folder = freshFolder();
     const std::string svg = (folder / "g.svg").string(), json = (folder / "g.json").string();
-    const std::optional<std::string> screen =
-        onATerminal("import BibTeX '" + kExample + "' -o '" + svg + "' -o '" + json + "'");
+    const std::optional<std::string> screen = onATerminal(
+        "import BibTeX '" + kExample + "' --communities -o '" + svg + "' -o '" + json + "'");
     if (!screen)
         GTEST_SKIP() << "no script command to run orvel on a terminal";
     // Each phase in turn, its label first, redrawn in place over the one before; a long path
@@ -919,7 +944,7 @@ TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     std::size_t at = 0;
     for (const std::string& label : std::vector<std::string>{
              "\rReading laboratory.bib  [", "\rBuilding the graph  [", "\rLaying out  [",
-             "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
+             "\rFinding communities", "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
         const std::size_t found = screen->find(label, at);
         ASSERT_NE(found, std::string::npos)
             << "no \"" << label.substr(1) << "\" after " << at << " in:\n"

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -321,9 +322,80 @@ TEST(Progress, TheImportNamesEachPhaseWithWhatItCounts) {
         EXPECT_EQ(building.phase.items, "entries");
         EXPECT_EQ(building.done, 7u); // a repeated key counts as an entry read
         EXPECT_EQ(building.total, 7u);
-        if (layout)
+        if (layout) {
             EXPECT_EQ(progress.phases[2].phase.label, "Laying out");
+        }
     }
+}
+
+// --- BibTeX's rules ---------------------------------------------------------------------------
+
+// The publication node of each key, in mode "Authors & Publications".
+std::map<std::string, orv::node> publicationsByKey(const orv::Graph& graph) {
+    std::map<std::string, orv::node> byKey;
+    const orv::PropertyInterface* key = graph.getProperty("key");
+    for (orv::node n : graph.nodes())
+        if (!key->getNodeStringValue(n).empty())
+            byKey[key->getNodeStringValue(n)] = n;
+    return byKey;
+}
+
+TEST(Rules, AndMonthsDatesAndNumberFields) {
+    const Outcome outcome = importFile(dataDir + "/rules.bib", 1);
+    const orv::Graph& graph = *outcome.graph;
+    const auto byKey = publicationsByKey(graph);
+    ASSERT_EQ(byKey.size(), 6u);
+    EXPECT_EQ(outcome.errorStream, "");
+
+    // A field is an integer property only when it is a bare number in every entry.
+    const struct {
+        const char* property;
+        const char* type;
+    } types[] = {{"volume", "string"},
+                 {"pages", "string"},
+                 {"number", "int"},
+                 {"month", "string"},
+                 {"date", "string"}};
+    for (const auto& t : types)
+        EXPECT_EQ(graph.getProperty(t.property)->getTypename(), t.type) << t.property;
+
+    const struct {
+        const char* key;
+        const char* property;
+        const char* value;
+    } values[] = {
+        {"upper", "authors", R"(("A. One","B. Two","C. Three"))"},
+        {"braced", "authors", R"((" {Barnes and Noble}","D. Four"))"},
+        {"range", "authors", R"(("Anderson Band"))"},
+        {"upper", "volume", "3"},
+        {"braced", "volume", "3A"},
+        {"upper", "pages", "5"},
+        {"braced", "pages", "112--120"},
+        {"range", "number", "9"},
+        // the year, from the date without a year field
+        {"upper", "year", "2001"},
+        {"braced", "year", "2020"},
+        {"range", "year", "2020"},
+        {"garbage", "year", "0"},
+        {"both", "year", "1999"},
+        // the months, predefined in any letter case, replaced by the file's own
+        {"upper", "month", "March"},
+        {"braced", "month", "March~1"},
+        {"range", "month", "December"},
+        {"later", "month", "Dec."},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(std::string(v.key) + " " + v.property);
+        ASSERT_EQ(byKey.count(v.key), 1u);
+        EXPECT_EQ(graph.getProperty(v.property)->getNodeStringValue(byKey.at(v.key)), v.value);
+    }
+}
+
+// The months give no warning on the way.
+TEST(Rules, PredefinedMonthsGiveNoWarning) {
+    testing::internal::CaptureStdout();
+    importFile(dataDir + "/rules.bib", 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 // --- failures ----------------------------------------------------------------------------------

@@ -324,3 +324,21 @@ TEST(Reader, SecondReadAddsToTheFile) {
     for (const qenbib::FileEntry& entry : file.entries())
         EXPECT_EQ(entry.file, &file);
 }
+
+// A macro defined through a long chain of others is expanded as each definition is read, so a
+// chain costs linear time and the field holds the text at its end.
+TEST(Reader, LongMacroChainExpands) {
+    const int length = 100'000;
+    std::string text = "@string{a0 = \"x\"}\n";
+    for (int i = 1; i < length; ++i)
+        text += "@string{a" + std::to_string(i) + " = a" + std::to_string(i - 1) +
+                (i % 1000 == 0 ? " # \"y\"" : "") + "}\n";
+    text += "@misc{k, title = a" + std::to_string(length - 1) + " # \"z\"}\n";
+    std::istringstream stream(text);
+    File file;
+    qenbib::readBibStream(file, stream, "chain.bib", 0);
+    ASSERT_EQ(file.entries().size(), 1u);
+    qenbib::FileEntry entry = file.entries()[0];
+    EXPECT_EQ(entry.field("title").value(), "x" + std::string(length / 1000 - 1, 'y') + "z");
+    EXPECT_EQ(file.strings().size(), std::size_t(length));
+}
