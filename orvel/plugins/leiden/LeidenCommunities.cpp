@@ -128,6 +128,10 @@ public:
             fail("The communities were cancelled.");
             return false;
         }
+        // -1, no community, is the default, so that every node given a community holds it as a
+        // value of its own and the exports write it on every node (readers such as networkx do
+        // not fill in a declared default).
+        result->setAllNodeValue(-1);
         for (std::size_t i = 0; i < nodes.size(); ++i)
             result->setNodeValue(nodes[i], static_cast<int>(found.community[i]));
         return true;
