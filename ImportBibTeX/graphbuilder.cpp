@@ -138,7 +138,8 @@ void GraphBuilder::findNumberFields(const std::vector<qenbib::FileEntry>& entrie
     }
 }
 
-void GraphBuilder::build(const qenbib::File& file) {
+void GraphBuilder::build(const qenbib::File& file,
+                         const std::function<void(std::size_t, std::size_t)>& progress) {
     const auto& entries = file.entries();
     const std::vector<bool> repeated = repeatedKeys(entries);
     if (withPublicationNodes_) {
@@ -147,6 +148,8 @@ void GraphBuilder::build(const qenbib::File& file) {
     }
     std::size_t imported = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (progress && i % 1000 == 0)
+            progress(i, entries.size());
         if (repeated[i])
             continue;
         orv::node publication;
@@ -157,6 +160,8 @@ void GraphBuilder::build(const qenbib::File& file) {
         buildEntry(entries[i], publication);
         ++imported;
     }
+    if (progress)
+        progress(entries.size(), entries.size());
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {

@@ -11,6 +11,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ public:
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
     /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
     /// the author field (no file name, column 0) and naming the entry; what was built stays.
-    void build(const qenbib::File& file);
+    /// When `progress` is set, it is called every thousand entries and at the end with the
+    /// entries done and their number.
+    void build(const qenbib::File& file,
+               const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
     /// Removes the publication nodes that no entry used (those of skipped duplicates, and of
     /// entries not reached when build() stopped early), then the laboratory properties that no

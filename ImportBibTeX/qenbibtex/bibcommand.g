@@ -91,10 +91,17 @@ parse
 entry
 { std::string k; }
     : t:TYPE
-      ( LPARENTHESIS k=key COMA { setBraceStartsValue(true); beginEntry(t, k); } fields RPARENTHESIS
-      | LBRACE k=key COMA { setBraceStartsValue(true); beginEntry(t, k); } fields RBRACE
+      ( LPARENTHESIS k=key entryBody[t, k] RPARENTHESIS
+      | LBRACE k=key entryBody[t, k] RBRACE
       )
       { endEntry(); }
+    ;
+
+// After the key, a comma and the fields, or the comma alone, or nothing: "@index{mineral}"
+// is an entry without fields.
+entryBody[const antlr::RefToken& type, const std::string& k]
+    : COMA { setBraceStartsValue(true); beginEntry(type, k); } ( fields )?
+    | { beginEntry(type, k); }
     ;
 
 stringdef

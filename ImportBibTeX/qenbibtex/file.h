@@ -8,14 +8,19 @@
 #include "entry.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qenbib {
 
 class File;
+
+/// Called while a file is read, once per block of input (64 kB), with the bytes read so far.
+using ReadProgress = std::function<void(std::uint64_t bytesRead)>;
 
 /// An entry stored in a File: its macro references expand against that File.
 class FileEntry : public Entry {
@@ -53,6 +58,12 @@ public:
     /// nothing else, for a path that cannot be opened (adding nothing), a read error, or a syntax
     /// error; what was read before the error stays in the File.
     void readFromFile(const std::string& path, int level);
+
+    /// Has the reads that follow call `progress` once per block of input read, for a progress
+    /// display; an empty function calls nothing. It is called between blocks, never per
+    /// character, so that reading is as fast with it as without.
+    void setReadProgress(ReadProgress progress) { readProgress_ = std::move(progress); }
+    const ReadProgress& readProgress() const { return readProgress_; }
 
     const std::vector<FileEntry>& entries() const { return entries_; }
     /// Appends a copy of `entry` bound to this File; the pointer is valid until the next
@@ -133,6 +144,7 @@ private:
     std::uint32_t definitions_ = 0;     // definitions made so far
     std::uint32_t seenDefinitions_ = 0; // those that the last added entry sees
     std::string comment_;
+    ReadProgress readProgress_;
 };
 
 } // namespace qenbib

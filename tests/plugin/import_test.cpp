@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -469,3 +470,53 @@ TEST(Failures, GraphThatCannotTakeTheImport) {
 }
 
 } // namespace
+
+// --- samples of the services users take bibliographies from ------------------------------------
+
+// services/ holds one small bibliography per service, written in that service's own export
+// format (its keys, entry types, fields, escapes and quirks). Each must import, in every mode,
+// without a parsing error and with every entry: all of them as publications, and those with
+// co-authors as the edges of mode "Authors".
+TEST(Services, EverySampleImportsEveryEntry) {
+    const struct {
+        const char* file;
+        std::size_t entries;
+        std::size_t withCoAuthors;
+    } samples[] = {
+        {"acm.bib", 4, 3},           {"arxiv.bib", 4, 3},          {"crossref.bib", 4, 3},
+        {"dblp.bib", 5, 3},          {"google-scholar.bib", 5, 3}, {"ieee-xplore.bib", 4, 3},
+        {"inspire-hep.bib", 4, 2},   {"jabref.bib", 4, 3},         {"mendeley.bib", 4, 3},
+        {"scopus.bib", 3, 2},        {"web-of-science.bib", 3, 3}, {"zotero-biblatex.bib", 5, 4},
+        {"zotero-bibtex.bib", 4, 3},
+    };
+    std::set<std::string> listed;
+    for (const auto& sample : samples) {
+        listed.insert(sample.file);
+        const std::string path = dataDir + "/services/" + sample.file;
+        for (unsigned mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(sample.file) + " in mode " + std::to_string(mode));
+            const Outcome outcome = importFile(path, mode);
+            EXPECT_EQ(outcome.errorStream.find("BibTeX file parsing error"), std::string::npos)
+                << outcome.errorStream;
+            const orv::Graph& graph = *outcome.graph;
+            const orv::PropertyInterface* key = graph.getProperty("key");
+            ASSERT_NE(key, nullptr);
+            std::set<std::string> keys;
+            if (mode == 0) {
+                for (orv::edge e : graph.edges())
+                    keys.insert(key->getEdgeStringValue(e));
+            } else {
+                for (orv::node n : graph.nodes())
+                    if (std::string k = key->getNodeStringValue(n); !k.empty())
+                        keys.insert(k);
+            }
+            EXPECT_EQ(keys.size(), mode == 0 ? sample.withCoAuthors : sample.entries);
+        }
+    }
+    // A sample added to the folder is listed here too.
+    std::set<std::string> present;
+    for (const auto& item : fs::directory_iterator(dataDir + "/services"))
+        if (item.path().extension() == ".bib")
+            present.insert(item.path().filename().string());
+    EXPECT_EQ(present, listed);
+}

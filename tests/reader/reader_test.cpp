@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <streambuf>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using qenbib::File;
@@ -226,6 +229,28 @@ TEST(Reader, ConstructsAcrossBlockEnds) {
         const std::string padding(block - text.size() - 4 + shift, ' ');
         EXPECT_EQ(dumpOf(padding + text, padding), expected);
     }
+}
+
+// A read reports the bytes read once per block of 64 kB, never per character, up to the whole
+// input, and reads the same as without a report.
+TEST(Reader, ReportsTheBytesReadOncePerBlock) {
+    std::string text;
+    for (int i = 0; text.size() < 300'000; ++i)
+        text += "@misc{k" + std::to_string(i) + ", title = {Entry number " + std::to_string(i) +
+                "}, year = 2001}\n";
+    auto read = [&text](File& file) {
+        std::istringstream stream(text);
+        qenbib::readBibStream(file, stream, "in.bib", 0);
+        return dumpFile(file);
+    };
+    File plain, reported;
+    std::vector<std::uint64_t> reports;
+    reported.setReadProgress([&reports](std::uint64_t bytes) { reports.push_back(bytes); });
+    EXPECT_EQ(read(reported), read(plain));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LE(reports.size(), text.size() / (1 << 16) + 1);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), text.size());
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
