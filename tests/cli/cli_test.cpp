@@ -285,9 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OutputCheck,
     ::testing::Values(
         OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
-        OutputCheckCase{"graph.png", "unknown output format \".png\" of \"" /* path */},
+        OutputCheckCase{"graph.pdf", "unknown output format \".pdf\" of \"" /* path */},
         OutputCheckCase{"graph", "has no extension"},
-        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .svg"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .png, .svg"},
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
@@ -669,11 +669,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Cannot open file " + kExampleFolder + ": Is a directory\n"}},
         CommandCase{{"import", "BibTeX"}, 1, {}, {"failed: Filename is empty.\n"}},
         // Output files are checked before the import: the missing input is not reached.
-        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.png"},
+        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.pdf"},
                     2,
                     {},
-                    {"orvel: unknown output format \".png\" of \"graph.png\"; known: .gexf, "
-                     ".graphml, .json, .svg\n"}},
+                    {"orvel: unknown output format \".pdf\" of \"graph.pdf\"; known: .gexf, "
+                     ".graphml, .json, .png, .svg\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
                     1,
                     {},

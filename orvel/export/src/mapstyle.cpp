@@ -16,6 +16,8 @@ namespace {
 
 // One square pixel-cell of the page per drawn edge: 64 square pixels.
 constexpr double kPixelsPerEdge = 64;
+// The narrowest map, pixels.
+constexpr double kMinWidth = 480;
 // Nearest space between two labels, pixels.
 constexpr double kLabelGap = 1;
 
@@ -307,6 +309,9 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         } else if (key && !key->getNodeValue(n).empty()) {
             weightOf[n.id] = 1;
             sourceOf[n.id] = ByNeighbours;
+        } else if (publications) {
+            weightOf[n.id] = 1;
+            sourceOf[n.id] = ByPublications;
         } else if (keyNeighbours[n.id] > 0) {
             weightOf[n.id] = keyNeighbours[n.id];
             sourceOf[n.id] = ByNeighbours;
@@ -334,6 +339,9 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         map.nodes.push_back(std::move(m));
     }
     legend.shownNodes = map.nodes.size();
+    if (name && !std::any_of(all.begin(), all.end(),
+                             [&](node n) { return key && !key->getNodeValue(n).empty(); }))
+        legend.nodeNoun = "authors";
     const std::size_t count = map.nodes.size();
     map.width = width;
     map.height = maxHeight;
@@ -405,9 +413,12 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     if (spanY > 0)
         scale = scale > 0 ? std::min(scale, (maxHeight - 2 * margin) / spanY)
                           : (maxHeight - 2 * margin) / spanY;
+    // A layout higher than wide leaves the page narrower, and one wider than high lower.
     const double usedHeight = std::max(spanY * scale + 2 * margin, std::min(maxHeight, 160.0));
     map.height = std::min(maxHeight, usedHeight);
-    const double offsetX = (width - spanX * scale) / 2, offsetY = (map.height - spanY * scale) / 2;
+    map.width = std::min(width, std::max(spanX * scale + 2 * margin, std::min(width, kMinWidth)));
+    const double offsetX = (map.width - spanX * scale) / 2,
+                 offsetY = (map.height - spanY * scale) / 2;
     for (std::size_t i = 0; i < count; ++i) {
         map.nodes[i].x = offsetX + (xs[i] - *minXAt) * scale;
         map.nodes[i].y = offsetY + (ys[i] - *minYAt) * scale;
@@ -509,7 +520,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     // Fewer, stronger lines on a small map; many thin, faint ones on a large map.
     const double density = std::sqrt(300.0 / double(std::max<std::size_t>(edges.size(), 1)));
     const double baseWidth = std::clamp(1.2 * density, 0.3, 1.2);
-    const double baseOpacity = std::clamp(0.45 * density, 0.1, 0.45);
+    const double baseOpacity = std::clamp(0.6 * density, 0.15, 0.5);
     for (MapEdge& e : edges) {
         const double t =
             strongest > 1 ? std::log(double(e.weight)) / std::log(double(strongest)) : 0;

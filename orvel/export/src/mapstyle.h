@@ -4,10 +4,10 @@
 // format; an exporter reads a Map and draws it.
 //
 // The rules, for a graph with a "viewLayout":
-// - Weight of a node: its integer "publications" when the graph has that property and the node
-//   a positive value; otherwise, when the graph tells publications apart (nodes with a non-empty
-//   string "key"), a publication weighs 1 and another node the number of its distinct
-//   neighbours that are publications; otherwise (or when that gives 0) its degree. At least 1.
+// - Weight of a node: a publication (a node with a non-empty string "key") weighs 1; another
+//   node its integer "publications" when the graph has that property (at least 1); otherwise,
+//   when the graph has publication nodes, the number of its distinct neighbours that are
+//   publications; otherwise (or when that gives 0) its degree, at least 1.
 // - Shown: every node, except (by default, and only when the graph has edges) the nodes without
 //   any neighbour other than themselves, which the legend counts.
 // - Size: a circle whose area is proportional to the weight, with a readable minimum radius;
@@ -31,6 +31,7 @@
 #pragma once
 
 #include <orvel/color.h>
+#include <orvel/export.h>
 #include <orvel/graph.h>
 
 #include <cstddef>
@@ -39,13 +40,9 @@
 
 namespace orv::output {
 
-/// What the fill colour of the nodes means.
-enum class ColorBy {
-    Automatic, ///< Community when the graph has "community", else Own
-    Community, ///< the node's "community" (Own when the graph has none)
-    Own,       ///< the node's own "viewColor"
-    Year,      ///< the mean year of the node's publications
-};
+/// What the fill colour of the nodes means: Automatic (Community when the graph has
+/// "community", else Own), Community, Own ("viewColor") or Year (mean year).
+using ColorBy = MapColorBy;
 
 /// How a map is made.
 struct MapOptions {
@@ -122,6 +119,9 @@ struct LegendCommunity {
 
 struct Legend {
     ColorBy colorBy = ColorBy::Own; ///< what the colours mean (never Automatic)
+    /// What the nodes are: "authors" when the graph names its nodes ("name") and has no
+    /// publication nodes (none with a "key"), else "nodes".
+    std::string nodeNoun = "nodes";
     /// The size's meaning: "publications", "publication neighbours" or "degree" (as most nodes
     /// got their weight), and the smallest and largest weight shown with their radius.
     std::string sizeMeaning;
