@@ -145,6 +145,11 @@ TEST(MapRules, ColoursByCommunityOwnColourAndYear) {
     EXPECT_EQ(byCommunity.legend.communities.size(), orv::output::kCommunityColors);
     EXPECT_EQ(byCommunity.legend.otherCommunities, 3u); // 12 to 14; 15 is isolated
     EXPECT_EQ(byCommunity.legend.communities[0].largest, "Author 0");
+    community->setNodeValue(star.nodes[0], -1); // in no community
+    const Map withNone = makeMap(star.graph, {});
+    EXPECT_EQ(star.find(withNone, 0)->fill, orv::output::otherColor());
+    EXPECT_EQ(withNone.legend.noCommunityNodes, 1u);
+    EXPECT_EQ(withNone.legend.communities.size(), orv::output::kCommunityColors - 1);
 
     MapOptions own;
     own.colorBy = ColorBy::Own;

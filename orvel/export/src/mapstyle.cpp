@@ -429,13 +429,17 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         std::unordered_map<int, LegendCommunity> groups;
         for (std::size_t i : map.byRank) {
             const MapNode& m = map.nodes[i];
+            if (m.community < 0) {
+                ++legend.noCommunityNodes;
+                continue;
+            }
             auto [it, added] = groups.try_emplace(m.community);
             if (added)
                 it->second = {m.community, 0, communityColor(m.community), m.label};
             ++it->second.size;
         }
         for (auto& [c, group] : groups) {
-            if (c >= 0 && static_cast<std::size_t>(c) < kCommunityColors) {
+            if (static_cast<std::size_t>(c) < kCommunityColors) {
                 legend.communities.push_back(group);
             } else {
                 ++legend.otherCommunities;

@@ -14,7 +14,8 @@
 //   the largest radius follows the density of the page.
 // - Importance rank: by weight, then degree, then creation order; 0 is the most important.
 // - Fill: by the integer "community" (0 = largest) when present and colouring by community: the
-//   first kCommunityColors communities get the qualitative palette, the rest grey; by mean year
+//   first kCommunityColors communities get the qualitative palette, the rest and the nodes in
+//   none (-1) grey; by mean year
 //   with ColorBy::Year (a sequential palette over the legend's year scale; grey without a
 //   year); otherwise the node's own "viewColor" when it has a value of its own (not the
 //   property's default), else a neutral blue-grey.
@@ -130,6 +131,8 @@ struct Legend {
     /// With colouring by community: the coloured ones, largest first, and the rest.
     std::vector<LegendCommunity> communities;
     unsigned otherCommunities = 0, otherCommunityNodes = 0;
+    /// Shown nodes whose "community" is negative (in none), drawn grey.
+    std::size_t noCommunityNodes = 0;
     /// With colouring by year: the scale's ends (yearColor(0) and yearColor(1)).
     int firstYear = 0, lastYear = 0;
     std::size_t memberNodes = 0; ///< shown nodes with the ring

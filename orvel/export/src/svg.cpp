@@ -243,13 +243,16 @@ double writeLegend(XmlWriter* xml, const Map& map, double x, double y) {
         heading("Colour: community (largest " + one + ")");
         for (const output::LegendCommunity& c : legend.communities) {
             swatch(c.color);
-            line(std::to_string(c.community + 1) + " · " + c.largest + " (" + counted(c.size) +
-                 ")");
+            line(std::to_string(c.community) + " · " + c.largest + " (" + counted(c.size) + ")");
         }
         if (legend.otherCommunities > 0) {
             swatch(output::otherColor());
             line(plural(legend.otherCommunities, "more community", "more communities") + " (" +
                  counted(legend.otherCommunityNodes) + ")");
+        }
+        if (legend.noCommunityNodes > 0) {
+            swatch(output::otherColor());
+            line(plural(legend.noCommunityNodes, one, one + "s") + " in no community");
         }
         break;
     case output::ColorBy::Year: {
@@ -308,8 +311,8 @@ double writeLegend(XmlWriter* xml, const Map& map, double x, double y) {
 
     heading("Shown");
     line(plural(legend.shownNodes, one, one + "s") + " of " + counted(legend.nodes));
-    line(plural(legend.pairs, "pair", "pairs") + " joined by " +
-         plural(legend.edges, "edge", "edges"));
+    line(plural(legend.pairs, "pair", "pairs") + " joined by");
+    line(plural(legend.edges, "edge", "edges"));
     line("line width: " + std::string(authors ? "joint publications" : "edges per pair"));
     if (legend.edgesNotDrawn > 0) {
         heading("Left out");
