@@ -16,6 +16,8 @@ namespace {
 
 // One square pixel-cell of the page per drawn edge: 64 square pixels.
 constexpr double kPixelsPerEdge = 64;
+// The distance between neighbours of the grid that stands in for a missing layout, pixels.
+constexpr double kGridPixels = 150;
 // The narrowest map, pixels.
 constexpr double kMinWidth = 480;
 // Nearest space between two labels, pixels.
@@ -186,7 +188,8 @@ std::string hexColor(Color c) {
 }
 
 double labelSize(double radius, double maxRadius) {
-    return 9.5 + 9 * std::clamp(maxRadius > 0 ? radius / maxRadius : 0, 0.0, 1.0);
+    // Against at least a middling radius, so that a map of equal small nodes keeps small text.
+    return 9.5 + 9 * std::clamp(radius / std::max(maxRadius, 24.0), 0.0, 1.0);
 }
 
 double textWidth(const std::string& utf8, double fontSize) {
@@ -278,7 +281,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     };
     std::vector<Pair> pairs;
     std::vector<unsigned> weightOf(maxId, 1), keyNeighbours(maxId, 0);
-    enum Source { ByPublications, ByNeighbours, ByDegree };
+    enum Source { ByPublications, ByNeighbours, ByDegree, AsPublication };
     std::vector<unsigned char> sourceOf(maxId, ByDegree);
     std::vector<bool> isolated(maxId, true);
     for (node n : all) {
@@ -308,7 +311,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
             sourceOf[n.id] = ByPublications;
         } else if (key && !key->getNodeValue(n).empty()) {
             weightOf[n.id] = 1;
-            sourceOf[n.id] = ByNeighbours;
+            sourceOf[n.id] = AsPublication;
         } else if (publications) {
             weightOf[n.id] = 1;
             sourceOf[n.id] = ByPublications;
@@ -350,16 +353,19 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         return map;
     }
 
-    unsigned counts[3] = {0, 0, 0};
+    // What most nodes other than publications are sized by.
+    unsigned counts[4] = {0, 0, 0, 0};
     for (const MapNode& m : map.nodes)
         ++counts[sourceOf[m.n.id]];
-    const int mostly = counts[ByPublications] >= std::max(counts[ByNeighbours], counts[ByDegree])
+    const int mostly = counts[AsPublication] == count ? AsPublication
+                       : counts[ByPublications] >= std::max(counts[ByNeighbours], counts[ByDegree])
                            ? ByPublications
                        : counts[ByNeighbours] >= counts[ByDegree] ? ByNeighbours
                                                                   : ByDegree;
-    legend.sizeMeaning = mostly == ByPublications ? "publications"
-                         : mostly == ByNeighbours ? "publication neighbours"
-                                                  : "degree";
+    legend.sizeMeaning = mostly == AsPublication    ? "one per publication"
+                         : mostly == ByPublications ? "publications"
+                         : mostly == ByNeighbours   ? "publication neighbours"
+                                                    : "degree";
 
     // Rank: weight, then degree, then creation order.
     map.byRank.resize(count);
@@ -378,8 +384,11 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     const double spacing = std::sqrt(width * maxHeight / double(count));
     const double maxRadius = std::clamp(1.5 * spacing, 8.0, 36.0);
     const double minRadius = std::clamp(0.3 * spacing, 1.0, 3.5);
+    // A weight of 1 is at most a third of the largest radius, so that light nodes stay small
+    // when no node is heavy.
+    const double unit = std::min(maxRadius / std::sqrt(double(maxWeight)), maxRadius / 3);
     for (MapNode& m : map.nodes)
-        m.radius = std::max(minRadius, maxRadius * std::sqrt(double(m.weight) / maxWeight));
+        m.radius = std::max(minRadius, unit * std::sqrt(double(m.weight)));
     legend.maxWeight = maxWeight;
     legend.minWeight = minWeight;
     legend.maxRadius = map.nodes[map.byRank.front()].radius;
@@ -406,13 +415,18 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     const auto [minXAt, maxXAt] = std::minmax_element(xs.begin(), xs.end());
     const auto [minYAt, maxYAt] = std::minmax_element(ys.begin(), ys.end());
     const double spanX = *maxXAt - *minXAt, spanY = *maxYAt - *minYAt;
-    const double margin = legend.maxRadius + 4;
+    // Room for the nodes, and on a grid for the labels centred beneath them.
+    const double margin =
+        map.laidOut ? legend.maxRadius + 4 : std::max(legend.maxRadius + 4, 0.4 * kGridPixels);
     double scale = 0;
     if (spanX > 0)
         scale = (width - 2 * margin) / spanX;
     if (spanY > 0)
         scale = scale > 0 ? std::min(scale, (maxHeight - 2 * margin) / spanY)
                           : (maxHeight - 2 * margin) / spanY;
+    // A grid is as dense as its nodes and labels allow, not spread over the page.
+    if (!map.laidOut)
+        scale = std::min(scale, std::max(kGridPixels, 3 * legend.maxRadius));
     // A layout higher than wide leaves the page narrower, and one wider than high lower.
     const double usedHeight = std::max(spanY * scale + 2 * margin, std::min(maxHeight, 160.0));
     map.height = std::min(maxHeight, usedHeight);

@@ -11,7 +11,8 @@
 // - Shown: every node, except (by default, and only when the graph has edges) the nodes without
 //   any neighbour other than themselves, which the legend counts.
 // - Size: a circle whose area is proportional to the weight, with a readable minimum radius;
-//   the largest radius follows the density of the page.
+//   the largest radius follows the density of the page, and a weight of 1 gets at most a third
+//   of it. Without a layout the nodes stand on a grid in creation order.
 // - Importance rank: by weight, then degree, then creation order; 0 is the most important.
 // - Fill: by the integer "community" (0 = largest) when present and colouring by community: the
 //   first kCommunityColors communities get the qualitative palette, the rest and the nodes in
@@ -124,7 +125,8 @@ struct Legend {
     /// publication nodes (none with a "key"), else "nodes".
     std::string nodeNoun = "nodes";
     /// The size's meaning: "publications", "publication neighbours" or "degree" (as most nodes
-    /// got their weight), and the smallest and largest weight shown with their radius.
+    /// other than publications got their weight), "one per publication" when all nodes are
+    /// publications; and the smallest and largest weight shown with their radius.
     std::string sizeMeaning;
     unsigned minWeight = 0, maxWeight = 0;
     double minRadius = 0, maxRadius = 0;
@@ -161,7 +163,8 @@ struct Map {
 /// The map of `graph` by the rules above.
 Map makeMap(const Graph& graph, const MapOptions& options);
 
-/// The font size of the label of a node of `radius` on `map` (larger nodes, larger text).
+/// The font size of the label of a node of `radius` on a map whose largest node has `maxRadius`
+/// (larger nodes, larger text: 9.5 to 18.5 pixels).
 double labelSize(double radius, double maxRadius);
 /// The estimated width of `utf8` in DejaVu Sans at `fontSize` pixels (never less than the
 /// real one for Latin text).

@@ -153,6 +153,10 @@ void writeNodes(XmlWriter& xml, const Map& map) {
         if (n.fill.a != 255)
             xml.attribute("fill-opacity", hundredths(n.fill.a / 255.0));
         xml.attribute("stroke-width", px(std::clamp(0.08 * n.radius, 0.3, 1.5)));
+        // A pale fill, such as the import's beige publications, gets an outline that shows on
+        // the white page.
+        if (0.299 * n.fill.r + 0.587 * n.fill.g + 0.114 * n.fill.b > 215)
+            xml.attribute("stroke", "#9aa5b1");
         xml.end();
         if (n.member)
             ring(xml, n.x, n.y, n.radius);
@@ -311,9 +315,11 @@ double writeLegend(XmlWriter* xml, const Map& map, double x, double y) {
 
     heading("Shown");
     line(plural(legend.shownNodes, one, one + "s") + " of " + counted(legend.nodes));
-    line(plural(legend.pairs, "pair", "pairs") + " joined by");
-    line(plural(legend.edges, "edge", "edges"));
-    line("line width: " + std::string(authors ? "joint publications" : "edges per pair"));
+    if (legend.edges > 0) {
+        line(plural(legend.pairs, "pair", "pairs") + " joined by");
+        line(plural(legend.edges, "edge", "edges"));
+        line("line width: " + std::string(authors ? "joint publications" : "edges per pair"));
+    }
     if (legend.edgesNotDrawn > 0) {
         heading("Left out");
         line(plural(legend.edgesNotDrawn, "weaker pair", "weaker pairs") + " not drawn");
