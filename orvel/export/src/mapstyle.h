@@ -16,10 +16,11 @@
 // - Importance rank: by weight, then degree, then creation order; 0 is the most important.
 // - Fill: by the integer "community" (0 = largest) when present and colouring by community: the
 //   first kCommunityColors communities get the qualitative palette, the rest and the nodes in
-//   none (-1) grey; by mean year
-//   with ColorBy::Year (a sequential palette over the legend's year scale; grey without a
-//   year); otherwise the node's own "viewColor" when it has a value of its own (not the
-//   property's default), else a neutral blue-grey.
+//   none (-1) grey; by mean year with ColorBy::Year (a sequential palette over the legend's
+//   year scale; grey without a year); otherwise the node's own "viewColor" when it has a value
+//   of its own (not the property's default), else a neutral blue-grey.
+// - Page: the layout fitted into MapOptions::width × height with room for the largest node; a
+//   layout higher than wide leaves the page narrower (Map::width), one wider than high lower.
 // - Ring: a node whose boolean "from KoRVA" is true is ringed in the import's aquamarine.
 // - Mean year: the mean of the positive "year" of the node's incident edges, each publication
 //   once (edges with the same non-empty "key" count once); 0 when there is none.
@@ -48,8 +49,8 @@ using ColorBy = MapColorBy;
 
 /// How a map is made.
 struct MapOptions {
-    /// The size of the drawing area in pixels; the height is at most this, less when the
-    /// layout is wider than high (0: three quarters of the width).
+    /// The largest drawing area in pixels (height 0: three quarters of the width); Map::width
+    /// and Map::height give the part the layout's proportions use.
     double width = 1600;
     double height = 0;
     /// Keep the nodes without neighbours (by default they are left out and counted).
