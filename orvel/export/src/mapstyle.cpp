@@ -20,6 +20,8 @@ constexpr double kPixelsPerEdge = 64;
 constexpr double kGridPixels = 150;
 // The narrowest map, pixels.
 constexpr double kMinWidth = 480;
+// The smallest label text, pixels.
+constexpr double kSmallestText = 9.5;
 // Nearest space between two labels, pixels.
 constexpr double kLabelGap = 1;
 
@@ -113,16 +115,18 @@ template <class F> void forCodePoints(const std::string& utf8, F f) {
     }
 }
 
-// Where a label stands against its node: below, above, right, left.
-enum class Side { Below, Above, Right, Left };
+// Where a label stands against its node: below, above, right, left, then beside the corners.
+enum class Side { Below, Above, Right, Left, BelowRight, AboveRight, BelowLeft, AboveLeft };
+constexpr Side kSides[] = {Side::Below,      Side::Above,      Side::Right,     Side::Left,
+                           Side::BelowRight, Side::AboveRight, Side::BelowLeft, Side::AboveLeft};
 
 MapLabel labelAt(std::size_t i, const MapNode& n, const std::string& text, double size,
                  double width, Side side) {
     const double height = 1.17 * size;
     const double gap = 0.2 * size + 1;
+    // Beside a corner the label may come closer to the centre than beside a side.
+    const double diagonal = 0.72 * n.radius + gap;
     double x0 = n.x - width / 2, y0 = n.y - height / 2;
-    const char* anchor = "middle";
-    double x = n.x;
     switch (side) {
     case Side::Below:
         y0 = n.y + n.radius + gap;
@@ -132,20 +136,32 @@ MapLabel labelAt(std::size_t i, const MapNode& n, const std::string& text, doubl
         break;
     case Side::Right:
         x0 = n.x + n.radius + gap;
-        x = x0, anchor = "start";
         break;
     case Side::Left:
         x0 = n.x - n.radius - gap - width;
-        x = x0 + width, anchor = "end";
+        break;
+    case Side::BelowRight:
+        x0 = n.x + diagonal, y0 = n.y + diagonal;
+        break;
+    case Side::AboveRight:
+        x0 = n.x + diagonal, y0 = n.y - diagonal - height;
+        break;
+    case Side::BelowLeft:
+        x0 = n.x - diagonal - width, y0 = n.y + diagonal;
+        break;
+    case Side::AboveLeft:
+        x0 = n.x - diagonal - width, y0 = n.y - diagonal - height;
         break;
     }
+    const bool centred = side == Side::Below || side == Side::Above;
+    const bool leftOfNode = x0 + width <= n.x;
     MapLabel l;
     l.node = i;
     l.text = text;
-    l.x = x;
+    l.x = centred ? n.x : leftOfNode ? x0 + width : x0;
+    l.anchor = centred ? "middle" : leftOfNode ? "end" : "start";
     l.y = y0 + 0.93 * size;
     l.fontSize = size;
-    l.anchor = anchor;
     l.box = {x0, y0, x0 + width, y0 + height};
     return l;
 }
@@ -189,7 +205,7 @@ std::string hexColor(Color c) {
 
 double labelSize(double radius, double maxRadius) {
     // Against at least a middling radius, so that a map of equal small nodes keeps small text.
-    return 9.5 + 9 * std::clamp(radius / std::max(maxRadius, 24.0), 0.0, 1.0);
+    return kSmallestText + 9 * std::clamp(radius / std::max(maxRadius, 24.0), 0.0, 1.0);
 }
 
 double textWidth(const std::string& utf8, double fontSize) {
@@ -213,31 +229,39 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
         const double r = 0.9 * n.radius;
         nodes.add({n.x - r, n.y - r, n.x + r, n.y + r}, i);
     }
-    const Side sides[] = {Side::Below, Side::Above, Side::Right, Side::Left};
     for (std::size_t i : map.byRank) {
         if (labels.size() == maxLabels)
             break;
         const MapNode& n = map.nodes[i];
         if (n.label.empty())
             continue;
+        // At its size a place that covers no other node first, else one that covers nodes
+        // but no label; then the same at smaller sizes, down to the smallest text.
         const double size = labelSize(n.radius, maxRadius);
-        const double textW = textWidth(n.label, size);
-        // A place that covers no other node is preferred; else any place free of labels.
-        int chosen = -1;
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass)
-            for (int k = 0; k < 4 && chosen < 0; ++k) {
-                const MapLabel l = labelAt(i, n, n.label, size, textW, sides[k]);
+        const double tries[][2] = {
+            {size, 0}, {size, 1}, {std::max(kSmallestText, 0.8 * size), 1}, {kSmallestText, 1}};
+        bool placed = false;
+        for (std::size_t t = 0; t < std::size(tries) && !placed; ++t) {
+            const double fontSize = tries[t][0];
+            const bool coverNodes = tries[t][1] > 0;
+            if (t > 1 && fontSize >= tries[t - 1][0])
+                continue;
+            const double textW = textWidth(n.label, fontSize);
+            for (Side side : kSides) {
+                const MapLabel l = labelAt(i, n, n.label, fontSize, textW, side);
                 const LabelBox& b = l.box;
                 if (b.x0 < 0 || b.y0 < 0 || b.x1 > width || b.y1 > height)
                     continue;
                 const LabelBox margin{b.x0 - kLabelGap, b.y0 - kLabelGap, b.x1 + kLabelGap,
                                       b.y1 + kLabelGap};
-                if (kept.overlaps(margin, SIZE_MAX) || (pass == 0 && nodes.overlaps(b, i)))
+                if (kept.overlaps(margin, SIZE_MAX) || (!coverNodes && nodes.overlaps(b, i)))
                     continue;
-                chosen = k;
                 kept.add(margin, i);
                 labels.push_back(l);
+                placed = true;
+                break;
             }
+        }
     }
     return labels;
 }

@@ -29,8 +29,9 @@
 //   many as the page can show); width and opacity grow with the weight. Self-loops are left
 //   out of the map.
 // - Labels: "viewLabel" trimmed, else "name"; most important node first, each kept only where
-//   its box overlaps no kept label and stays on the page (below the node, else above, right,
-//   left); the text grows with the node.
+//   its box overlaps no kept label and stays on the page: below the node, else above, right,
+//   left or beside a corner, a place that covers no other node first; the text grows with the
+//   node, and a label that finds no place at its size tries smaller text.
 #pragma once
 
 #include <orvel/color.h>
