@@ -1030,7 +1030,7 @@ TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     std::size_t at = 0;
     for (const std::string& label : std::vector<std::string>{
              "\rReading laboratory.bib  [", "\rBuilding the graph  [", "\rLaying out  [",
-             "\rFinding communities", "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
+             "\rFinding the communities", "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
         const std::size_t found = screen->find(label, at);
         ASSERT_NE(found, std::string::npos)
             << "no \"" << label.substr(1) << "\" after " << at << " in:\n"
