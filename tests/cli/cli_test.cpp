@@ -447,9 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OutputCheck,
     ::testing::Values(
         OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
-        OutputCheckCase{"graph.png", "unknown output format \".png\" of \"" /* path */},
+        OutputCheckCase{"graph.pdf", "unknown output format \".pdf\" of \"" /* path */},
         OutputCheckCase{"graph", "has no extension"},
-        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .svg"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .png, .svg"},
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
@@ -834,6 +834,10 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"\"Editors\" is not one of its values"}},
+        CommandCase{{"import", "BibTeX", kExample, "--color-by", "month"},
+                    2,
+                    {},
+                    {"orvel: --color-by: month not in {community,year,own}\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib"},
                     1,
                     {},
@@ -845,11 +849,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Cannot open file " + kExampleFolder + ": Is a directory\n"}},
         CommandCase{{"import", "BibTeX"}, 1, {}, {"failed: Filename is empty.\n"}},
         // Output files are checked before the import: the missing input is not reached.
-        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.png"},
+        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.pdf"},
                     2,
                     {},
-                    {"orvel: unknown output format \".png\" of \"graph.png\"; known: .gexf, "
-                     ".graphml, .json, .svg\n"}},
+                    {"orvel: unknown output format \".pdf\" of \"graph.pdf\"; known: .gexf, "
+                     ".graphml, .json, .png, .svg\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
                     1,
                     {},
@@ -920,6 +924,29 @@ TEST(BibTeXCommand, MergingEdgesGivesOneWeightedEdgePerPair) {
     EXPECT_EQ(occurrences(slurp(multi), "<edge "), 75u);
     EXPECT_EQ(occurrences(slurp(merged), "<edge "), 58u);
     EXPECT_NE(slurp(merged).find("attr.name=\"weight\""), std::string::npos);
+}
+
+TEST(BibTeXCommand, ThePictureOptionsReachTheMap) {
+    const fs::path folder = freshFolder();
+    const std::string bib = (folder / "refs.bib").string();
+    std::ofstream(bib) << "@article{a, author = {Ann Ames and Bob Burr}, year = 2001}\n"
+                          "@article{b, author = {Cy Cole}, year = 2011}\n";
+    const std::string svg = (folder / "map.svg").string();
+    const auto picture = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"import", "BibTeX", bib, "-q", "-o", svg};
+        args.insert(args.end(), options.begin(), options.end());
+        const Outcome run = runOrvel(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return slurp(svg);
+    };
+    const std::string byDefault = picture({});
+    EXPECT_EQ(occurrences(byDefault, "<title>"), 2u);
+    EXPECT_NE(byDefault.find("1 author without co-author"), std::string::npos);
+    EXPECT_EQ(byDefault.find("mean year"), std::string::npos);
+    const std::string kept = picture({"--keep-isolated", "--color-by", "year"});
+    EXPECT_EQ(occurrences(kept, "<title>"), 3u);
+    EXPECT_NE(kept.find("<title>Cy Cole</title>"), std::string::npos);
+    EXPECT_NE(kept.find("Colour: mean year of publication"), std::string::npos);
 }
 
 TEST(BibTeXCommand, AFileNamedTwiceIsWrittenOnce) {
@@ -994,8 +1021,8 @@ std::optional<std::string> onATerminal(const std::string& arguments) {
 TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     const fs::path folder = freshFolder();
     const std::string svg = (folder / "g.svg").string(), json = (folder / "g.json").string();
-    const std::optional<std::string> screen =
-        onATerminal("import BibTeX '" + kExample + "' -o '" + svg + "' -o '" + json + "'");
+    const std::optional<std::string> screen = onATerminal(
+        "import BibTeX '" + kExample + "' --communities -o '" + svg + "' -o '" + json + "'");
     if (!screen)
         GTEST_SKIP() << "no script command to run orvel on a terminal";
     // Each phase in turn, its label first, redrawn in place over the one before; a long path
@@ -1003,7 +1030,7 @@ TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     std::size_t at = 0;
     for (const std::string& label : std::vector<std::string>{
              "\rReading laboratory.bib  [", "\rBuilding the graph  [", "\rLaying out  [",
-             "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
+             "\rFinding the communities", "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
         const std::size_t found = screen->find(label, at);
         ASSERT_NE(found, std::string::npos)
             << "no \"" << label.substr(1) << "\" after " << at << " in:\n"
