@@ -12,6 +12,7 @@
 #include <orvel/properties.h>
 
 #include <gtest/gtest.h>
+#include <igraph.h>
 
 #include <algorithm>
 #include <random>
@@ -125,6 +126,19 @@ TEST(Communities, DependOnTheWeightedGraphOnlyNotOnEdgeOrderOrDirection) {
     for (std::uint32_t v = 0; v < 120; ++v)
         EXPECT_EQ(first.community[v], first.community[v - v % 30]) << "node " << v;
     EXPECT_GT(first.modularity, 0.5);
+}
+
+// The core seeds a generator of its own: igraph's default one, which other code in the process
+// may use, is left as it was, and its use in between changes nothing.
+TEST(Communities, LeaveIgraphsDefaultGeneratorAsItWas) {
+    const Edges edges = cliquesJoinedByAnEdge(4, 5);
+    const igraph_rng_t before = *igraph_rng_default();
+    const Communities first = communitiesOf(9, edges);
+    EXPECT_EQ(igraph_rng_default()->type, before.type);
+    EXPECT_EQ(igraph_rng_default()->state, before.state);
+    igraph_rng_seed(igraph_rng_default(), 12345);
+    igraph_rng_get_integer(igraph_rng_default(), 0, 1000);
+    EXPECT_EQ(communitiesOf(9, edges), first);
 }
 
 TEST(Communities, TheResolutionChangesHowLargeTheyAre) {
