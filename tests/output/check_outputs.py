@@ -8,7 +8,7 @@ networkx reads the GraphML, GEXF and JSON of each node mode (and of the merged c
 igraph reads the GraphML, xmllint checks that the SVG pictures are well-formed and rsvg-convert
 renders them. Every file must be valid UTF-8. An element carries only the values of its own, the
 defaults are declared once: the readers below fill them in as a user of networkx does (igraph
-and Gephi fill them in themselves). The expected test graphs are written out below, as
+fills them in itself). The expected test graphs are written out below, as
 the C++ side builds them; the bundled example, imported by the plug-in, must read the same in
 every format.
 """
