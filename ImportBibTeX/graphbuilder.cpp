@@ -127,17 +127,28 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode)
 // imported: a single braced or composed value makes it a string property for all of them.
 void GraphBuilder::findNumberFields(const std::vector<qenbib::FileEntry>& entries,
                                     const std::vector<bool>& repeated) {
-    numberFields_.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (repeated[i])
             continue;
         for (const auto& [key, field] : entries[i].fields()) {
-            const bool number = isBareNumber(field);
-            const auto [at, added] = numberFields_.try_emplace(key, number);
-            if (!added && !number)
-                at->second = false;
+            const std::size_t slot = fieldSlot(key);
+            if (bareNumbers_[slot] && !isBareNumber(field))
+                bareNumbers_[slot] = false;
         }
     }
+}
+
+// The entries of a file share one string per field key, so a key is found by its address, and
+// by its text only the first time that address is met.
+std::size_t GraphBuilder::fieldSlot(const std::string& key) {
+    const auto [byAddress, newAddress] = slotByAddress_.try_emplace(&key, 0);
+    if (newAddress) {
+        const auto [byText, newText] = slotByText_.try_emplace(key, bareNumbers_.size());
+        if (newText)
+            bareNumbers_.push_back(true);
+        byAddress->second = byText->second;
+    }
+    return byAddress->second;
 }
 
 void GraphBuilder::build(const qenbib::File& file,
@@ -196,8 +207,7 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
 
 void GraphBuilder::storeField(orv::node publication, const std::string& key,
                               const qenbib::Field& field, std::string text) {
-    const auto found = numberFields_.find(key);
-    const bool number = found != numberFields_.end() ? found->second : isBareNumber(field);
+    const bool number = bareNumbers_[fieldSlot(key)] && isBareNumber(field);
     if (number) {
         if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key)) {
             property->setNodeStringValue(publication, text);

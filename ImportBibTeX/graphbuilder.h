@@ -63,6 +63,8 @@ private:
     template <class P> P* obtain(const char* name);
     void findNumberFields(const std::vector<qenbib::FileEntry>& entries,
                           const std::vector<bool>& repeated);
+    // The place of the field key `key` in bareNumbers_, made on first use.
+    std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
                     orv::node publication, int year);
@@ -91,9 +93,12 @@ private:
     orv::ColorProperty* viewColor_ = nullptr;
     orv::StringProperty* viewTexture_ = nullptr;
     std::string conflict_;
-    // By field key, whether the field's value is a bare number in every imported entry, which
-    // makes it an integer property.
-    absl::flat_hash_map<std::string, bool> numberFields_;
+    // For each field key, whether its value is a bare number in every imported entry, which
+    // makes it an integer property; the keys' slots in bareNumbers_ are found by the address of
+    // the key's string (valid while build() runs) or by its text.
+    std::vector<bool> bareNumbers_;
+    absl::flat_hash_map<const std::string*, std::size_t> slotByAddress_;
+    absl::flat_hash_map<std::string, std::size_t> slotByText_;
 
     // The author nodes by identity key: the keys end to end, numbered in the order of their
     // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous
