@@ -2,19 +2,20 @@
 #include "ImportBibTeX.h"
 
 #include "graphbuilder.h"
+#include "importdiagnostics.h"
 
-#include <orvel/error.h>
 #include <orvel/graph.h>
 #include <orvel/parameters.h>
 #include <orvel/progress.h>
 #include <orvel/properties.h>
 
-#include <base.h>
 #include <file.h>
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,33 +51,6 @@ std::string unreadableReason(const std::string& path) {
         reason = std::strerror(EISDIR);
     ::close(fd);
     return reason;
-}
-
-// A parsing error as one line that names its place. The reader's lexer errors hold the place in
-// their text; the others carry it as line and column (column 0 when only the line is known),
-// and one without a file name is an error of `path`. Line ends inside the message (from token
-// texts) are written as \n and \r.
-std::string placedMessage(const qenbib::parsing_error& e, const std::string& path) {
-    std::string message;
-    if (!e.isInline()) {
-        message = e.fileName().empty() ? path : e.fileName();
-        message += ':';
-        message += std::to_string(e.line());
-        if (e.column() > 0) {
-            message += ':';
-            message += std::to_string(e.column());
-        }
-        message += ": ";
-    }
-    for (const char* c = e.what(); *c != '\0'; ++c) {
-        if (*c == '\n')
-            message += "\\n";
-        else if (*c == '\r')
-            message += "\\r";
-        else
-            message += *c;
-    }
-    return message;
 }
 
 } // namespace
@@ -150,12 +124,23 @@ bool ImportBibTeX::importGraph() {
                                      "\" has another type");
         return false;
     }
+    // Syntax errors cost their command and are reported as they are met; a file that cannot be
+    // read or decoded, a lack of memory or any other failure ends the import.
+    importbibtex::ImportDiagnostics diagnostics(fileName, pluginProgress);
     try {
         qenbib::File file;
-        file.readFromFile(fileName, 0);
-        builder.build(file);
-    } catch (const qenbib::parsing_error& e) {
-        orv::error() << "BibTeX file parsing error: " << placedMessage(e, fileName) << std::endl;
+        file.readFromFile(fileName, 0, diagnostics);
+        builder.build(file, &diagnostics);
+    } catch (const std::bad_alloc&) {
+        builder.finish();
+        if (pluginProgress != nullptr)
+            pluginProgress->setError("Not enough memory to import " + fileName);
+        return false;
+    } catch (const std::exception& e) {
+        builder.finish();
+        if (pluginProgress != nullptr)
+            pluginProgress->setError(e.what());
+        return false;
     }
     builder.finish();
 

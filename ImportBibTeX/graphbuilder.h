@@ -8,6 +8,7 @@
 #include "keyindex.h"
 
 #include <author.h>
+#include <diagnostics.h>
 
 #include <string>
 #include <vector>
@@ -41,9 +42,15 @@ public:
     const std::string& conflictingProperty() const { return conflict_; }
 
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
-    /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
-    /// the author field (no file name, column 0) and naming the entry; what was built stays.
-    void build(const qenbib::File& file);
+    /// An author list that does not parse ends its entry: the fields stored before the author
+    /// field stay, and none of its authors are added. Without `diagnostics`, that throws
+    /// qenbib::parsing_error located at the line of the author field (no file name, column 0)
+    /// and naming the entry, and what was built stays. With `diagnostics`, the same error goes
+    /// there (Severity::Error, DiagnosticKind::AuthorList, no file name, that line, column 0,
+    /// the parsing_error's message) and the build goes on with the next entry; each entry
+    /// skipped for its key goes there too (Severity::Warning, DiagnosticKind::RepeatedEntry, the
+    /// entry's line, message "repeated entry KEY").
+    void build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics = nullptr);
 
     /// Removes the publication nodes that no entry used (those of skipped duplicates, and of
     /// entries not reached when build() stopped early), then the laboratory properties that no

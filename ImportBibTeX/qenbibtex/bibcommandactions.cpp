@@ -80,7 +80,8 @@ void bibcommandparser::endEntry() {
 // The first occurrence of a field wins.
 void bibcommandparser::storeField(const std::string& name, int line) {
     if (!currentEntry->addFieldIfAbsent(name, line, parts.begin(), parts.end()))
-        parsedFile->issueWarning("multiple field " + name + " in " + currentEntry->key() +
+        parsedFile->issueWarning(qenbib::DiagnosticKind::RepeatedField,
+                                 "multiple field " + name + " in " + currentEntry->key() +
                                      " -> extra ignored",
                                  getFilename(), static_cast<unsigned>(line));
 }
@@ -102,6 +103,7 @@ void bibcommandparser::storePreamble() {
 void bibcommandparser::checkMacro(const antlr::RefToken& name) {
     const std::string& text = textOf(name);
     if (parsedFile->file->strings().count(text) == 0)
-        parsedFile->issueWarning("string name \"" + text + "\" is undefined", getFilename(),
+        parsedFile->issueWarning(qenbib::DiagnosticKind::UndefinedMacro,
+                                 "string name \"" + text + "\" is undefined", getFilename(),
                                  static_cast<unsigned>(name->getLine()));
 }

@@ -18,7 +18,9 @@ namespace qenbib {
 /// characters between `next()` and `end()` directly and move on with `advance`; the ANTLR
 /// interface (LA, consume, mark, rewind) works on the same position, so both can be mixed.
 /// A read error of the stream throws parsing_error naming the input, at the point where the
-/// characters that could not be read are asked for.
+/// characters that could not be read are asked for. A stream whose first block holds a carriage
+/// return and no line feed has old Mac line ends: every carriage return of the stream is read as
+/// a line feed.
 class BlockInputBuffer : public antlr::InputBuffer {
 public:
     /// Reads `input`, named `name` in the message of a read error.
@@ -73,6 +75,10 @@ private:
     // The stream offset of block_[0], and that of the position of the first active mark.
     std::uint64_t blockOffset_ = 0;
     std::uint64_t markOffset_ = 0;
+    // Whether the line ends were looked at in the first block, and whether they are carriage
+    // returns alone.
+    bool lineEndsKnown_ = false;
+    bool carriageReturnLineEnds_ = false;
 };
 
 } // namespace qenbib

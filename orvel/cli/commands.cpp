@@ -282,6 +282,7 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     }
     if (!request.quiet) {
         printSummary(graph, out);
+        printNotes(progress.notes(), out);
         if (request.properties) {
             out << '\n';
             printProperties(graph, out);
@@ -302,6 +303,12 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
         } else if (!request.quiet) {
             out << "Wrote " << path << '\n';
         }
+    }
+    // The graph lacks part of the input: the files are written, and the status says so.
+    if (const std::string phrase = errorNotesPhrase(progress.notes()); !phrase.empty()) {
+        err << "orvel: import \"" << name << "\" left out part of its input: " << phrase << '\n';
+        if (status == 0)
+            status = kPartialImportStatus;
     }
     return status;
 }

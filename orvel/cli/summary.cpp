@@ -5,6 +5,7 @@
 #include "table.h"
 
 #include <orvel/graph.h>
+#include <orvel/notes.h>
 #include <orvel/properties.h>
 
 #include <algorithm>
@@ -197,6 +198,47 @@ void printProperties(const orv::Graph& graph, std::ostream& out) {
                       std::to_string(p->numberOfNonDefaultValuatedEdges())});
     }
     table.print(out, "  ");
+}
+
+namespace {
+
+const char* levelName(orv::NoteLevel level) {
+    switch (level) {
+    case orv::NoteLevel::Error:
+        return "error";
+    case orv::NoteLevel::Warning:
+        return "warning";
+    case orv::NoteLevel::Info:
+        break;
+    }
+    return "note";
+}
+
+} // namespace
+
+void printNotes(const orv::Notes& notes, std::ostream& out) {
+    if (notes.empty())
+        return;
+    out << "\nImport notes:\n";
+    Table table;
+    for (const orv::NoteCount& count : notes.counts()) {
+        std::string text = count.kind;
+        for (std::size_t i = 0; i < count.examples.size(); ++i)
+            text += (i == 0 ? ": " : "; ") + count.examples[i];
+        if (count.examples.size() < count.count && !count.examples.empty())
+            text += "; ...";
+        table.addRow({levelName(count.level), std::to_string(count.count), text});
+    }
+    table.print(out, "  ", 79);
+}
+
+std::string errorNotesPhrase(const orv::Notes& notes) {
+    std::string phrase;
+    for (const orv::NoteCount& count : notes.counts())
+        if (count.level == orv::NoteLevel::Error)
+            phrase +=
+                (phrase.empty() ? "" : ", ") + count.kind + ": " + std::to_string(count.count);
+    return phrase;
 }
 
 } // namespace orv::cli

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace orv {
 class Graph;
-}
+class Notes;
+} // namespace orv
 
 namespace orv::cli {
 
@@ -21,5 +23,14 @@ void printSummary(const orv::Graph& graph, std::ostream& out);
 /// Writes one line per property of `graph` (in creation order) with its name, type, and the
 /// numbers of nodes and edges whose value is not the default.
 void printProperties(const orv::Graph& graph, std::ostream& out);
+
+/// Writes the notes of an import, when there are any: the line "Import notes:", then one line
+/// per level and kind with the level ("error", "warning", "note"), the count, the kind and,
+/// after a colon, its examples separated by "; ", wrapped within 79 columns.
+void printNotes(const orv::Notes& notes, std::ostream& out);
+
+/// The error notes as one phrase, "KIND: COUNT, KIND: COUNT", in the order of their first note;
+/// empty when there is none.
+std::string errorNotesPhrase(const orv::Notes& notes);
 
 } // namespace orv::cli
