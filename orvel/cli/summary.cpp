@@ -219,17 +219,23 @@ const char* levelName(orv::NoteLevel level) {
 void printNotes(const orv::Notes& notes, std::ostream& out) {
     if (notes.empty())
         return;
+    std::size_t countWidth = 0;
+    for (const orv::NoteCount& count : notes.counts())
+        countWidth = std::max(countWidth, std::to_string(count.count).size());
+    // "  warning  " and the count column: the kinds start after them, their examples below.
+    const std::string indent(2 + 9 + countWidth + 2 + 2, ' ');
     out << "\nImport notes:\n";
-    Table table;
     for (const orv::NoteCount& count : notes.counts()) {
-        std::string text = count.kind;
-        for (std::size_t i = 0; i < count.examples.size(); ++i)
-            text += (i == 0 ? ": " : "; ") + count.examples[i];
+        std::string level = levelName(count.level);
+        level.resize(9, ' ');
+        std::string number = std::to_string(count.count);
+        number.insert(0, countWidth - number.size(), ' ');
+        out << "  " << level << number << "  " << count.kind << '\n';
+        for (const std::string& example : count.examples)
+            out << indent << example << '\n';
         if (count.examples.size() < count.count && !count.examples.empty())
-            text += "; ...";
-        table.addRow({levelName(count.level), std::to_string(count.count), text});
+            out << indent << "...\n";
     }
-    table.print(out, "  ", 79);
 }
 
 std::string errorNotesPhrase(const orv::Notes& notes) {

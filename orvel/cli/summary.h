@@ -24,9 +24,10 @@ void printSummary(const orv::Graph& graph, std::ostream& out);
 /// numbers of nodes and edges whose value is not the default.
 void printProperties(const orv::Graph& graph, std::ostream& out);
 
-/// Writes the notes of an import, when there are any: the line "Import notes:", then one line
-/// per level and kind with the level ("error", "warning", "note"), the count, the kind and,
-/// after a colon, its examples separated by "; ", wrapped within 79 columns.
+/// Writes the notes of an import, when there are any: an empty line, "Import notes:", then per
+/// level and kind a line with the level ("error", "warning", "note"), the count (aligned to the
+/// right) and the kind, followed by its examples, one a line, indented below the kind, and
+/// "..." when there were more notes than examples.
 void printNotes(const orv::Notes& notes, std::ostream& out);
 
 /// The error notes as one phrase, "KIND: COUNT, KIND: COUNT", in the order of their first note;

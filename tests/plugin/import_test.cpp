@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -324,6 +326,46 @@ TEST(Failures, SyntaxErrorCostsItsCommand) {
         EXPECT_EQ(labels, expected);
         EXPECT_EQ(outcome.result, mode == 2 || layoutAvailable());
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define IMPORT_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define IMPORT_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef IMPORT_TEST_SANITIZED
+#define IMPORT_TEST_SANITIZED 0
+#endif
+
+// Imports `path` with an address space of what the process uses now and 32 MB more; exits with
+// 0 when the import failed for want of memory, with its reason as the progress error.
+[[noreturn]] void importWithLittleMemory(const std::string& path) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+    const rlimit memory{limit, limit};
+    setrlimit(RLIMIT_AS, &memory);
+    const Outcome outcome = importFile(path, 2);
+    std::_Exit(!outcome.result && outcome.progressError == "Not enough memory to import " + path &&
+                       outcome.errorStream.empty()
+                   ? 0
+                   : 3);
+}
+
+// Running out of memory is no syntax error: the import fails and says why.
+TEST(Failures, OutOfMemoryFailsTheImport) {
+#if IMPORT_TEST_SANITIZED
+    GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
+#endif
+    const fs::path path =
+        fs::temp_directory_path() / ("importbibtex-huge-" + std::to_string(getpid()) + ".bib");
+    std::ofstream(path, std::ios::binary)
+        << "@misc{k, title = {" << std::string(64u << 20, 'x') << "}}\n";
+    EXPECT_EXIT(importWithLittleMemory(path.string()), testing::ExitedWithCode(0), "");
+    fs::remove(path);
 }
 
 TEST(Failures, NoFileToRead) {
