@@ -4,9 +4,10 @@ node modes by the sanitizer-built orvel command.
 
 Downloads the packages with `apt-get download` into a cache folder (once), unpacks them with
 `dpkg-deb -x`, and runs `orvel import BibTeX FILE --set "Nodes to import=MODE"` on each file in
-each mode. A file passes when no run crashes or prints a sanitizer report, every run succeeds,
-and the file either imports without a message or gives, in every mode alike, exactly one
-"BibTeX file parsing error: " line that names its place (path:line: or path:line:column:).
+each mode. A file passes when no run crashes or prints a sanitizer report, and either every run
+imports it without a message and exits 0, or every mode alike gives the same
+"BibTeX file parsing error: " lines, each naming its place (path:line: or path:line:column:),
+ends with orvel's line on what the import left out and exits with status 3.
 The three modes must also agree: "Authors & Publications" has the authors of "Authors" and the
 publications of "Publications", and "Publications" has no edges. Prints a table (file, entries, authors, edges, result) and a
 summary; exits 1 when any file fails.
@@ -41,6 +42,8 @@ NODES_LINE = re.compile(r"^\s*(\d+) nodes?, (\d+) edges?\s*$")
 SANITIZER_REPORT = re.compile(
     r"ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 SANITIZER_EXIT = 23  # the exitcode of scripts/sanitizers.env
+PARTIAL_STATUS = 3  # orvel import's status when the import left input out
+LEFT_OUT = 'orvel: import "BibTeX" left out part of its input: '
 # Seconds one run may take before it counts as hung.
 RUN_TIMEOUT = 600
 
@@ -81,7 +84,7 @@ class Run:
     status: int = 0
     seconds: float = 0.0
     counts: dict = field(default_factory=dict)  # "Authors", "Publications", "Edges"
-    error_line: str | None = None
+    error_lines: tuple = ()
     problems: list = field(default_factory=list)
 
 
@@ -121,7 +124,7 @@ def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
         run.problems.append(f"{mode}: sanitizer report {report.strip()[:200]}")
     elif proc.returncode < 0:
         run.problems.append(f"{mode}: killed by signal {-proc.returncode}")
-    elif proc.returncode != 0:
+    elif proc.returncode not in (0, PARTIAL_STATUS):
         last = err.strip().splitlines()[-1:] or ["(no message)"]
         run.problems.append(f"{mode}: exit status {proc.returncode}: {last[0][:200]}")
     run.counts = read_counts(out)
@@ -130,11 +133,14 @@ def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
     lines = [l for l in err.splitlines() if l.strip()]
     errors = [l for l in lines if l.startswith(PARSE_ERROR)]
     others = [l for l in lines if not l.startswith(PARSE_ERROR)]
-    if len(errors) > 1:
-        run.problems.append(f"{mode}: {len(errors)} parsing error lines")
-    if errors:
-        run.error_line = errors[0]
-        place = errors[0][len(PARSE_ERROR):]
+    if errors and others and others[-1].startswith(LEFT_OUT):
+        others.pop()
+    if not run.problems and (proc.returncode == PARTIAL_STATUS) != bool(errors):
+        run.problems.append(f"{mode}: exit status {proc.returncode} "
+                            f"with {len(errors)} parsing error lines")
+    run.error_lines = tuple(errors)
+    for error in errors:
+        place = error[len(PARSE_ERROR):]
         if not re.match(r"^.+:\d+(:\d+)?: ", place) or str(bib) not in place:
             run.problems.append(f"{mode}: parsing error without its place: {place[:200]}")
     if others and not run.problems:
@@ -156,7 +162,7 @@ def check_file(orvel: str, env: dict, bib: Path) -> dict:
     problems = [p for r in runs.values() for p in r.problems]
     authors, both, pubs = (runs[m].counts for m in MODES)
     if not problems:
-        if len({r.error_line for r in runs.values()}) != 1:
+        if len({r.error_lines for r in runs.values()}) != 1:
             problems.append("the modes report different parsing errors")
         if both.get("Authors", 0) != authors.get("Authors", 0):
             problems.append(f"{both.get('Authors')} authors with publications, "
@@ -168,8 +174,11 @@ def check_file(orvel: str, env: dict, bib: Path) -> dict:
             problems.append(f"Publications has {pubs.get('Edges')} edges")
     if problems:
         result = "FAIL " + "; ".join(problems)
-    elif runs["Authors"].error_line:
-        result = "parsing error at " + place_of(runs["Authors"].error_line, bib)
+    elif runs["Authors"].error_lines:
+        errors = runs["Authors"].error_lines
+        result = (f"{len(errors)} parsing error{'s' if len(errors) > 1 else ''}, at "
+                  + ", ".join(place_of(e, bib) for e in errors[:3])
+                  + (", ..." if len(errors) > 3 else ""))
     else:
         result = "imported"
     return {
@@ -181,7 +190,7 @@ def check_file(orvel: str, env: dict, bib: Path) -> dict:
         "seconds": sum(r.seconds for r in runs.values()),
         "result": result,
         "failed": bool(problems),
-        "error": runs["Authors"].error_line,
+        "error": runs["Authors"].error_lines,
     }
 
 
@@ -236,7 +245,7 @@ def main() -> int:
     summary = (
         f"\n{len(rows)} files, {total('size') / 1e6:.1f} MB, {len(MODES)} modes each, "
         f"{elapsed:.0f} s: {len(rows) - len(failed) - len(with_error)} imported, "
-        f"{len(with_error)} stopped at a parsing error (reported once, with its place), "
+        f"{len(with_error)} read on past parsing errors (each reported with its place), "
         f"{len(failed)} failed.\n"
         f"Entries {total('entries')}, authors {total('authors')}, co-author edges "
         f"{total('edges')}.")
