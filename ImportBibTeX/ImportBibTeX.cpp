@@ -11,10 +11,13 @@
 
 #include <file.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +54,25 @@ std::string unreadableReason(const std::string& path) {
         reason = std::strerror(EISDIR);
     ::close(fd);
     return reason;
+}
+
+// Reads `path` into `file` on past its syntax errors, which go to `diagnostics` with the
+// warnings, showing on `progress` (when there is one) the bytes read.
+void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginProgress* progress,
+                      qenbib::DiagnosticSink& diagnostics) {
+    if (progress != nullptr) {
+        struct stat info {};
+        const std::uint64_t size =
+            ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        progress->setPhase({"Reading " + std::filesystem::path(path).filename().string(),
+                            orv::ProgressUnit::Bytes});
+        // A file that grows while it is read reports no more than its whole size.
+        if (size > 0)
+            file.setReadProgress([progress, size](std::uint64_t read) {
+                progress->progressCount(std::min(read, size), size);
+            });
+    }
+    file.readFromFile(path, 0, diagnostics);
 }
 
 } // namespace
@@ -129,8 +151,13 @@ bool ImportBibTeX::importGraph() {
     importbibtex::ImportDiagnostics diagnostics(fileName, pluginProgress);
     try {
         qenbib::File file;
-        file.readFromFile(fileName, 0, diagnostics);
-        builder.build(file, &diagnostics);
+        readWithProgress(file, fileName, pluginProgress, diagnostics);
+        if (pluginProgress != nullptr)
+            pluginProgress->setPhase({"Building the graph", orv::ProgressUnit::Items, "entries"});
+        builder.build(file, &diagnostics, [this](std::size_t done, std::size_t total) {
+            if (pluginProgress != nullptr)
+                pluginProgress->progressCount(done, total);
+        });
     } catch (const std::bad_alloc&) {
         builder.finish();
         if (pluginProgress != nullptr)

@@ -10,6 +10,9 @@
 #include <author.h>
 #include <diagnostics.h>
 
+#include <absl/container/flat_hash_map.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@ namespace qenbib {
 class Entry;
 class Field;
 class File;
+class FileEntry;
 } // namespace qenbib
 
 namespace importbibtex {
@@ -50,7 +54,10 @@ public:
     /// the parsing_error's message) and the build goes on with the next entry; each entry
     /// skipped for its key goes there too (Severity::Warning, DiagnosticKind::RepeatedEntry, the
     /// entry's line, message "repeated entry KEY").
-    void build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics = nullptr);
+    /// When `progress` is set, it is called every thousand entries and at the end with the
+    /// entries done and their number.
+    void build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics = nullptr,
+               const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
     /// Removes the publication nodes that no entry used (those of skipped duplicates, and of
     /// entries not reached when build() stopped early), then the laboratory properties that no
@@ -61,6 +68,8 @@ private:
     // The graph's property `name` of type P, created when absent; null, with the name kept as
     // the conflict, when the graph holds it with another type.
     template <class P> P* obtain(const char* name);
+    void findNumberFields(const std::vector<qenbib::FileEntry>& entries,
+                          const std::vector<bool>& repeated);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
                     orv::node publication, int year);
@@ -88,6 +97,9 @@ private:
     orv::ColorProperty* viewColor_ = nullptr;
     orv::StringProperty* viewTexture_ = nullptr;
     std::string conflict_;
+    // By field key, whether the field's value is a bare number in every imported entry, which
+    // makes it an integer property.
+    absl::flat_hash_map<std::string, bool> numberFields_;
 
     // The author nodes by identity key: the keys end to end, numbered in the order of their
     // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous

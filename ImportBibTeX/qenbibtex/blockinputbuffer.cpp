@@ -94,6 +94,9 @@ std::size_t BlockInputBuffer::readSome(unsigned char* target, std::size_t room) 
     if (carriageReturnLineEnds_)
         std::replace(target, target + count, static_cast<unsigned char>('\r'),
                      static_cast<unsigned char>('\n'));
+    bytesRead_ += static_cast<std::uint64_t>(got);
+    if (got > 0 && progress_ != nullptr && *progress_)
+        (*progress_)(bytesRead_);
     return count;
 }
 
