@@ -389,7 +389,10 @@ std::string importFooter() {
     }
     return text +
            "\nExample:\n  orvel import BibTeX refs.bib -o coauthors.svg -o coauthors.graphml\n"
-           "\"orvel help NAME\" lists the parameters of an import.";
+           "\"orvel help NAME\" lists the parameters of an import.\n"
+           "\nExit status: 0 when all went well; 3 when the import left part of its input out\n"
+           "(such as commands it skipped after syntax errors) but the files were written;\n"
+           "2 for an option, parameter, value or output format it cannot take; 1 otherwise.";
 }
 
 // The build's plug-in directory for the command in its build tree; for an installed command,
