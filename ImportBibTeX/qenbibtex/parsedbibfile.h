@@ -5,6 +5,7 @@
 
 #include "diagnostics.h"
 
+#include <cstddef>
 #include <string>
 
 namespace antlr {
@@ -55,6 +56,8 @@ public:
     Compliance quoteCompliance;
     qenbib::DiagnosticSink& diagnostics;
     const bool readOn; ///< whether the read goes on after a syntax error
+    /// The bytes that the fields stored so far take from macros (see maxFieldMacroText).
+    std::size_t fieldMacroText = 0;
 
 private:
     std::string currentComment_;
