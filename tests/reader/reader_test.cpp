@@ -101,9 +101,13 @@ public:
                  std::string(qenbib::kindName(d.kind)) + " " + qenbib::placed(d) + "\n";
         if (d.severity == qenbib::Severity::Error && firstError.empty())
             firstError = qenbib::placed(d);
+        if (d.severity == qenbib::Severity::Warning)
+            printed += "Warning--" + d.message + "-- in " + d.file + ", line " +
+                       std::to_string(d.line) + "\n";
     }
     std::string lines;
     std::string firstError;
+    std::string printed; // the warnings as the strict read prints them
 };
 
 // What reading `bib` on past its errors gives: the diagnostics, then the dump of the File.
@@ -172,22 +176,7 @@ TEST(Reader, ReadingOnChangesNothingWithoutErrors) {
         File file;
         CollectingSink sink;
         file.readFromFile(bib.string(), levelOf(bib), sink);
-        std::string warnings;
-        for (std::string_view rest = sink.lines; !rest.empty();) {
-            const std::string_view line = rest.substr(0, rest.find('\n'));
-            rest.remove_prefix(line.size() + 1);
-            ASSERT_TRUE(line.starts_with("warning ")) << line;
-            // "warning KIND FILE:LINE: MESSAGE" as the printed "Warning--MESSAGE-- in FILE, line
-            // LINE"
-            const std::size_t place = line.find(bib.string());
-            const std::size_t colon = line.find(": ", place);
-            const std::string_view where = line.substr(place, colon - place);
-            const std::size_t lineColon = where.rfind(':');
-            warnings += "Warning--" + std::string(line.substr(colon + 2)) + "-- in " +
-                        std::string(where.substr(0, lineColon)) + ", line " +
-                        std::string(where.substr(lineColon + 1)) + "\n";
-        }
-        EXPECT_EQ(withoutPath(dumpFile(file) + "--- stdout\n" + warnings, bib.string()),
+        EXPECT_EQ(withoutPath(dumpFile(file) + "--- stdout\n" + sink.printed, bib.string()),
                   readFixture(bib));
     }
 }
