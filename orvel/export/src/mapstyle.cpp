@@ -421,12 +421,12 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     // Positions: the layout (y up) or a grid, fitted into the page with room for the nodes.
     std::vector<double> xs(count), ys(count);
     if (layout) {
-        const Coord first = layout->getNodeValue(map.nodes.front().n);
         for (std::size_t i = 0; i < count; ++i) {
             const Coord& c = layout->getNodeValue(map.nodes[i].n);
-            xs[i] = c.x;
-            ys[i] = -c.y;
-            map.laidOut = map.laidOut || c.x != first.x || c.y != first.y;
+            // A coordinate that is not a number stands at the origin rather than spoil the page.
+            xs[i] = std::isfinite(c.x) ? c.x : 0;
+            ys[i] = std::isfinite(c.y) ? -c.y : 0;
+            map.laidOut = map.laidOut || xs[i] != xs[0] || ys[i] != ys[0];
         }
     }
     if (!map.laidOut) {
