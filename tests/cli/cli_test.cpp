@@ -303,6 +303,35 @@ void authorshipGraph(orv::Graph& g) {
     g.addEdge(b, p);
 }
 
+// The co-author graph with communities: Ann Lee and Bo Ray, then Cy Dal; a fourth author
+// without a community (-1) is left out.
+void coauthorCommunities(orv::Graph& g) {
+    coauthorGraph(g);
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    community->setAllNodeValue(-1);
+    const int numbers[] = {1, 0, 0};
+    for (orv::node n : g.nodes())
+        community->setNodeValue(n, numbers[n.id]);
+    g.getLocalProperty<orv::StringProperty>("name")->setNodeValue(g.addNode(), "Di Fox");
+}
+
+// Publications joined by edges, named by their labels: two in community 0, one in 1.
+void labelledCommunities(orv::Graph& g) {
+    auto* authors = g.getLocalProperty<orv::StringVectorProperty>("authors");
+    auto* label = g.getLocalProperty<orv::StringProperty>("viewLabel");
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    const orv::node p = g.addNode(), q = g.addNode(), r = g.addNode();
+    const char* labels[] = {"Lee2001", "Ray2003", "Dal2005"};
+    for (orv::node n : {p, q, r}) {
+        authors->setNodeValue(n, {"Ann Lee"});
+        label->setNodeValue(n, labels[n.id]);
+        community->setNodeValue(n, n == r ? 1 : 0);
+    }
+    g.addEdge(p, q);
+    g.addEdge(q, r);
+    g.addEdge(r, q);
+}
+
 void plainGraph(orv::Graph& g) {
     g.addEdge(g.addNode(), g.addNode());
 }
@@ -336,6 +365,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   "  1       Bo Ray\n"
                                   "\n"
                                   "Laboratory members (KoRVA): none found\n"},
+                      SummaryCase{"coauthorCommunities", coauthorCommunities,
+                                  "Authors:       4\n"
+                                  "Publications:  2 with co-authors\n"
+                                  "Edges:         4 between co-authors (3 pairs of authors)\n"
+                                  "Years:         2001\u20132003\n"
+                                  "\n"
+                                  "Most connected authors:\n"
+                                  "  degree  co-authors  name\n"
+                                  "  3       2           Ann Lee\n"
+                                  "  3       2           Bo Ray\n"
+                                  "  2       2           Cy Dal\n"
+                                  "  0       0           Di Fox\n"
+                                  "\n"
+                                  "Largest communities (2 in all):\n"
+                                  "  community  size  most connected authors\n"
+                                  "  0          2     Ann Lee, Bo Ray\n"
+                                  "  1          1     Cy Dal\n"
+                                  "\n"
+                                  "Laboratory members (KoRVA): 1\n"
+                                  "  name     team\n"
+                                  "  Ann Lee  VISU\n"},
+                      SummaryCase{"labelledCommunities", labelledCommunities,
+                                  "Publications:  3\n"
+                                  "Edges:         3\n"
+                                  "Years:         none given\n"
+                                  "\n"
+                                  "Largest communities (2 in all):\n"
+                                  "  community  size  most connected\n"
+                                  "  0          2     Ray2003, Lee2001\n"
+                                  "  1          1     Dal2005\n"},
                       SummaryCase{"plain", plainGraph, "2 nodes, 1 edge\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -962,8 +1021,8 @@ std::optional<std::string> onATerminal(const std::string& arguments) {
 TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     const fs::path folder = freshFolder();
     const std::string svg = (folder / "g.svg").string(), json = (folder / "g.json").string();
-    const std::optional<std::string> screen =
-        onATerminal("import BibTeX '" + kExample + "' -o '" + svg + "' -o '" + json + "'");
+    const std::optional<std::string> screen = onATerminal(
+        "import BibTeX '" + kExample + "' --communities -o '" + svg + "' -o '" + json + "'");
     if (!screen)
         GTEST_SKIP() << "no script command to run orvel on a terminal";
     // Each phase in turn, its label first, redrawn in place over the one before; a long path
@@ -971,7 +1030,7 @@ TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     std::size_t at = 0;
     for (const std::string& label : std::vector<std::string>{
              "\rReading laboratory.bib  [", "\rBuilding the graph  [", "\rLaying out  [",
-             "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
+             "\rFinding the communities", "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
         const std::size_t found = screen->find(label, at);
         ASSERT_NE(found, std::string::npos)
             << "no \"" << label.substr(1) << "\" after " << at << " in:\n"
@@ -986,6 +1045,20 @@ TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     EXPECT_GT(occurrences(screen->substr(screen->find("\rLaying out"), summary), "%"), 2u);
     EXPECT_EQ(screen->substr(summary - 4, 4), "\r\033[K");
     EXPECT_NE(screen->find("Wrote " + svg), std::string::npos);
+}
+
+TEST(BibTeXCommand, ShowsTheCommunitiesPhaseAfterTheLayout) {
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX '" + kExample + "' --communities");
+    if (!screen)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    const std::size_t layout = screen->find("\rLaying out  [");
+    const std::size_t communities = screen->find("\rFinding the communities  [");
+    const std::size_t summary = screen->find("Authors:");
+    ASSERT_NE(communities, std::string::npos) << *screen;
+    EXPECT_LT(layout, communities);
+    EXPECT_LT(communities, summary);
+    EXPECT_EQ(screen->substr(summary - 4, 4), "\r\033[K");
 }
 
 TEST(BibTeXCommand, QuietOnATerminalDrawsNothing) {
