@@ -406,7 +406,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     const unsigned maxWeight = map.nodes[map.byRank.front()].weight;
     const unsigned minWeight = map.nodes[map.byRank.back()].weight;
     const double spacing = std::sqrt(width * maxHeight / double(count));
-    const double maxRadius = std::clamp(1.5 * spacing, 8.0, 36.0);
+    const double maxRadius = std::clamp(1.5 * spacing, 14.0, 36.0);
     const double minRadius = std::clamp(0.3 * spacing, 1.0, 3.5);
     // A weight of 1 is at most a third of the largest radius, so that light nodes stay small
     // when no node is heavy.
