@@ -124,7 +124,13 @@ void printCommunities(const orv::Graph& graph, const orv::IntegerProperty& commu
         out << "\nCommunities: " << communities.size() << ", one node each: no edges join them\n";
         return;
     }
-    out << "\nLargest communities (" << communities.size() << " in all):\n";
+    // Authors who wrote only alone are communities of their own: say how many are more.
+    const auto shared = std::count_if(communities.begin(), communities.end(),
+                                      [](const Community& c) { return c.size > 1; });
+    out << "\nLargest communities (" << communities.size() << " in all";
+    if (std::size_t(shared) < communities.size())
+        out << ", " << shared << " with more than one " << (authorsNamed ? "author" : "node");
+    out << "):\n";
     std::vector<std::string> header{"community", "size"};
     if (othersAre != nullptr)
         header.emplace_back(othersAre);

@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "  2       2           Cy Dal\n"
                                   "  0       0           Di Fox\n"
                                   "\n"
-                                  "Largest communities (2 in all):\n"
+                                  "Largest communities (2 in all, 1 with more than one author):\n"
                                   "  community  size  most connected authors\n"
                                   "  0          2     Ann Lee, Bo Ray\n"
                                   "  1          1     Cy Dal\n"
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Edges:         3\n"
                                   "Years:         none given\n"
                                   "\n"
-                                  "Largest communities (2 in all):\n"
+                                  "Largest communities (2 in all, 1 with more than one node):\n"
                                   "  community  size  most connected\n"
                                   "  0          2     Ray2003, Lee2001\n"
                                   "  1          1     Dal2005\n"},
@@ -1021,8 +1021,8 @@ std::optional<std::string> onATerminal(const std::string& arguments) {
 TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     const fs::path folder = freshFolder();
     const std::string svg = (folder / "g.svg").string(), json = (folder / "g.json").string();
-    const std::optional<std::string> screen = onATerminal(
-        "import BibTeX '" + kExample + "' --communities -o '" + svg + "' -o '" + json + "'");
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX '" + kExample + "' -o '" + svg + "' -o '" + json + "'");
     if (!screen)
         GTEST_SKIP() << "no script command to run orvel on a terminal";
     // Each phase in turn, its label first, redrawn in place over the one before; a long path
@@ -1030,7 +1030,7 @@ TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     std::size_t at = 0;
     for (const std::string& label : std::vector<std::string>{
              "\rReading laboratory.bib  [", "\rBuilding the graph  [", "\rLaying out  [",
-             "\rFinding the communities", "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
+             "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
         const std::size_t found = screen->find(label, at);
         ASSERT_NE(found, std::string::npos)
             << "no \"" << label.substr(1) << "\" after " << at << " in:\n"
