@@ -268,6 +268,25 @@ TEST(Graphs, EachFixtureInEachMode) {
     EXPECT_GE(checked, 3);
 }
 
+TEST(Graphs, AuthorsCountTheirPublicationsOncePerImportedEntry) {
+    const std::string path = dataDir + "/graphs/publications-count.bib";
+    for (unsigned mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        const Outcome outcome = importFile(path, mode);
+        const auto* name = outcome.graph->findLocalProperty<orv::StringProperty>("name");
+        const auto* publications =
+            outcome.graph->findLocalProperty<orv::IntegerProperty>("publications");
+        ASSERT_TRUE(name && publications);
+        std::map<std::string, int> counts;
+        for (orv::node n : outcome.graph->nodes())
+            if (!name->getNodeValue(n).empty())
+                counts[name->getNodeValue(n)] = publications->getNodeValue(n);
+        EXPECT_EQ(counts,
+                  (std::map<std::string, int>{{"Ada Lovelace", 2}, {"Charles Babbage", 2}}));
+    }
+    EXPECT_FALSE(importFile(path, 2).graph->existLocalProperty("publications"));
+}
+
 TEST(Graphs, ModeDefaultsToAuthors) {
     const std::string path = dataDir + "/graphs/library.bib";
     EXPECT_EQ(dump(*importFile(path, std::nullopt).graph), dump(*importFile(path, 0).graph));
