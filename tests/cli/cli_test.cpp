@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
         OutputCheckCase{"graph.png", "unknown output format \".png\" of \"" /* path */},
         OutputCheckCase{"graph", "has no extension"},
-        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .svg"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .html, .json, .svg"},
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
@@ -673,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"orvel: unknown output format \".png\" of \"graph.png\"; known: .gexf, "
-                     ".graphml, .json, .svg\n"}},
+                     ".graphml, .html, .json, .svg\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
                     1,
                     {},

@@ -79,9 +79,10 @@ TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
     const struct {
         const char* path;
         const char* extension;
-    } cases[] = {{"out.svg", ".svg"},        {"OUT.GraphML", ".graphml"},
-                 {"a/b.v2/c.json", ".json"}, {"net.tar.gexf", ".gexf"},
-                 {"picture.png", nullptr},   {"a.v2/noextension", nullptr}};
+    } cases[] = {{"out.svg", ".svg"},          {"OUT.GraphML", ".graphml"},
+                 {"a/b.v2/c.json", ".json"},   {"net.tar.gexf", ".gexf"},
+                 {"map.HTML", ".html"},        {"picture.png", nullptr},
+                 {"a.v2/noextension", nullptr}};
     for (const auto& c : cases) {
         std::string error;
         const orv::ExportFormat* format = orv::findExportFormat(c.path, error);
@@ -91,7 +92,7 @@ TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
         } else {
             EXPECT_EQ(format, nullptr) << c.path;
             EXPECT_NE(error.find(c.path), std::string::npos) << error;
-            EXPECT_NE(error.find("known: .gexf, .graphml, .json, .svg"), std::string::npos)
+            EXPECT_NE(error.find("known: .gexf, .graphml, .html, .json, .svg"), std::string::npos)
                 << error;
         }
     }

@@ -1,5 +1,6 @@
-// Writing a graph for other tools: GraphML, GEXF, node-link JSON and an SVG picture, chosen by
-// the extension of the output file, and the host's codes of node shapes and label positions.
+// Writing a graph for other tools: GraphML, GEXF, node-link JSON, an SVG picture and a map page,
+// chosen by the extension of the output file, and the host's codes of node shapes and label
+// positions.
 #pragma once
 
 #include <orvel/graph.h>
@@ -67,7 +68,7 @@ struct ExportFormat {
     Exporter write;
 };
 
-/// The known formats, sorted by extension: ".gexf", ".graphml", ".json", ".svg".
+/// The known formats, sorted by extension: ".gexf", ".graphml", ".html", ".json", ".svg".
 const std::vector<ExportFormat>& exportFormats();
 
 /// The format selected by the extension of `path` (compared without regard to case), or nullptr
@@ -120,5 +121,15 @@ bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& opti
 /// the nodes are drawn without it.
 bool exportSVG(const Graph& graph, std::ostream& out, const ExportOptions& options,
                std::string& error);
+
+/// An interactive map page: one HTML file that holds the graph, its layout and the renderer
+/// (sigma.js with graphology, inlined), and opens offline in any browser. The edges are drawn
+/// once per pair of nodes, the strongest first (at most 150,000); hovering a node shows its
+/// details, clicking it highlights its neighbours and lists its publications (the distinct "key"
+/// of its edges, or its neighbours that carry a "key", with their "title"); a search box finds
+/// nodes by any part of their label, without regard to case or accents; the edges can be
+/// limited to a range of "year"; the legend switches communities ("community") on and off.
+bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& options,
+                   std::string& error);
 
 } // namespace orv
