@@ -99,8 +99,10 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode)
         korvaTeam_ = obtain<orv::StringProperty>("KoRVA team");
     if (withPublicationNodes_)
         authors_ = obtain<orv::StringVectorProperty>("authors");
-    if (withAuthorNodes_)
+    if (withAuthorNodes_) {
         name_ = obtain<orv::StringProperty>("name");
+        publicationCount_ = obtain<orv::IntegerProperty>("publications");
+    }
     viewLabel_ = obtain<orv::StringProperty>("viewLabel");
     viewLabelPosition_ = obtain<orv::IntegerProperty>("viewLabelPosition");
     viewColor_ = obtain<orv::ColorProperty>("viewColor");
@@ -186,6 +188,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
         korvaTeams_->setNodeValue(publication, korva.teams);
 
     authorList_.readFrom(authorText.c_str());
+    ++entries_;
 
     // One label per author for "authors"; the strings left from the entry before keep their
     // storage.
@@ -218,6 +221,8 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             const orv::node n = graph_.addNode();
             authorKeys_.add(identity_);
             authorNodes_.push_back(n);
+            entryCounts_.push_back(0);
+            lastEntry_.push_back(0);
             if (!withPublicationNodes_)
                 forceUtf8String(label);
             name_->setNodeValue(n, label);
@@ -228,6 +233,10 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             viewTexture_->setNodeValue(n, authorTexture);
         }
         const orv::node authorNode = authorNodes_[number];
+        if (lastEntry_[number] != entries_) {
+            lastEntry_[number] = entries_;
+            ++entryCounts_[number];
+        }
         occurrences_.push_back(authorNode);
         if (member) {
             fromKorva_->setNodeValue(authorNode, true);
@@ -253,6 +262,8 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
 }
 
 void GraphBuilder::finish() {
+    for (std::size_t k = 0; k < authorNodes_.size(); ++k)
+        publicationCount_->setNodeValue(authorNodes_[k], entryCounts_[k]);
     for (std::size_t i = usedPublications_; i < publications_.size(); ++i)
         graph_.delNode(publications_[i], false);
     publications_.resize(usedPublications_);

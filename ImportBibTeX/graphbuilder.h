@@ -45,9 +45,9 @@ public:
     /// the author field (no file name, column 0) and naming the entry; what was built stays.
     void build(const qenbib::File& file);
 
-    /// Removes the publication nodes that no entry used (those of skipped duplicates, and of
-    /// entries not reached when build() stopped early), then the laboratory properties that no
-    /// node uses.
+    /// Gives each author node its number of publications (the entries it appears in), removes
+    /// the publication nodes that no entry used (those of skipped duplicates, and of entries not
+    /// reached when build() stopped early), then the laboratory properties that no node uses.
     void finish();
 
 private:
@@ -76,6 +76,7 @@ private:
     orv::StringProperty* korvaTeam_ = nullptr;
     orv::StringVectorProperty* authors_ = nullptr;
     orv::StringProperty* name_ = nullptr;
+    orv::IntegerProperty* publicationCount_ = nullptr; // "publications" of author nodes
     orv::StringProperty* viewLabel_ = nullptr;
     orv::IntegerProperty* viewLabelPosition_ = nullptr;
     orv::ColorProperty* viewColor_ = nullptr;
@@ -89,6 +90,11 @@ private:
     KeyStore authorKeys_;
     KeyIndex<KeyStore::Texts> authorIndex_{KeyStore::Texts{&authorKeys_}};
     std::vector<orv::node> authorNodes_; // by key number
+    // By key number: the entries each author appears in, and the last of them (its number in
+    // entries_, so that an author named twice in one entry counts it once).
+    std::vector<int> entryCounts_;
+    std::vector<std::size_t> lastEntry_;
+    std::size_t entries_ = 0; // entries with an author list so far
     std::vector<orv::node> publications_;
     std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
 

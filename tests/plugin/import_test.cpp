@@ -296,11 +296,11 @@ TEST(Failures, SyntaxErrorBuildsNothing) {
         std::vector<std::string> properties;
     } cases[] = {
         {0,
-         {"key", "type", "year", "from KoRVA", "KoRVA team", "name", "viewLabel",
+         {"key", "type", "year", "from KoRVA", "KoRVA team", "name", "publications", "viewLabel",
           "viewLabelPosition", "viewColor", "viewTexture", "viewShape", "viewLayout"}},
         {1,
-         {"key", "type", "year", "from KoRVA", "authors", "name", "viewLabel", "viewLabelPosition",
-          "viewColor", "viewTexture", "viewShape", "viewLayout"}},
+         {"key", "type", "year", "from KoRVA", "authors", "name", "publications", "viewLabel",
+          "viewLabelPosition", "viewColor", "viewTexture", "viewShape", "viewLayout"}},
         {2,
          {"key", "type", "year", "authors", "viewLabel", "viewLabelPosition", "viewColor",
           "viewTexture", "viewShape"}},
