@@ -22,16 +22,13 @@
   for (let i = 0; i < nodeCount; ++i) {
     graph.addNode(i, {
       x: N.x[i], y: N.y[i], size: N.r[i], color: colors[N.c[i]], label: N.label[i],
-      ringColor: N.ring[i] ? RING : "rgba(0,0,0,0)", rank: N.rank[i],
-      forced: N.rank[i] < data.forcedLabels,
+      ringColor: N.ring[i] ? RING : "rgba(0,0,0,0)", rank: N.rank[i], forced: N.forced[i] === 1,
+      labelSize: N.ls[i],
     });
   }
-  const maxWeight = Math.max(1, ...E.w);
-  for (let k = 0; k < edgeCount; ++k) {
-    const share = Math.sqrt(E.w[k] / maxWeight);
-    graph.addEdgeWithKey(k, E.s[k], E.t[k], { weight: E.w[k], size: 0.5 + 3 * share,
-      color: `rgba(110,110,120,${(0.25 + 0.5 * share).toFixed(2)})` });
-  }
+  const edgeColor = (opacity) => `rgba(90,90,100,${opacity})`;
+  for (let k = 0; k < edgeCount; ++k)
+    graph.addEdgeWithKey(k, E.s[k], E.t[k], { size: E.width[k], color: edgeColor(E.opacity[k]) });
 
   // What the reducers read: the selected node and its neighbours, the search match, the
   // communities switched off and the year range.
@@ -39,7 +36,9 @@
     selected: null, neighbours: new Set(), match: null, hiddenCommunities: new Set(),
     from: data.years[0], to: data.years[1], hovered: null,
   };
-  const communityHidden = (i) => N.com && N.com[i] >= 0 && state.hiddenCommunities.has(N.com[i]);
+  // A community beyond the palette is switched with the legend's entry of the others (-2).
+  const communityHidden = (i) => N.com[i] >= 0 &&
+    state.hiddenCommunities.has(N.com[i] < data.communityColors ? N.com[i] : -2);
   // The weight of edge k in the year range: its publications of those years.
   const weightInRange = (k) => {
     if (!E.yo) return E.w[k];
@@ -59,8 +58,8 @@
     attributes: [{ name: "ringColor", size: 4, type: WebGL2RenderingContext.UNSIGNED_BYTE,
       normalized: true, source: "ringColor" }],
     glsl: "\nvec4 layer_ring(vec4 v_ringColor) {\n" +
-      "  float band = 0.3 * context.shapeSize;\n" +
-      "  return context.sdf > -band ? v_ringColor : vec4(0.0);\n}\n",
+      "  float band = 0.22 * context.shapeSize;\n" +
+      "  return context.sdf < 0.0 && context.sdf > -band ? v_ringColor : vec4(0.0);\n}\n",
   };
 
   const container = document.getElementById("map");
@@ -84,6 +83,7 @@
       const out = {};
       if (communityHidden(i)) return { visibility: "hidden" };
       if (attrs.forced) out.labelVisibility = "visible";
+      out.labelSize = attrs.labelSize;
       out.zIndex = nodeCount - attrs.rank;
       const focus = state.selected !== null ? state.selected : state.match;
       if (focus !== null && i !== focus && !state.neighbours.has(i)) {
@@ -103,7 +103,8 @@
       const w = weightInRange(k);
       if (w === 0) return { visibility: "hidden" };
       const out = {};
-      if (w !== E.w[k]) out.size = 0.5 + 3 * Math.sqrt(w / maxWeight);
+      // Fewer joint publications in the range: a thinner line.
+      if (w !== E.w[k]) out.size = Math.max(0.5, E.width[k] * Math.sqrt(w / E.w[k]));
       if (state.selected !== null && s !== state.selected && t !== state.selected)
         out.color = "rgba(200,200,200,0.15)";
       else if (state.selected !== null) out.color = "rgba(40,40,60,0.8)";
@@ -131,9 +132,9 @@
 
   const describe = (i) => {
     const parts = [`<b>${escapeHtml(N.label[i])}</b>`];
-    if (N.pubs) parts.push(`${N.pubs[i]} publication${N.pubs[i] === 1 ? "" : "s"}`);
-    if (N.co) parts.push(`${N.co[i]} co-author${N.co[i] === 1 ? "" : "s"}`);
-    if (N.com && N.com[i] >= 0) parts.push(`community ${N.com[i] + 1}`);
+    parts.push(`${data.weight}: ${N.w[i]}`);
+    parts.push(`${data.coauthors}: ${N.co[i]}`);
+    if (N.com[i] >= 0) parts.push(`community ${N.com[i]}`);
     if (N.ring[i]) parts.push("member of the laboratory");
     return parts.join("<br>");
   };
@@ -239,10 +240,15 @@
     parts.push("<h2>Communities</h2>");
     for (const c of L.communities) {
       const swatch = `<span class="swatch" style="background:${colors[c.color]}"></span>`;
-      const value = c.id === null ? "" : ` data-community="${c.id}"`;
+      const value = ` data-community="${c.id}"`;
       parts.push(`<label><input type="checkbox" checked${value}>${swatch}` +
         `${escapeHtml(c.label)}</label>`);
     }
+  }
+  if (L.years) {
+    const stops = L.years.colors.join(", ");
+    parts.push(`<h2>Mean year</h2><div class="scale" style="background:linear-gradient(to right, ${stops})"></div>` +
+      `<p>${L.years.first} – ${L.years.last}</p>`);
   }
   if (L.ring) parts.push(`<label><span class="swatch ring"></span>${escapeHtml(L.ring)}</label>`);
   if (L.notes) for (const note of L.notes) parts.push(`<p>${escapeHtml(note)}</p>`);

@@ -1,8 +1,8 @@
 // The map page exporter: one self-contained HTML file in which sigma.js draws the graph. The
 // positions, sizes, colours, labels and ranks are computed here and written as compact arrays;
 // the page's script only draws them.
+#include "mapstyle.h"
 #include "pageframe.h"
-#include "picture.h"
 #include "text.h"
 
 #include <orvel/export.h>
@@ -22,20 +22,17 @@ namespace {
 
 using Json = nlohmann::json;
 
-// At most this many merged edges are drawn, the strongest first: more would slow the page down
-// without showing more at any zoom.
-constexpr std::size_t kMaxDrawnEdges = 150000;
-// The most important nodes whose labels are always drawn; the others follow sigma's label
-// density as the view zooms.
-constexpr unsigned kForcedLabels = 12;
+// The drawing area the map's rules size the nodes and place the first labels for: a common
+// screen. The page fits the map to the window and zooms from there.
+constexpr double kPageWidth = 1400, kPageHeight = 900;
+// At most this many pairs are drawn, the strongest first: more slow the page down without
+// showing more at the zooms people use.
+constexpr std::size_t kMaxDrawnEdges = 100000;
+// The labels always drawn: those that fit on the first view, most important first. The others
+// follow sigma's label density as the view zooms.
+constexpr std::size_t kForcedLabels = 40;
 
-std::string hexColor(const Color& c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
-    return text;
-}
-
-// The page's text for a title or a name: valid UTF-8, markup characters escaped for HTML.
+// The page's text for a title: valid UTF-8, markup characters escaped for HTML.
 std::string htmlText(std::string_view bytes) {
     std::string out;
     for (char c : output::utf8Text(bytes)) {
@@ -59,193 +56,251 @@ std::string htmlText(std::string_view bytes) {
     return out;
 }
 
-// The publications a node's click lists: the distinct "key" of edges (each with its "type" and
-// "year"), or the nodes that carry a "key" themselves (with their "title").
+// The publications that a click on a node lists: the distinct "key" of its edges (each with the
+// "type" and "year" of its first edge), or the shown nodes that carry a "key" themselves (with
+// their "title"), which a node lists when it is one or is linked to one.
 struct Records {
     Json key = Json::array(), type = Json::array(), year = Json::array(), title = Json::array();
-    Json node = Json::array(); // the page index of a record that is a node, -1 otherwise
+    Json node = Json::array(); // the map index of a record that is a node, -1 otherwise
     std::vector<std::vector<unsigned>> ofNode;
+    bool nodes = false; // whether the records are nodes
 };
 
-struct Pair {
-    unsigned source, target;
-    std::vector<int> years;
-};
+Records collectRecords(const Graph& graph, const output::Map& map,
+                       const std::vector<long long>& indexOf) {
+    const auto* key = graph.findLocalProperty<StringProperty>("key");
+    const auto* type = graph.findLocalProperty<StringProperty>("type");
+    const auto* year = graph.findLocalProperty<IntegerProperty>("year");
+    const auto* title = graph.findLocalProperty<StringProperty>("title");
+    Records records;
+    records.ofNode.resize(map.nodes.size());
+    if (!key)
+        return records;
+    auto add = [&](const std::string& k, const std::string& t, int y, const std::string& ti,
+                   long long at) {
+        records.key.push_back(output::utf8Text(k));
+        records.type.push_back(output::utf8Text(t));
+        records.year.push_back(y);
+        records.title.push_back(output::utf8Text(ti));
+        records.node.push_back(at);
+        return unsigned(records.key.size() - 1);
+    };
+    std::vector<long long> recordOfNode(map.nodes.size(), -1);
+    for (std::size_t i = 0; i < map.nodes.size(); ++i) {
+        const node n = map.nodes[i].n;
+        if (key->getNodeValue(n).empty())
+            continue;
+        records.nodes = true;
+        recordOfNode[i] = add(key->getNodeValue(n), type ? type->getNodeValue(n) : "",
+                              year ? year->getNodeValue(n) : 0, title ? title->getNodeValue(n) : "",
+                              (long long)i);
+        records.ofNode[i].push_back(unsigned(recordOfNode[i]));
+    }
+    absl::flat_hash_map<std::string, unsigned> recordOfKey;
+    for (edge e : graph.edges()) {
+        const long long s = indexOf[graph.source(e).id], t = indexOf[graph.target(e).id];
+        if (s < 0 || t < 0)
+            continue;
+        if (records.nodes) {
+            if (recordOfNode[s] >= 0 && recordOfNode[t] < 0)
+                records.ofNode[t].push_back(unsigned(recordOfNode[s]));
+            if (recordOfNode[t] >= 0 && recordOfNode[s] < 0)
+                records.ofNode[s].push_back(unsigned(recordOfNode[t]));
+            continue;
+        }
+        const std::string& k = key->getEdgeValue(e);
+        if (k.empty())
+            continue;
+        auto [at, added] = recordOfKey.try_emplace(k, 0u);
+        if (added)
+            at->second =
+                add(k, type ? type->getEdgeValue(e) : "", year ? year->getEdgeValue(e) : 0, "", -1);
+        records.ofNode[s].push_back(at->second);
+        if (t != s)
+            records.ofNode[t].push_back(at->second);
+    }
+    for (auto& list : records.ofNode) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    return records;
+}
+
+// The number of co-authors of each shown node: its distinct neighbours, or, when publications
+// are nodes, the distinct other nodes linked to the same publications.
+std::vector<unsigned> coauthorCounts(const Graph& graph, const output::Map& map,
+                                     const std::vector<long long>& indexOf,
+                                     const Records& records) {
+    std::vector<unsigned> counts(map.nodes.size(), 0);
+    std::vector<std::size_t> seenBy(graph.maxNodeId(), SIZE_MAX);
+    for (std::size_t i = 0; i < map.nodes.size(); ++i) {
+        const node n = map.nodes[i].n;
+        seenBy[n.id] = i;
+        for (edge e : graph.incidentEdges(n)) {
+            const node m = graph.opposite(e, n);
+            if (!records.nodes) {
+                counts[i] += seenBy[m.id] != i;
+                seenBy[m.id] = i;
+                continue;
+            }
+            const long long at = indexOf[m.id];
+            if (at < 0 || records.node.empty() || records.ofNode[i].empty() ||
+                records.node[records.ofNode[i].front()] == (long long)i)
+                continue; // a publication counts no co-authors
+            for (edge f : graph.incidentEdges(m)) {
+                const node o = graph.opposite(f, m);
+                counts[i] += seenBy[o.id] != i;
+                seenBy[o.id] = i;
+            }
+        }
+    }
+    return counts;
+}
+
+// The text and colour of the legend's explanation of sizes.
+std::string sizeText(const output::Legend& legend) {
+    return "Size: the number of " + legend.sizeMeaning + " (" + std::to_string(legend.minWeight) +
+           " to " + std::to_string(legend.maxWeight) + ").";
+}
 
 } // namespace
 
 bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& options,
                    std::string& error) {
-    const output::Picture picture = output::makePicture(graph, options.pageWidth);
-    const std::size_t count = picture.nodes.size();
-    const auto* label = graph.findLocalProperty<StringProperty>("viewLabel");
-    const auto* color = graph.findLocalProperty<ColorProperty>("viewColor");
-    const auto* member = graph.findLocalProperty<BooleanProperty>("from KoRVA");
-    const auto* community = graph.findLocalProperty<IntegerProperty>("community");
-    const auto* key = graph.findLocalProperty<StringProperty>("key");
-    const auto* type = graph.findLocalProperty<StringProperty>("type");
-    const auto* year = graph.findLocalProperty<IntegerProperty>("year");
-    const auto* title = graph.findLocalProperty<StringProperty>("title");
+    (void)options;
+    output::MapOptions mapOptions;
+    mapOptions.width = kPageWidth;
+    mapOptions.height = kPageHeight;
+    mapOptions.maxEdges = kMaxDrawnEdges;
+    mapOptions.maxLabels = kForcedLabels;
+    const output::Map map = output::makeMap(graph, mapOptions);
+    const std::size_t count = map.nodes.size();
+    std::vector<long long> indexOf(graph.maxNodeId(), -1);
+    for (std::size_t i = 0; i < count; ++i)
+        indexOf[map.nodes[i].n.id] = (long long)i;
 
-    // Edges once per pair of nodes, with the years of the edges they stand for.
-    std::vector<Pair> pairs;
-    absl::flat_hash_map<std::uint64_t, unsigned> pairOf;
-    std::vector<std::vector<unsigned>> neighbours(count);
-    for (edge e : graph.edges()) {
-        unsigned s = picture.indexOf[graph.source(e).id], t = picture.indexOf[graph.target(e).id];
-        if (s == t)
-            continue;
-        if (s > t)
-            std::swap(s, t);
-        const auto [at, added] =
-            pairOf.try_emplace((std::uint64_t(s) << 32) | t, unsigned(pairs.size()));
-        if (added) {
-            pairs.push_back({s, t, {}});
-            neighbours[s].push_back(t);
-            neighbours[t].push_back(s);
-        }
-        pairs[at->second].years.push_back(year ? year->getEdgeValue(e) : 0);
-    }
-
-    // Importance: the number of distinct neighbours, then the degree.
-    std::vector<unsigned> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) {
-        if (neighbours[a].size() != neighbours[b].size())
-            return neighbours[a].size() > neighbours[b].size();
-        return graph.deg(picture.nodes[a]) > graph.deg(picture.nodes[b]);
-    });
-    std::vector<unsigned> rank(count);
-    for (unsigned r = 0; r < count; ++r)
-        rank[order[r]] = r;
-
-    // Publications.
-    Records records;
-    records.ofNode.resize(count);
-    absl::flat_hash_map<std::string, unsigned> recordOf;
-    auto addRecord = [&](const std::string& k, const std::string& t, int y, const std::string& ti,
-                         long long nodeIndex) {
-        records.key.push_back(output::utf8Text(k));
-        records.type.push_back(output::utf8Text(t));
-        records.year.push_back(y);
-        records.title.push_back(output::utf8Text(ti));
-        records.node.push_back(nodeIndex);
-        return unsigned(records.key.size() - 1);
-    };
-    bool nodeRecords = false;
-    if (key)
-        for (std::size_t i = 0; i < count; ++i) {
-            const node n = picture.nodes[i];
-            const std::string& k = key->getNodeValue(n);
-            if (k.empty())
-                continue;
-            nodeRecords = true;
-            records.ofNode[i].push_back(
-                addRecord(k, type ? type->getNodeValue(n) : "", year ? year->getNodeValue(n) : 0,
-                          title ? title->getNodeValue(n) : "", (long long)i));
-        }
-    if (key)
-        for (edge e : graph.edges()) {
-            const unsigned s = picture.indexOf[graph.source(e).id];
-            const unsigned t = picture.indexOf[graph.target(e).id];
-            if (nodeRecords) {
-                // A node that stands for a publication lists itself; its neighbours list it.
-                for (auto [a, b] : {std::pair{s, t}, std::pair{t, s}})
-                    if (records.node.size() && !key->getNodeValue(picture.nodes[b]).empty() &&
-                        key->getNodeValue(picture.nodes[a]).empty())
-                        records.ofNode[a].push_back(records.ofNode[b].front());
-                continue;
-            }
-            const std::string& k = key->getEdgeValue(e);
-            if (k.empty())
-                continue;
-            auto [at, added] = recordOf.try_emplace(k, 0u);
-            if (added)
-                at->second = addRecord(k, type ? type->getEdgeValue(e) : "",
-                                       year ? year->getEdgeValue(e) : 0, "", -1);
-            for (unsigned end : {s, t})
-                if (records.ofNode[end].empty() || records.ofNode[end].back() != at->second)
-                    records.ofNode[end].push_back(at->second);
-        }
+    Records records = collectRecords(graph, map, indexOf);
+    const std::vector<unsigned> coauthors = coauthorCounts(graph, map, indexOf, records);
     Json recordOffsets = Json::array(), recordIndices = Json::array();
-    for (auto& list : records.ofNode) {
+    for (const auto& list : records.ofNode) {
         recordOffsets.push_back(recordIndices.size());
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
         for (unsigned r : list)
             recordIndices.push_back(r);
     }
     recordOffsets.push_back(recordIndices.size());
 
-    // Colours: a palette of the distinct colours used.
+    // The colours as a palette of the distinct ones used, each node by its index.
     Json palette = Json::array();
     absl::flat_hash_map<std::string, unsigned> paletteIndex;
-    auto colorIndex = [&](const std::string& hex) {
+    auto colorIndex = [&](Color c) {
+        const std::string hex = output::hexColor(c);
         auto [at, added] = paletteIndex.try_emplace(hex, unsigned(palette.size()));
         if (added)
             palette.push_back(hex);
         return at->second;
     };
 
+    std::vector<char> forced(count, 0);
+    for (const output::MapLabel& label : map.labels)
+        forced[label.node] = 1;
+    const auto tenth = [](double v) { return std::round(v * 10) / 10; };
     Json x = Json::array(), y = Json::array(), r = Json::array(), c = Json::array(),
-         ring = Json::array(), labels = Json::array(), ranks = Json::array(), pubs = Json::array(),
+         ring = Json::array(), labels = Json::array(), ranks = Json::array(),
+         forcedLabels = Json::array(), labelSizes = Json::array(), weight = Json::array(),
          co = Json::array(), com = Json::array();
     for (std::size_t i = 0; i < count; ++i) {
-        const node n = picture.nodes[i];
-        x.push_back(std::round(picture.x[i] * 10) / 10);
-        y.push_back(-std::round(picture.y[i] * 10) / 10);
-        r.push_back(std::round(picture.radius[i] * 10) / 10);
-        c.push_back(colorIndex(color ? hexColor(color->getNodeValue(n)) : "#666666"));
-        ring.push_back(member && member->getNodeValue(n) ? 1 : 0);
-        labels.push_back(output::utf8Text(label ? label->getNodeValue(n) : ""));
-        ranks.push_back(rank[i]);
-        pubs.push_back(records.ofNode[i].size());
-        co.push_back(neighbours[i].size());
-        com.push_back(community ? community->getNodeValue(n) : -1);
+        const output::MapNode& n = map.nodes[i];
+        x.push_back(tenth(n.x));
+        y.push_back(tenth(-n.y)); // sigma's y grows upwards
+        r.push_back(tenth(n.radius));
+        c.push_back(colorIndex(n.fill));
+        ring.push_back(n.member ? 1 : 0);
+        labels.push_back(n.label);
+        ranks.push_back(n.rank);
+        forcedLabels.push_back(forced[i]);
+        labelSizes.push_back(tenth(output::labelSize(n.radius, map.legend.maxRadius)));
+        weight.push_back(n.weight);
+        co.push_back(coauthors[i]);
+        com.push_back(n.community);
     }
 
-    // The strongest pairs first.
-    std::vector<unsigned> drawn(pairs.size());
-    std::iota(drawn.begin(), drawn.end(), 0u);
-    std::stable_sort(drawn.begin(), drawn.end(), [&](unsigned a, unsigned b) {
-        return pairs[a].years.size() > pairs[b].years.size();
-    });
-    if (drawn.size() > kMaxDrawnEdges)
-        drawn.resize(kMaxDrawnEdges);
-    Json es = Json::array(), et = Json::array(), ew = Json::array(), yo = Json::array(),
-         ey = Json::array();
-    int minYear = 0, maxYear = 0;
-    for (unsigned p : drawn) {
-        es.push_back(pairs[p].source);
-        et.push_back(pairs[p].target);
-        ew.push_back(pairs[p].years.size());
-        yo.push_back(ey.size());
-        for (int v : pairs[p].years) {
-            ey.push_back(v);
-            if (v != 0) {
-                minYear = minYear ? std::min(minYear, v) : v;
-                maxYear = std::max(maxYear, v);
+    // The drawn pairs with the years of the edges they stand for, for the page's year filter.
+    absl::flat_hash_map<std::uint64_t, unsigned> drawnPair;
+    for (std::size_t k = 0; k < map.edges.size(); ++k) {
+        const auto [a, b] = std::minmax(map.edges[k].a, map.edges[k].b);
+        drawnPair.emplace((std::uint64_t(a) << 32) | b, unsigned(k));
+    }
+    const auto* yearProperty = graph.findLocalProperty<IntegerProperty>("year");
+    std::vector<std::vector<int>> years(map.edges.size());
+    int firstYear = 0, lastYear = 0;
+    if (yearProperty)
+        for (edge e : graph.edges()) {
+            const long long s = indexOf[graph.source(e).id], t = indexOf[graph.target(e).id];
+            if (s < 0 || t < 0 || s == t)
+                continue;
+            const auto [a, b] = std::minmax(s, t);
+            const auto at = drawnPair.find((std::uint64_t(a) << 32) | std::uint64_t(b));
+            if (at == drawnPair.end())
+                continue;
+            const int v = yearProperty->getEdgeValue(e);
+            years[at->second].push_back(v);
+            if (v > 0) {
+                firstYear = firstYear ? std::min(firstYear, v) : v;
+                lastYear = std::max(lastYear, v);
             }
         }
+    Json es = Json::array(), et = Json::array(), ew = Json::array(), ewidth = Json::array(),
+         eopacity = Json::array(), yo = Json::array(), ey = Json::array();
+    for (std::size_t k = 0; k < map.edges.size(); ++k) {
+        const output::MapEdge& e = map.edges[k];
+        es.push_back(e.a);
+        et.push_back(e.b);
+        ew.push_back(e.weight);
+        ewidth.push_back(tenth(e.width));
+        eopacity.push_back(std::round(e.opacity * 100) / 100);
+        yo.push_back(ey.size());
+        for (int v : years[k])
+            ey.push_back(v);
     }
     yo.push_back(ey.size());
 
-    const std::string titleText = "Co-authorship map";
-    Json legend = {
-        {"counts", std::to_string(count) + " nodes, " + std::to_string(pairs.size()) +
-                       " linked pairs" +
-                       (drawn.size() < pairs.size()
-                            ? " (the strongest " + std::to_string(drawn.size()) + " drawn)"
-                            : "")},
-        {"size", "Size: the number of co-authors."},
-        {"ring", member ? "Member of the laboratory (from KoRVA)" : ""},
-        {"communities", Json::array()},
-    };
+    const output::Legend& legend = map.legend;
+    Json communities = Json::array();
+    for (const output::LegendCommunity& lc : legend.communities)
+        communities.push_back({{"id", lc.community},
+                               {"color", colorIndex(lc.color)},
+                               {"label", output::utf8Text(lc.largest) + " and others (" +
+                                             std::to_string(lc.size) + ")"}});
+    if (legend.otherCommunities)
+        communities.push_back(
+            {{"id", -2},
+             {"color", colorIndex(output::otherColor())},
+             {"label", std::to_string(legend.otherCommunities) + " smaller communities (" +
+                           std::to_string(legend.otherCommunityNodes) + ")"}});
+    Json notes = Json::array();
+    if (legend.hiddenIsolated)
+        notes.push_back(std::to_string(legend.hiddenIsolated) +
+                        " nodes without any link are left out.");
+    if (legend.edgesNotDrawn)
+        notes.push_back("The strongest " + std::to_string(map.edges.size()) + " of " +
+                        std::to_string(legend.pairs) + " linked pairs are drawn.");
+    Json yearScale = nullptr;
+    if (legend.colorBy == output::ColorBy::Year)
+        yearScale = {
+            {"first", legend.firstYear},
+            {"last", legend.lastYear},
+            {"colors",
+             {output::hexColor(output::yearColor(0)), output::hexColor(output::yearColor(0.5)),
+              output::hexColor(output::yearColor(1))}}};
+
+    const std::string titleText = "Map of " + std::to_string(legend.shownNodes) + " nodes";
     Json document = {
         {"title", titleText},
         {"colors", std::move(palette)},
-        {"forcedLabels", kForcedLabels},
-        {"years", {minYear, maxYear}},
+        {"years", {firstYear, lastYear}},
+        {"coauthors", records.key.empty() ? "neighbours" : "co-authors"},
+        {"weight", legend.sizeMeaning},
+        {"communityColors", output::kCommunityColors},
         {"nodes",
          {{"x", std::move(x)},
           {"y", std::move(y)},
@@ -254,13 +309,17 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
           {"ring", std::move(ring)},
           {"label", std::move(labels)},
           {"rank", std::move(ranks)},
-          {"pubs", std::move(pubs)},
+          {"forced", std::move(forcedLabels)},
+          {"ls", std::move(labelSizes)},
+          {"w", std::move(weight)},
           {"co", std::move(co)},
           {"com", std::move(com)}}},
         {"edges",
          {{"s", std::move(es)},
           {"t", std::move(et)},
           {"w", std::move(ew)},
+          {"width", std::move(ewidth)},
+          {"opacity", std::move(eopacity)},
           {"yo", std::move(yo)},
           {"y", std::move(ey)}}},
         {"records",
@@ -270,24 +329,32 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
           {"title", std::move(records.title)},
           {"node", std::move(records.node)}}},
         {"nodeRecords", {{"o", std::move(recordOffsets)}, {"r", std::move(recordIndices)}}},
-        {"legend", std::move(legend)},
+        {"legend",
+         {{"counts", std::to_string(legend.shownNodes) + " nodes, " + std::to_string(legend.pairs) +
+                         " linked pairs, " + std::to_string(legend.edges) + " edges"},
+          {"size", sizeText(legend)},
+          {"ring", legend.memberNodes ? "Member of the laboratory (from KoRVA)" : ""},
+          {"communities", std::move(communities)},
+          {"years", std::move(yearScale)},
+          {"notes", std::move(notes)}}},
     };
 
     std::string json;
     try {
-        json = document.dump();
+        json = document.dump(-1, ' ', false, Json::error_handler_t::replace);
     } catch (const nlohmann::json::exception& e) {
         error = std::string("cannot write the map page: ") + e.what();
         return false;
     }
-    // "</" cannot end the data's script element when written "<\/", which JSON reads the same.
+    // Every "<" as "\u003c", which JSON reads the same: then nothing in the data (such as
+    // "</script" or "<!--") can end or change the script element that holds it.
     std::string safe;
-    safe.reserve(json.size());
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        safe += json[i];
-        if (json[i] == '<' && i + 1 < json.size() && json[i + 1] == '/')
-            safe += '\\';
-    }
+    safe.reserve(json.size() + json.size() / 64);
+    for (char ch : json)
+        if (ch == '<')
+            safe += "\\u003c";
+        else
+            safe += ch;
 
     const output::PageFrame& frame = output::mapPageFrame();
     out << frame.beforeTitle << htmlText(titleText) << frame.beforeData << safe << frame.afterData;

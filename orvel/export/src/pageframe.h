@@ -8,7 +8,7 @@
 namespace orv::output {
 
 /// The page is beforeTitle, the title (HTML text), beforeData, the data (JSON that holds no
-/// "</"), afterData.
+/// "<"), afterData.
 struct PageFrame {
     std::string_view beforeTitle, beforeData, afterData;
 };
