@@ -9,6 +9,9 @@
 
 #include <author.h>
 
+#include <absl/container/flat_hash_map.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ namespace qenbib {
 class Entry;
 class Field;
 class File;
+class FileEntry;
 } // namespace qenbib
 
 namespace importbibtex {
@@ -43,7 +47,10 @@ public:
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
     /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
     /// the author field (no file name, column 0) and naming the entry; what was built stays.
-    void build(const qenbib::File& file);
+    /// When `progress` is set, it is called every thousand entries and at the end with the
+    /// entries done and their number.
+    void build(const qenbib::File& file,
+               const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
     /// Gives each author node its number of publications (the entries it appears in), removes
     /// the publication nodes that no entry used (those of skipped duplicates, and of entries not
@@ -54,6 +61,8 @@ private:
     // The graph's property `name` of type P, created when absent; null, with the name kept as
     // the conflict, when the graph holds it with another type.
     template <class P> P* obtain(const char* name);
+    void findNumberFields(const std::vector<qenbib::FileEntry>& entries,
+                          const std::vector<bool>& repeated);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
                     orv::node publication, int year);
@@ -82,6 +91,9 @@ private:
     orv::ColorProperty* viewColor_ = nullptr;
     orv::StringProperty* viewTexture_ = nullptr;
     std::string conflict_;
+    // By field key, whether the field's value is a bare number in every imported entry, which
+    // makes it an integer property.
+    absl::flat_hash_map<std::string, bool> numberFields_;
 
     // The author nodes by identity key: the keys end to end, numbered in the order of their
     // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous

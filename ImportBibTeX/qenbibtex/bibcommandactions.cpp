@@ -2,6 +2,7 @@
 // macros and preamble parts.
 #include "bibcommandparser.hpp"
 
+#include "base.h"
 #include "bibcommandlexer.hpp"
 #include "file.h"
 
@@ -85,8 +86,15 @@ void bibcommandparser::storeField(const std::string& name, int line) {
                                  getFilename(), static_cast<unsigned>(line));
 }
 
-void bibcommandparser::defineMacro(const std::string& name) {
-    parsedFile->file->defineString(name, parts.begin(), parts.end());
+// A definition that the File refuses (its text too long) is an error at the @string.
+void bibcommandparser::defineMacro(const antlr::RefToken& command, const std::string& name) {
+    try {
+        parsedFile->file->defineString(name, parts.begin(), parts.end());
+    } catch (const qenbib::parsing_error& e) {
+        throw qenbib::parsing_error(getFilename(), e.what(),
+                                    static_cast<std::uint32_t>(command->getLine()),
+                                    static_cast<std::uint32_t>(command->getColumn()));
+    }
 }
 
 void bibcommandparser::storePreamble() {
@@ -101,7 +109,7 @@ void bibcommandparser::storePreamble() {
 // worth a warning, since it expands to nothing.
 void bibcommandparser::checkMacro(const antlr::RefToken& name) {
     const std::string& text = textOf(name);
-    if (parsedFile->file->strings().count(text) == 0)
+    if (!parsedFile->file->hasString(text))
         parsedFile->issueWarning("string name \"" + text + "\" is undefined", getFilename(),
                                  static_cast<unsigned>(name->getLine()));
 }

@@ -19,6 +19,8 @@ namespace {
 
 constexpr std::size_t kMostConnected = 10;
 constexpr std::size_t kMembersListed = 30;
+constexpr std::size_t kLargestCommunities = 10;
+constexpr std::size_t kNamedPerCommunity = 3;
 
 std::string counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -64,6 +66,80 @@ std::vector<unsigned> neighbourCounts(const orv::Graph& graph) {
 std::string nameOf(const orv::StringProperty& name, orv::node n) {
     const std::string& text = name.getNodeValue(n);
     return text.empty() ? "(no name)" : text;
+}
+
+// The table of the largest communities of the integer property "community": the number of
+// `members` in each (the authors, or every node), of the other nodes when `othersAre` names
+// them, and the most connected members, named by `name` (the authors' "name" when
+// `authorsNamed`).
+void printCommunities(const orv::Graph& graph, const orv::IntegerProperty& community,
+                      const std::vector<orv::node>& members, const std::vector<unsigned>& degree,
+                      const orv::StringProperty* name, bool authorsNamed, const char* othersAre,
+                      std::ostream& out) {
+    struct Community {
+        int number = 0;
+        std::size_t size = 0, others = 0;
+        std::vector<orv::node> members;
+    };
+    std::vector<Community> communities;
+    std::vector<std::size_t> at; // the index in `communities` of each number seen
+    const auto find = [&](int number) -> Community& {
+        if (number < 0)
+            number = -1;
+        const std::size_t slot = std::size_t(number + 1);
+        if (slot >= at.size())
+            at.resize(slot + 1, SIZE_MAX);
+        if (at[slot] == SIZE_MAX) {
+            at[slot] = communities.size();
+            communities.push_back({number, 0, 0, {}});
+        }
+        return communities[at[slot]];
+    };
+    std::vector<bool> isMember(graph.maxNodeId(), false);
+    for (orv::node n : members) {
+        isMember[n.id] = true;
+        Community& c = find(community.getNodeValue(n));
+        ++c.size;
+        c.members.push_back(n);
+    }
+    if (othersAre != nullptr)
+        for (orv::node n : graph.nodes())
+            if (!isMember[n.id])
+                ++find(community.getNodeValue(n)).others;
+    if (communities.empty())
+        return;
+    std::sort(communities.begin(), communities.end(), [](const Community& a, const Community& b) {
+        return a.size != b.size ? a.size > b.size : a.number < b.number;
+    });
+    if (communities.front().size <= 1) {
+        out << "\nCommunities: " << communities.size() << ", one node each: no edges join them\n";
+        return;
+    }
+    out << "\nLargest communities (" << communities.size() << " in all):\n";
+    std::vector<std::string> header{"community", "size"};
+    if (othersAre != nullptr)
+        header.emplace_back(othersAre);
+    header.emplace_back(authorsNamed ? "most connected authors" : "most connected");
+    Table table(header);
+    const auto moreConnected = [&](orv::node a, orv::node b) {
+        return degree[a.id] != degree[b.id] ? degree[a.id] > degree[b.id] : a.id < b.id;
+    };
+    for (std::size_t k = 0; k < std::min(kLargestCommunities, communities.size()); ++k) {
+        Community& c = communities[k];
+        const std::size_t named = std::min(kNamedPerCommunity, c.members.size());
+        std::partial_sort(c.members.begin(), c.members.begin() + long(named), c.members.end(),
+                          moreConnected);
+        std::string names;
+        for (std::size_t i = 0; i < named; ++i)
+            names += (i > 0 ? ", " : "") +
+                     (name != nullptr ? nameOf(*name, c.members[i]) : std::string("(no name)"));
+        std::vector<std::string> row{std::to_string(c.number), std::to_string(c.size)};
+        if (othersAre != nullptr)
+            row.push_back(std::to_string(c.others));
+        row.push_back(names);
+        table.addRow(row);
+    }
+    table.print(out, "  ");
 }
 
 } // namespace
@@ -157,6 +233,17 @@ void printSummary(const orv::Graph& graph, std::ostream& out) {
                 table.addRow({std::to_string(degree[n.id]), nameOf(*name, n)});
         }
         table.print(out, "  ");
+    }
+
+    if (const auto* community = graph.findLocalProperty<orv::IntegerProperty>("community")) {
+        std::vector<orv::node> everyNode;
+        if (!authorNodes)
+            for (orv::node n : graph.nodes())
+                everyNode.push_back(n);
+        printCommunities(
+            graph, *community, authorNodes ? authors : everyNode, degree,
+            authorNodes ? name : graph.findLocalProperty<orv::StringProperty>("viewLabel"),
+            authorNodes, authorNodes && publicationNodes ? "publications" : nullptr, out);
     }
 
     if (member == nullptr || !authorNodes)

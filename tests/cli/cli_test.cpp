@@ -4,6 +4,7 @@
 #include "helptext.h"
 #include "summary.h"
 #include "table.h"
+#include "terminalprogress.h"
 
 #include <orvel/export.h>
 #include <orvel/graph.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,6 +102,107 @@ TEST(Table, WrapsALongLastCellInItsColumn) {
 TEST(WrapLines, WrapsEachLineUnderItsFirstWord) {
     EXPECT_EQ(orv::cli::wrapLines("one two three\n  four five six seven", 10),
               "one two\nthree\n  four\n  five six\n  seven");
+}
+
+// The progress display, drawn on a stream that stands for a terminal of 100 columns.
+TEST(TerminalProgress, LabelsEachPhaseWithItsBarAndWhatItCounts) {
+    const struct {
+        orv::ProgressPhase phase;
+        std::uint64_t done, total;
+        std::string line;
+    } cases[] = {
+        {{"Reading tugboat.bib", orv::ProgressUnit::Bytes},
+         3100000,
+         6900000,
+         "Reading tugboat.bib  [=============>                ]  44 %  3.1 MB of 6.9 MB"},
+        {{"Building the graph", orv::ProgressUnit::Items, "entries"},
+         90000,
+         200000,
+         "Building the graph  [=============>                ]  45 %  90,000 of 200,000 entries"},
+        {{"Laying out"}, 7, 7, "Laying out  [==============================] 100 %"},
+        {{"Writing map.svg"}, 0, 10, "Writing map.svg  [>                             ]   0 %"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        orv::cli::TerminalProgress progress(out, true, 100);
+        progress.setPhase(c.phase);
+        progress.progressCount(c.done, c.total);
+        EXPECT_EQ(out.str(), "\r" + c.phase.label + " ...\033[K\r" + c.line + "\033[K");
+    }
+}
+
+TEST(TerminalProgress, ReplacesEachPhaseInPlaceAndErasesTheLast) {
+    std::ostringstream out;
+    {
+        orv::cli::TerminalProgress progress(out, true, 100);
+        progress.setPhase({"Reading a.bib", orv::ProgressUnit::Bytes});
+        progress.progressCount(512, 512);
+        progress.setPhase({"Laying out"});
+        EXPECT_EQ(progress.progress(500, 1000), orv::ORV_CONTINUE);
+        progress.setPhase({"Writing map.svg"}); // a writer that does not report
+    }
+    EXPECT_EQ(out.str(), "\rReading a.bib ...\033[K"
+                         "\rReading a.bib  [==============================] 100 %  512 B of 512 B"
+                         "\033[K"
+                         "\rLaying out ...\033[K"
+                         "\rLaying out  [===============>              ]  50 %\033[K"
+                         "\rWriting map.svg ...\033[K"
+                         "\r\033[K");
+}
+
+TEST(TerminalProgress, DrawsNothingWhenNotAskedTo) {
+    std::ostringstream out;
+    {
+        orv::cli::TerminalProgress progress(out, false, 100);
+        progress.setPhase({"Reading a.bib", orv::ProgressUnit::Bytes});
+        progress.progressCount(10, 512);
+        progress.setComment("a comment");
+        progress.progress(5, 10);
+        progress.finish();
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(TerminalProgress, CutsALongLabelAndTheLineToTheTerminal) {
+    std::ostringstream out;
+    orv::cli::TerminalProgress progress(out, true, 60);
+    progress.setPhase({"Writing " + std::string(80, 'x') + ".svg"});
+    progress.progress(1, 2);
+    const std::string screen = out.str();
+    const std::size_t last = screen.rfind('\r');
+    // The label keeps 40 columns, its start and its end, the line 59: the bar's start shows.
+    EXPECT_EQ(screen.substr(last), "\rWriting " + std::string(10, 'x') + "..." +
+                                       std::string(15, 'x') + ".svg  [===============>\033[K");
+}
+
+TEST(TerminalProgress, ShowsSizesAtAGlance) {
+    const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 B"},
+                                                           {999, "999 B"},
+                                                           {1000, "1.0 kB"},
+                                                           {999949, "999.9 kB"},
+                                                           {999950, "1.0 MB"},
+                                                           {44500000, "44.5 MB"},
+                                                           {1200000000, "1.2 GB"},
+                                                           {UINT64_MAX, "18446744.1 TB"}};
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(orv::cli::sizeText(bytes), text) << bytes;
+}
+
+// A host that shows only steps still sees the share of a phase counted in bytes, and may stop it.
+TEST(PluginProgress, PassesCountsOnAsThousandths) {
+    struct Steps : orv::PluginProgress {
+        int step = -1, maxStep = -1;
+        orv::ProgressState progress(int s, int m) override {
+            step = s;
+            maxStep = m;
+            return orv::ORV_CANCEL;
+        }
+    } steps;
+    EXPECT_EQ(steps.progressCount(90000, 200000), orv::ORV_CANCEL);
+    EXPECT_EQ(steps.step, 450);
+    EXPECT_EQ(steps.maxStep, 1000);
+    steps.progressCount(7, 5); // more than the whole, as a file that grew
+    EXPECT_EQ(steps.step, 1000);
 }
 
 namespace fs = std::filesystem;
@@ -646,9 +749,23 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"Authors:       23\n", "  viewLayout         layout  0      0\n"},
                     {}},
+        CommandCase{{"import", "BibTeX", kExample, "--no-layout", "--communities"},
+                    0,
+                    {"\nLargest communities (4 in all):\n"
+                     "  community  size  most connected authors\n"
+                     "  0          7     Wei Zhang, Priya Raman, Kenji Watanabe\n"},
+                    {}},
         // Bad use: each gives one clear message and a non-zero status.
         CommandCase{
             {"import", "Nope", kExample}, 1, {}, {"no plug-in named \"Nope\"", "\"BibTeX\""}},
+        CommandCase{{"import", "BibTeX", kExample, "--resolution", "2"},
+                    2,
+                    {},
+                    {"orvel: --resolution requires --communities\n"}},
+        CommandCase{{"import", "BibTeX", kExample, "--communities", "--resolution", "0"},
+                    2,
+                    {},
+                    {"orvel: --resolution: expects a positive number, got \"0\"\n"}},
         CommandCase{{"import", "BibTeX", kExample, "--set", "Nodes=Authors"},
                     2,
                     {},
@@ -693,6 +810,17 @@ TEST(BibTeXCommand, AMissingLayoutPluginIsNamed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "orvel: import \"BibTeX\" failed: no algorithm named \"FM^3 (OGDF)\" is loaded\n");
+}
+
+TEST(BibTeXCommand, AMissingCommunitiesPluginIsNamed) {
+    const fs::path plugins = freshFolder() / "plugins";
+    fs::create_directory(plugins);
+    for (const fs::path library : {IMPORT_PLUGIN, LAYOUT_PLUGIN})
+        fs::create_symlink(library, plugins / library.filename());
+    const Outcome run = runOrvel({"--plugins", plugins.string(), "import", "BibTeX", kExample,
+                                  "--no-layout", "--communities"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvel: no algorithm named \"Leiden communities\" is loaded\n");
 }
 
 TEST(BibTeXCommand, AnUnreadableInputIsNamed) {
@@ -792,26 +920,55 @@ TEST(BibTeXCommand, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
     EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.svg"});
 }
 
-TEST(BibTeXCommand, ShowsTheLayoutProgressAsABarOnATerminal) {
+// The typescript of `arguments` (shell words) given to orvel on a terminal, or nullopt when
+// there is no script command to give it one.
+std::optional<std::string> onATerminal(const std::string& arguments) {
     if (std::system("command -v script >/dev/null") != 0)
-        GTEST_SKIP() << "no script command to run orvel on a terminal";
+        return std::nullopt;
+    const std::string typescript = (freshFolder() / "typescript").string();
+    const std::string command = "env -u ORVEL_PLUGIN_PATH script -qec \"'" ORVEL_EXECUTABLE "' " +
+                                arguments + "\" /dev/null >'" + typescript + "' </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return slurp(typescript);
+}
+
+TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     const fs::path folder = freshFolder();
-    const std::string typescript = (folder / "typescript").string();
-    const std::string command =
-        "env -u ORVEL_PLUGIN_PATH script -qec \"'" ORVEL_EXECUTABLE "' import BibTeX '" + kExample +
-        "' -o '" + (folder / "g.svg").string() + "'\" /dev/null >'" + typescript + "' </dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string screen = slurp(typescript);
-    // Bars of growing percentages redrawn in place, then erased before the summary.
-    const std::size_t bar = screen.find("\r[");
-    const std::size_t lastPercent = screen.rfind("% ");
-    const std::size_t summary = screen.find("Authors:");
-    ASSERT_NE(bar, std::string::npos) << screen;
-    ASSERT_NE(summary, std::string::npos) << screen;
-    EXPECT_LT(lastPercent, summary);
-    EXPECT_GT(occurrences(screen.substr(0, summary), "%"), 2u);
-    EXPECT_EQ(screen.substr(summary - 4, 4), "\r\033[K");
-    EXPECT_NE(screen.find("Wrote " + (folder / "g.svg").string()), std::string::npos);
+    const std::string svg = (folder / "g.svg").string(), json = (folder / "g.json").string();
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX '" + kExample + "' -o '" + svg + "' -o '" + json + "'");
+    if (!screen)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    // Each phase in turn, its label first, redrawn in place over the one before; a long path
+    // keeps its end.
+    std::size_t at = 0;
+    for (const std::string& label : std::vector<std::string>{
+             "\rReading laboratory.bib  [", "\rBuilding the graph  [", "\rLaying out  [",
+             "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
+        const std::size_t found = screen->find(label, at);
+        ASSERT_NE(found, std::string::npos)
+            << "no \"" << label.substr(1) << "\" after " << at << " in:\n"
+            << *screen;
+        at = found;
+    }
+    EXPECT_NE(screen->find("100 %  "), std::string::npos) << *screen;
+    EXPECT_NE(screen->find(" entries\033[K"), std::string::npos) << *screen;
+    // The layout's bars of growing percentages, then the line erased before the summary.
+    const std::size_t summary = screen->find("Authors:");
+    ASSERT_NE(summary, std::string::npos) << *screen;
+    EXPECT_GT(occurrences(screen->substr(screen->find("\rLaying out"), summary), "%"), 2u);
+    EXPECT_EQ(screen->substr(summary - 4, 4), "\r\033[K");
+    EXPECT_NE(screen->find("Wrote " + svg), std::string::npos);
+}
+
+TEST(BibTeXCommand, QuietOnATerminalDrawsNothing) {
+    const std::string svg = (freshFolder() / "g.svg").string();
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX -q '" + kExample + "' -o '" + svg + "'");
+    if (!screen)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    EXPECT_EQ(*screen, "");
+    EXPECT_TRUE(fs::exists(svg));
 }
 
 TEST(BibTeXCommand, KeepsTheProgressWithinANarrowTerminal) {

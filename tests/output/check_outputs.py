@@ -133,20 +133,28 @@ def decoded(values, lists):
     return {k: json.loads(v) if k in lists else v for k, v in values.items()}
 
 
+def filled(values, names, defaults):
+    """The values of an element with the defaults of the names it has no value for, as a user of
+    networkx fills them in: networkx keeps the defaults of a file in the graph's "node_default"
+    and "edge_default" and gives the elements only the values written on them. A string whose
+    default is empty has no declared default (networkx would read an empty one as "None")."""
+    return {k: values[k] if k in values else defaults.get(k, "") for k in names}
+
+
 def read_graphml(path, node_lists=(), edge_lists=()):
     g = nx.read_graphml(path)
-    # networkx skips a data element without text: that is an empty string
     keys = ET.parse(path).getroot().findall("{http://graphml.graphdrawing.org/xmlns}key")
     names = {d: [k.get("attr.name") for k in keys if k.get("for") == d] for d in ("node", "edge")}
     out = Graph(g.is_directed())
     for n, d in g.nodes(data=True):
-        out.nodes[number_of(n)] = decoded({k: d.get(k, "") for k in names["node"]}, node_lists)
+        out.nodes[number_of(n)] = decoded(filled(d, names["node"], g.graph["node_default"]),
+                                          node_lists)
     if g.is_multigraph():
         edges = [(k, u, v, d) for u, v, k, d in g.edges(keys=True, data=True)]
     else:
         edges = [(d["id"], u, v, d) for u, v, d in g.edges(data=True)]
     for k, u, v, d in edges:
-        values = {name: d.get(name, "") for name in names["edge"]}
+        values = filled(d, names["edge"], g.graph["edge_default"])
         out.edges[number_of(k)] = (number_of(u), number_of(v), decoded(values, edge_lists))
     return out
 
@@ -155,6 +163,8 @@ def read_gexf(path, node_lists=(), edge_lists=()):
     """networkx takes an attribute "key" as the edge key, so the writer names it "key_2"; the
     layout is the viz position, and a merged edge's weight the edge's weight."""
     g = nx.read_gexf(path)
+    attributes = {c.get("class"): [a.get("title") for a in c] for c in
+                  ET.parse(path).getroot().iter("{http://www.gexf.net/1.2draft}attributes")}
     out = Graph(g.is_directed())
     out.mode = g.graph["mode"]
     for n, d in g.nodes(data=True):
@@ -162,6 +172,8 @@ def read_gexf(path, node_lists=(), edge_lists=()):
         d = dict(d)
         out.viz[i] = d.pop("viz")
         out.viz[i]["label"] = d.pop("label")
+        d = {**filled(d, attributes["node"], g.graph.get("node_default", {})),
+             **{k: v for k, v in d.items() if k not in attributes["node"]}}
         if "position" in out.viz[i]:
             d["x"], d["y"] = out.viz[i]["position"]["x"], out.viz[i]["position"]["y"]
         out.nodes[i] = decoded(d, node_lists)
@@ -169,6 +181,8 @@ def read_gexf(path, node_lists=(), edge_lists=()):
         d = dict(d)
         k = number_of(d.pop("id"))
         out.times[k] = {t: d.pop(t) for t in ("start", "end", "spells") if t in d}
+        d = {**filled(d, attributes["edge"], g.graph.get("edge_default", {})),
+             **{k: v for k, v in d.items() if k not in attributes["edge"]}}
         if "key_2" in d:
             d["key"] = d.pop("key_2")
         weight = d.pop("weight", None)
@@ -183,15 +197,17 @@ def read_json(path):
     data = json.loads(Path(path).read_text(encoding="utf-8"))
     assert list(data)[:3] == ["directed", "multigraph", "graph"], list(data)
     g = nx.node_link_graph(data)
+    node_default, edge_default = g.graph["node_default"], g.graph["edge_default"]
     out = Graph(g.is_directed())
-    out.nodes = {n: dict(d) for n, d in g.nodes(data=True)}
+    out.nodes = {n: {**node_default, **d} for n, d in g.nodes(data=True)}
     if g.is_multigraph():
         for u, v, k, d in g.edges(keys=True, data=True):
+            d = {**edge_default, **d}
             out.edges[k] = (u, v, {("key" if n == "key_2" else n): x for n, x in d.items()})
     else:
         order = {(link["source"], link["target"]): i for i, link in enumerate(data["links"])}
         for u, v, d in g.edges(data=True):
-            out.edges[order.get((u, v), order.get((v, u)))] = (u, v, dict(d))
+            out.edges[order.get((u, v), order.get((v, u)))] = (u, v, {**edge_default, **d})
     return out
 
 
@@ -199,7 +215,62 @@ def list_names(values_by_id):
     return {k for values in values_by_id.values() for k, v in values.items() if isinstance(v, list)}
 
 
+def own_names(path):
+    """The names of the values written on each element of a file, as (nodes, edges): id -> set
+    of names, under the names of the graph (GEXF and JSON rename an edge's "key")."""
+    nodes, edges = {}, {}
+    if path.suffix == ".json":
+        data = json.loads(path.read_text(encoding="utf-8"))
+        for node in data["nodes"]:
+            nodes[node["id"]] = set(node) - {"id"}
+        for i, link in enumerate(data["links"]):
+            if data["multigraph"]:  # "key" is the edge id, "key_2" the property
+                edges[link["key"]] = {"key" if n == "key_2" else n
+                                      for n in set(link) - {"source", "target", "key"}}
+            else:
+                edges[i] = set(link) - {"source", "target"}
+        return nodes, edges
+    root = ET.parse(path).getroot()
+    ns = root.tag[:root.tag.index("}") + 1]
+    if path.suffix == ".graphml":
+        names = {k.get("id"): k.get("attr.name") for k in root.iter(ns + "key")}
+        value, key = "data", "key"
+    else:
+        names = {(c.get("class"), a.get("id")): a.get("title")
+                 for c in root.iter(ns + "attributes") for a in c}
+        value, key = "attvalue", "for"
+    for tag, found in (("node", nodes), ("edge", edges)):
+        for element in root.iter(ns + tag):
+            found[number_of(element.get("id"))] = {
+                "key" if n == "key_2" else n for n in
+                (names[d.get(key)] if value == "data" else names[tag, d.get(key)]
+                 for d in element.iter(ns + value))}
+    return nodes, edges
+
+
 class Checks(unittest.TestCase):
+    def test_elements_carry_only_values_of_their_own(self):
+        """A value equal to the property's default is declared once, not written on each element:
+        a publication lists only its fields, an edge without a year has none. The columns of
+        merged edges have no default: each edge lists its edges' values."""
+        defaults = {"viewShape": 4, "viewColor": BLACK}
+        for stem in CASES:
+            expected_nodes, expected_edges = CASES[stem](True)
+
+            def own(values, merged=False):
+                return {k for k, v in values.items()
+                        if merged or v != defaults.get(k, type(v)())}
+            for suffix in (".graphml", ".gexf", ".json"):
+                with self.subTest(f"{stem}{suffix}"):
+                    nodes, edges = own_names(DIR / f"{stem}{suffix}")
+                    # GEXF writes the layout as viz position, a merged edge's weight as its own
+                    skipped = {"x", "y", "weight"} if suffix == ".gexf" else set()
+                    self.assertEqual(nodes, {i: own(v) - skipped
+                                             for i, v in expected_nodes.items()})
+                    self.assertEqual(edges, {i: own(v, stem == "authors-merged") - skipped
+                                             for i, (_, _, v) in expected_edges.items()})
+
+
     def assertGraph(self, stem, graph, xml):
         """Compares a graph read back with the expected one of `stem`."""
         expected_nodes, expected_edges = CASES[stem](xml)

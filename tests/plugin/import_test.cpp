@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -269,6 +271,76 @@ TEST(Graphs, UnknownModeIndexBuildsAuthorsAndPublications) {
     EXPECT_EQ(dump(*runImport(&dataSet).graph), dump(*importFile(path, 1).graph));
 }
 
+// --- BibTeX's rules ---------------------------------------------------------------------------
+
+// The publication node of each key, in mode "Authors & Publications".
+std::map<std::string, orv::node> publicationsByKey(const orv::Graph& graph) {
+    std::map<std::string, orv::node> byKey;
+    const orv::PropertyInterface* key = graph.getProperty("key");
+    for (orv::node n : graph.nodes())
+        if (!key->getNodeStringValue(n).empty())
+            byKey[key->getNodeStringValue(n)] = n;
+    return byKey;
+}
+
+TEST(Rules, AndMonthsDatesAndNumberFields) {
+    const Outcome outcome = importFile(dataDir + "/rules.bib", 1);
+    const orv::Graph& graph = *outcome.graph;
+    const auto byKey = publicationsByKey(graph);
+    ASSERT_EQ(byKey.size(), 6u);
+    EXPECT_EQ(outcome.errorStream, "");
+
+    // A field is an integer property only when it is a bare number in every entry.
+    const struct {
+        const char* property;
+        const char* type;
+    } types[] = {{"volume", "string"},
+                 {"pages", "string"},
+                 {"number", "int"},
+                 {"month", "string"},
+                 {"date", "string"}};
+    for (const auto& t : types)
+        EXPECT_EQ(graph.getProperty(t.property)->getTypename(), t.type) << t.property;
+
+    const struct {
+        const char* key;
+        const char* property;
+        const char* value;
+    } values[] = {
+        {"upper", "authors", R"(("A. One","B. Two","C. Three"))"},
+        {"braced", "authors", R"((" {Barnes and Noble}","D. Four"))"},
+        {"range", "authors", R"(("Anderson Band"))"},
+        {"upper", "volume", "3"},
+        {"braced", "volume", "3A"},
+        {"upper", "pages", "5"},
+        {"braced", "pages", "112--120"},
+        {"range", "number", "9"},
+        // the year, from the date without a year field
+        {"upper", "year", "2001"},
+        {"braced", "year", "2020"},
+        {"range", "year", "2020"},
+        {"garbage", "year", "0"},
+        {"both", "year", "1999"},
+        // the months, predefined in any letter case, replaced by the file's own
+        {"upper", "month", "March"},
+        {"braced", "month", "March~1"},
+        {"range", "month", "December"},
+        {"later", "month", "Dec."},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(std::string(v.key) + " " + v.property);
+        ASSERT_EQ(byKey.count(v.key), 1u);
+        EXPECT_EQ(graph.getProperty(v.property)->getNodeStringValue(byKey.at(v.key)), v.value);
+    }
+}
+
+// The months give no warning on the way.
+TEST(Rules, PredefinedMonthsGiveNoWarning) {
+    testing::internal::CaptureStdout();
+    importFile(dataDir + "/rules.bib", 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 // --- failures ----------------------------------------------------------------------------------
 
 TEST(Failures, ParseErrorInAuthorFieldKeepsWhatWasBuilt) {
@@ -398,3 +470,53 @@ TEST(Failures, GraphThatCannotTakeTheImport) {
 }
 
 } // namespace
+
+// --- samples of the services users take bibliographies from ------------------------------------
+
+// services/ holds one small bibliography per service, written in that service's own export
+// format (its keys, entry types, fields, escapes and quirks). Each must import, in every mode,
+// without a parsing error and with every entry: all of them as publications, and those with
+// co-authors as the edges of mode "Authors".
+TEST(Services, EverySampleImportsEveryEntry) {
+    const struct {
+        const char* file;
+        std::size_t entries;
+        std::size_t withCoAuthors;
+    } samples[] = {
+        {"acm.bib", 4, 3},           {"arxiv.bib", 4, 3},          {"crossref.bib", 4, 3},
+        {"dblp.bib", 5, 3},          {"google-scholar.bib", 5, 3}, {"ieee-xplore.bib", 4, 3},
+        {"inspire-hep.bib", 4, 2},   {"jabref.bib", 4, 3},         {"mendeley.bib", 4, 3},
+        {"scopus.bib", 3, 2},        {"web-of-science.bib", 3, 3}, {"zotero-biblatex.bib", 5, 4},
+        {"zotero-bibtex.bib", 4, 3},
+    };
+    std::set<std::string> listed;
+    for (const auto& sample : samples) {
+        listed.insert(sample.file);
+        const std::string path = dataDir + "/services/" + sample.file;
+        for (unsigned mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(sample.file) + " in mode " + std::to_string(mode));
+            const Outcome outcome = importFile(path, mode);
+            EXPECT_EQ(outcome.errorStream.find("BibTeX file parsing error"), std::string::npos)
+                << outcome.errorStream;
+            const orv::Graph& graph = *outcome.graph;
+            const orv::PropertyInterface* key = graph.getProperty("key");
+            ASSERT_NE(key, nullptr);
+            std::set<std::string> keys;
+            if (mode == 0) {
+                for (orv::edge e : graph.edges())
+                    keys.insert(key->getEdgeStringValue(e));
+            } else {
+                for (orv::node n : graph.nodes())
+                    if (std::string k = key->getNodeStringValue(n); !k.empty())
+                        keys.insert(k);
+            }
+            EXPECT_EQ(keys.size(), mode == 0 ? sample.withCoAuthors : sample.entries);
+        }
+    }
+    // A sample added to the folder is listed here too.
+    std::set<std::string> present;
+    for (const auto& item : fs::directory_iterator(dataDir + "/services"))
+        if (item.path().extension() == ".bib")
+            present.insert(item.path().filename().string());
+    EXPECT_EQ(present, listed);
+}

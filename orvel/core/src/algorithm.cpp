@@ -36,6 +36,15 @@ bool LayoutAlgorithm::setResultProperty(PropertyInterface* property) {
     return result != nullptr;
 }
 
+std::string IntegerAlgorithm::category() const {
+    return INTEGER_ALGORITHM_CATEGORY;
+}
+
+bool IntegerAlgorithm::setResultProperty(PropertyInterface* property) {
+    result = dynamic_cast<IntegerProperty*>(property);
+    return result != nullptr;
+}
+
 namespace {
 
 // The checks and the run of Graph::applyPropertyAlgorithm(), without the error hand-over.

@@ -110,13 +110,15 @@ public:
             }
 
         bool cancelled = false;
-        if (pluginProgress != nullptr)
+        if (pluginProgress != nullptr) {
+            pluginProgress->setPhase({"Laying out"});
             options.progress = [&](std::uint64_t done, std::uint64_t total) {
                 const orv::ProgressState state =
                     pluginProgress->progress(static_cast<int>(done * 1000 / total), 1000);
                 cancelled = state == orv::ORV_CANCEL;
                 return state == orv::ORV_CONTINUE;
             };
+        }
 
         fm3::Result drawing;
         try {

@@ -1,4 +1,5 @@
-// The base of algorithm plug-ins, and of layout algorithms, which compute node positions.
+// The base of algorithm plug-ins, of layout algorithms, which compute node positions, and of
+// integer algorithms, which compute a number for every node (such as its community).
 #pragma once
 
 #include <orvel/plugin.h>
@@ -9,6 +10,7 @@ namespace orv {
 
 class PropertyInterface;
 class LayoutProperty;
+class IntegerProperty;
 
 /// An algorithm plug-in, run by Graph::applyPropertyAlgorithm() on the graph of its context.
 class Algorithm : public Plugin {
@@ -44,6 +46,19 @@ public:
 
     /// The property to write positions in; set by the host before run().
     LayoutProperty* result = nullptr;
+};
+
+/// An algorithm that computes an integer for every node into an IntegerProperty.
+class IntegerAlgorithm : public Algorithm {
+public:
+    explicit IntegerAlgorithm(const PluginContext* context) : Algorithm(context) {}
+    /// INTEGER_ALGORITHM_CATEGORY
+    std::string category() const override;
+    /// Accepts an IntegerProperty, which then is `result`.
+    bool setResultProperty(PropertyInterface* result) override;
+
+    /// The property to write the numbers in; set by the host before run().
+    IntegerProperty* result = nullptr;
 };
 
 } // namespace orv

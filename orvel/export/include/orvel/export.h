@@ -5,6 +5,8 @@
 
 #include <orvel/graph.h>
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -42,16 +44,26 @@ struct ExportOptions {
     bool mergeParallelEdges = false;
     /// The width of the SVG picture in pixels; its height follows the layout's proportions.
     double pageWidth = 1600;
+    /// When set, a writer calls it now and then with how much of the file it has written:
+    /// `done` of `total` units of its choosing (the data formats count the nodes and edges
+    /// written), for a progress display. A writer that does not report leaves it uncalled.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
 // What every data format (GraphML, GEXF, JSON) writes: each property for the elements it
 // describes, that is for the nodes when some node has a value of its own or the node default
-// was set, the same for edges, and for the nodes when it describes neither; every element gets
-// its value. A property whose name the format, or networkx's reader of it, uses for itself is
-// written with the suffix "_2" (JSON: "id" of nodes, "source", "target" and, in a multigraph,
-// "key" of links; GEXF: "key", "label", "weight", "start", "end", "spells" of edges and "label",
-// "viz", "start", "end", "spells", "pid", "parents" of nodes), as is the second of two columns
-// of one name ("weight" of a merged edge, or "x" and "y" of the layout, against a property).
+// was set, the same for edges, and for the nodes when it describes neither. The property's
+// default is declared once (GraphML: the key's <default>; GEXF: the attribute's <default>; JSON:
+// the members "node_default" and "edge_default" of "graph", where networkx keeps the defaults it
+// reads from the other two), and an element carries only a value of its own, one that differs
+// from the default. The XML formats declare no empty string default, which networkx would read
+// as the text "None": a reader takes the empty string for a value it does not find. Merged
+// edges carry every column. A property whose name the format, or networkx's reader of it, uses for
+// itself is written with the suffix "_2" (JSON: "id" of nodes, "source", "target" and, in a
+// multigraph, "key" of links; GEXF: "key", "label", "weight", "start", "end", "spells" of edges and
+// "label", "viz", "start", "end", "spells", "pid", "parents" of nodes), as is the second of two
+// columns of one name ("weight" of a merged edge, or "x" and "y" of the layout, against a
+// property).
 
 /// An exporter writes `graph` to `out`. It returns false, with a message in `error`, when the
 /// graph cannot be written; it never stops on a value's text: every text is written as valid
@@ -93,22 +105,25 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
                  std::string& error);
 
 /// GraphML: each property as a key of its own type (int, boolean, double, string) for the
-/// elements it describes; a colour as "#rrggbb" text, "#rrggbbaa" when its alpha is not 255;
-/// "viewLayout" as the doubles "x" and "y" (and "z" when a node has one); vectors, sizes and
-/// other coordinates as a string holding a JSON array.
+/// elements it describes, with its default; a colour as "#rrggbb" text, "#rrggbbaa" when its alpha
+/// is not 255; "viewLayout" as the doubles "x" and "y" (and "z" when a node has one); vectors,
+/// sizes and other coordinates as a string holding a JSON array.
 bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& options,
                    std::string& error);
 
 /// GEXF 1.2 as Gephi and networkx read it: the properties as typed attributes (liststring, with
 /// a JSON array, for vectors); "viewColor", "viewLayout" and the node size of the picture as viz
-/// colour, position and size; an edge's non-zero "year" as its time (start and end, or one spell
-/// per year of a merged edge), so that Gephi's timeline replays the graph year by year.
+/// colour, position and size; an edge's "year" as its time (start and end, or one spell per year
+/// of a merged edge), so that Gephi's timeline replays the graph year by year. The time comes
+/// from an integer edge property named "year", whose value 0 means that the edge has no year:
+/// such an edge has no time.
 bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& options,
                 std::string& error);
 
 /// Node-link JSON as networkx's node_link_data writes it: "directed", "multigraph", "graph",
 /// "nodes" with "id" (the node id) and "links" with "source", "target" and, for a multigraph,
-/// "key" (the edge id); every property as a member, of its JSON type.
+/// "key" (the edge id); each value of an element's own as a member, of its JSON type, and the
+/// defaults in "graph" ("node_default", "edge_default").
 bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& options,
                 std::string& error);
 
