@@ -44,11 +44,13 @@ async function open(name) {
   return { page, errors, close };
 }
 
-// The viewport position of the node labelled `label`.
+// The position in the window of the node labelled `label`.
 const nodePosition = (page, label) => page.evaluate((text) => {
   const { renderer, data } = window.orvelMap;
   const i = data.nodes.label.indexOf(text);
-  return renderer.framedGraphToViewport(renderer.getNodeDisplayData(String(i)));
+  const at = renderer.framedGraphToViewport(renderer.getNodeDisplayData(String(i)));
+  const map = renderer.getContainer().getBoundingClientRect();
+  return { x: map.left + at.x, y: map.top + at.y };
 }, label);
 
 // Coarse figures of a screenshot, read by the browser's own PNG decoder: the share of the most

@@ -76,7 +76,9 @@
     },
     settings: {
       labelDensity: 0.6, labelGridCellSize: 90, labelRenderedSizeThreshold: 5,
-      hideEdgesOnMove: edgeCount > 50000, stagePadding: 40,
+      hideEdgesOnMove: edgeCount > 50000, stagePadding: 30,
+      // The first view holds the always-shown labels too, not only the nodes.
+      autoRescaleContent: "labels",
     },
     nodeReducer: (key, display, attrs) => {
       const i = +key;
@@ -175,7 +177,10 @@
 
   const focusOn = (i) => {
     const position = renderer.getNodeDisplayData(i);
-    if (position) renderer.getCamera().animate({ x: position.x, y: position.y, ratio: 0.25 }, { duration: 400 });
+    // Closer on a larger map, where a node's neighbourhood is a smaller part of the whole.
+    const camera = renderer.getCamera();
+    const ratio = Math.max(0.03, Math.min(camera.ratio, 8 / Math.sqrt(nodeCount)));
+    if (position) camera.animate({ x: position.x, y: position.y, ratio }, { duration: 400 });
   };
 
   // Search: every author whose name holds the typed text, accents and case aside, the most

@@ -27,7 +27,7 @@ using Json = nlohmann::json;
 constexpr double kPageWidth = 1400, kPageHeight = 900;
 // At most this many pairs are drawn, the strongest first: more slow the page down without
 // showing more at the zooms people use.
-constexpr std::size_t kMaxDrawnEdges = 100000;
+constexpr std::size_t kMaxDrawnEdges = 20000;
 // The labels always drawn: those that fit on the first view, most important first. The others
 // follow sigma's label density as the view zooms.
 constexpr std::size_t kForcedLabels = 40;
@@ -299,7 +299,7 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
         {"colors", std::move(palette)},
         {"years", {firstYear, lastYear}},
         {"coauthors", records.key.empty() ? "neighbours" : "co-authors"},
-        {"weight", legend.sizeMeaning},
+        {"weight", legend.sizeMeaning == "degree" ? "degree" : "publications"},
         {"communityColors", output::kCommunityColors},
         {"nodes",
          {{"x", std::move(x)},
