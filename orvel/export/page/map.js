@@ -22,7 +22,7 @@
   for (let i = 0; i < nodeCount; ++i) {
     graph.addNode(i, {
       x: N.x[i], y: N.y[i], size: N.r[i], color: colors[N.c[i]], label: N.label[i],
-      ringColor: N.ring[i] ? RING : "rgba(0,0,0,0)", rank: N.rank[i], forced: N.forced[i] === 1,
+      ringColor: N.ring[i] ? RING : "rgba(0,0,0,0)", rank: N.rank[i], forced: N.forced[i],
       labelSize: N.ls[i],
     });
   }
@@ -62,6 +62,8 @@
       "  return context.sdf < 0.0 && context.sdf > -band ? v_ringColor : vec4(0.0);\n}\n",
   };
 
+  const SIDES = [null, "right", "left", "above", "below"];
+  let zoomedIn = false;
   const container = document.getElementById("map");
   const renderer = new Sigma.Sigma(graph, container, {
     primitives: {
@@ -77,14 +79,21 @@
     settings: {
       labelDensity: 0.6, labelGridCellSize: 90, labelRenderedSizeThreshold: 5,
       hideEdgesOnMove: edgeCount > 50000, stagePadding: 30,
-      // The first view holds the always-shown labels too, not only the nodes.
-      autoRescaleContent: "labels",
+      // The first view shows the map as the exporter placed it, labels included.
+      autoRescaleContent: "nodes",
     },
     nodeReducer: (key, display, attrs) => {
       const i = +key;
       const out = {};
       if (communityHidden(i)) return { visibility: "hidden" };
-      if (attrs.forced) out.labelVisibility = "visible";
+      // The labels placed by the exporter stand where it placed them; the others appear
+      // once the view is zoomed in, by sigma's label density.
+      if (attrs.forced) {
+        out.labelVisibility = "visible";
+        out.labelPosition = SIDES[attrs.forced];
+      } else if (!zoomedIn) {
+        out.labelVisibility = "hidden";
+      }
       out.labelSize = attrs.labelSize;
       out.zIndex = nodeCount - attrs.rank;
       const focus = state.selected !== null ? state.selected : state.match;
@@ -112,6 +121,12 @@
       else if (state.selected !== null) out.color = "rgba(40,40,60,0.8)";
       return out;
     },
+  });
+  renderer.getCamera().on("updated", (camera) => {
+    if (zoomedIn !== camera.ratio < 0.7) {
+      zoomedIn = camera.ratio < 0.7;
+      renderer.refresh({ skipIndexation: true });
+    }
   });
   window.orvelMap = { renderer, graph, data, state };
 
@@ -240,7 +255,7 @@
   document.getElementById("counts").textContent = L.counts;
   const legend = document.getElementById("legend");
   const parts = [];
-  parts.push(`<p>${escapeHtml(L.size)}</p>`);
+  if (L.size) parts.push(`<p>${escapeHtml(L.size)}</p>`);
   if (L.communities && L.communities.length) {
     parts.push("<h2>Communities</h2>");
     for (const c of L.communities) {

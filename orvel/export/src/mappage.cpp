@@ -22,9 +22,11 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The drawing area the map's rules size the nodes and place the first labels for: a common
-// screen. The page fits the map to the window and zooms from there.
-constexpr double kPageWidth = 1400, kPageHeight = 900;
+// The drawing area the map's rules size the nodes and place the always-shown labels for: the
+// map's part of a laptop's browser window (1200 x 800, less the panel). The page fits the map
+// to the window, so on that window the labels stand where they were placed, none overlapping
+// another.
+constexpr double kPageWidth = 880, kPageHeight = 760;
 // At most this many pairs are drawn, the strongest first: more slow the page down without
 // showing more at the zooms people use.
 constexpr std::size_t kMaxDrawnEdges = 20000;
@@ -157,10 +159,13 @@ std::vector<unsigned> coauthorCounts(const Graph& graph, const output::Map& map,
     return counts;
 }
 
-// The text and colour of the legend's explanation of sizes.
+// The legend's explanation of sizes; empty when all nodes have one size.
 std::string sizeText(const output::Legend& legend) {
-    return "Size: the number of " + legend.sizeMeaning + " (" + std::to_string(legend.minWeight) +
-           " to " + std::to_string(legend.maxWeight) + ").";
+    if (legend.minWeight == legend.maxWeight)
+        return {};
+    const std::string meaning = legend.sizeMeaning == "degree" ? "edges" : "publications";
+    return "Size: the number of " + meaning + " (" + std::to_string(legend.minWeight) + " to " +
+           std::to_string(legend.maxWeight) + ").";
 }
 
 } // namespace
@@ -200,9 +205,16 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
         return at->second;
     };
 
-    std::vector<char> forced(count, 0);
-    for (const output::MapLabel& label : map.labels)
-        forced[label.node] = 1;
+    // The always-shown labels, each on the side of its node where the rules placed it:
+    // 1 right, 2 left, 3 above, 4 below (0: not placed, sigma's label density decides).
+    std::vector<int> forced(count, 0);
+    for (const output::MapLabel& label : map.labels) {
+        const std::string_view anchor = label.anchor;
+        forced[label.node] = anchor == "start"                        ? 1
+                             : anchor == "end"                        ? 2
+                             : label.box.y0 < map.nodes[label.node].y ? 3
+                                                                      : 4;
+    }
     const auto tenth = [](double v) { return std::round(v * 10) / 10; };
     Json x = Json::array(), y = Json::array(), r = Json::array(), c = Json::array(),
          ring = Json::array(), labels = Json::array(), ranks = Json::array(),
