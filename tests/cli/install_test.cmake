@@ -83,11 +83,16 @@ expect_in("${listing}" "BibTeX" "orvel plugins")
 expect_in("${listing}" "FM^3 (OGDF)" "orvel plugins")
 run(help env -i ${PREFIX}/bin/orvel help BibTeX)
 expect_in("${help}" "library: ${plugins}/libImportBibTeX.so" "orvel help BibTeX")
-run(summary env -i ${PREFIX}/bin/orvel import BibTeX ${EXAMPLE_BIB} -o ${PREFIX}/coauthors.svg)
+run(summary env -i ${PREFIX}/bin/orvel import BibTeX ${EXAMPLE_BIB} -o ${PREFIX}/coauthors.svg
+    -o ${PREFIX}/map.html)
 expect_in("${summary}" "Authors:       23" "orvel import")
 file(READ ${PREFIX}/coauthors.svg picture)
 # The picture embeds the author icon, read from the installed plug-in's resources.
 expect_in("${picture}" "data:image/png;base64," "the picture")
+# The map page holds its renderer, which the library carries: no data folder is installed.
+file(READ ${PREFIX}/map.html page)
+expect_in("${page}" "Chloé Dufresne" "the map page's data")
+expect_in("${page}" "WebGL2RenderingContext" "the map page's renderer")
 
 # A program built against the installed BibTeX library reads the example.
 file(WRITE ${PREFIX}/read.cpp [[
