@@ -13,14 +13,14 @@ ORVEL_BUILD_PACKAGES=(
     antlr libantlr-dev default-jre-headless
     qt6-base-dev qt6-base-dev-tools
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev
+    nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev librsvg2-dev
     libigraph-dev nodejs
 )
 # What the tests read outputs with, and what the layout benchmark and fuzzers compare against;
 # clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports;
 # the corpus counts the entries btparse reads.
 ORVEL_TEST_PACKAGES=(
-    python3-networkx python3-igraph librsvg2-bin libxml2-utils
+    python3-networkx python3-igraph librsvg2-bin libxml2-utils python3-fonttools fonts-dejavu-core
     graphviz clang libclang-rt-14-dev llvm libbtparse-dev
     chromium
 )

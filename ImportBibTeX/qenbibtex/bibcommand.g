@@ -63,8 +63,9 @@ private:
     void beginEntry(const antlr::RefToken& type, const std::string& key);
     // Gives the current entry the comment gathered before it.
     void endEntry();
-    // Stores the value just read as field `name` of the current entry, unless it repeats.
-    void storeField(const std::string& name, int line);
+    // Stores the value just read as field `name` of the current entry, unless it repeats; the
+    // EQUAL token gives its place.
+    void storeField(const std::string& name, const antlr::RefToken& equal);
     // Defines the macro `name` as the value just read, by the @string of the STRINGDEF token.
     void defineMacro(const antlr::RefToken& command, const std::string& name);
     // Adds the value just read to the preamble as a new component.
@@ -75,6 +76,7 @@ private:
     void clearParts();
 
     std::list<qenbib::ValuePart> spareParts_;
+    std::size_t partsMacroText_ = 0; // the length of the macro texts that `parts` names
     std::string spareText_;
     qenbib::DirectTokens direct_;
     antlr::TokenStream* directStream_ = nullptr;
@@ -134,7 +136,7 @@ fields
 
 field
 { std::string name; }
-    : name=id e:EQUAL fieldValue { storeField(name, e->getLine()); }
+    : name=id e:EQUAL fieldValue { storeField(name, e); }
     ;
 
 fieldValue

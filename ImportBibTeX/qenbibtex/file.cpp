@@ -135,7 +135,7 @@ void File::addToString(const std::string& name, const ValuePart& part) {
 }
 
 std::string File::stringText(const std::string& name, bool quiet) const {
-    const std::string* text = findMacro(name, UINT32_MAX);
+    const std::string* text = findString(name);
     if (text == nullptr) {
         if (quiet)
             return std::string();
@@ -145,7 +145,11 @@ std::string File::stringText(const std::string& name, bool quiet) const {
 }
 
 bool File::hasString(const std::string& name) const {
-    return findMacro(name, UINT32_MAX) != nullptr;
+    return findString(name) != nullptr;
+}
+
+const std::string* File::findString(const std::string& name) const {
+    return findMacro(name, UINT32_MAX);
 }
 
 void File::clearStrings() {

@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -95,6 +94,8 @@ public:
     std::string stringText(const std::string& name, bool quiet) const;
     /// Whether stringText finds a text for `name`.
     bool hasString(const std::string& name) const;
+    /// The text that stringText finds for `name`, or null; valid until the macros change.
+    const std::string* findString(const std::string& name) const;
     /// Removes the file's own macros; the predefined months stay.
     void clearStrings();
 

@@ -189,6 +189,8 @@ struct ImportRequest {
     std::vector<std::string> sets;
     std::vector<std::string> outputs;
     bool mergeEdges = false;
+    bool keepIsolated = false;
+    std::string colorBy;
     bool noLayout = false;
     bool communities = false;
     double resolution = 1;
@@ -336,6 +338,11 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
 
     orv::ExportOptions options;
     options.mergeParallelEdges = request.mergeEdges;
+    options.keepIsolated = request.keepIsolated;
+    options.colorBy = request.colorBy == "year"        ? orv::MapColorBy::Year
+                      : request.colorBy == "own"       ? orv::MapColorBy::Own
+                      : request.colorBy == "community" ? orv::MapColorBy::Community
+                                                       : orv::MapColorBy::Automatic;
     options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress.progressCount(done, total);
     };
@@ -502,6 +509,20 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
         described("In the files written, merge the parallel edges of each pair of nodes into "
                   "one undirected edge with \"weight\" (their number) and every edge property "
                   "as the list of their values, such as the years"));
+    import->add_flag(
+        "--keep-isolated", request.keepIsolated,
+        described("In the pictures (.svg, .png), also draw the nodes without any neighbour, such "
+                  "as authors without co-author; by default they are left out and counted in the "
+                  "legend"));
+    import
+        ->add_option("--color-by", request.colorBy,
+                     described("What the colours of the pictures mean: \"community\" (the "
+                               "default when the graph has a \"community\" property), \"year\" "
+                               "(the mean year of each author's publications) or \"own\" (each "
+                               "node's own colour, the default otherwise)"))
+        ->type_name("WHAT")
+        ->check(CLI::IsMember({"community", "year", "own"}))
+        ->allow_extra_args(false);
     import->add_flag(
         "--no-layout", request.noLayout,
         described("Build the graph without running layout algorithms, for huge bibliographies "

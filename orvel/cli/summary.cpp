@@ -1,5 +1,5 @@
 // The summary of an imported graph: authors, publications, edges, years, the most connected
-// authors and the laboratory members; and the table of its properties.
+// authors, the largest communities and the laboratory members; and the table of its properties.
 #include "summary.h"
 
 #include "table.h"
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -63,12 +64,21 @@ std::vector<unsigned> neighbourCounts(const orv::Graph& graph) {
     return counts;
 }
 
+// Orders nodes by degree, the highest first, equal degrees by id.
+struct MoreConnected {
+    const std::vector<unsigned>& degree;
+    bool operator()(orv::node a, orv::node b) const {
+        return degree[a.id] != degree[b.id] ? degree[a.id] > degree[b.id] : a.id < b.id;
+    }
+};
+
 std::string nameOf(const orv::StringProperty& name, orv::node n) {
     const std::string& text = name.getNodeValue(n);
     return text.empty() ? "(no name)" : text;
 }
 
-// The table of the largest communities of the integer property "community": the number of
+// The table of the largest communities of the integer property "community" (a negative number
+// meaning none): the number of
 // `members` in each (the authors, or every node), of the other nodes when `othersAre` names
 // them, and the most connected members, named by `name` (the authors' "name" when
 // `authorsNamed`).
@@ -82,30 +92,29 @@ void printCommunities(const orv::Graph& graph, const orv::IntegerProperty& commu
         std::vector<orv::node> members;
     };
     std::vector<Community> communities;
-    std::vector<std::size_t> at; // the index in `communities` of each number seen
-    const auto find = [&](int number) -> Community& {
+    std::unordered_map<int, std::size_t> at; // the index in `communities` of each number seen
+    // The community of `n`, nullptr for a negative number: none.
+    const auto find = [&](orv::node n) -> Community* {
+        const int number = community.getNodeValue(n);
         if (number < 0)
-            number = -1;
-        const std::size_t slot = std::size_t(number + 1);
-        if (slot >= at.size())
-            at.resize(slot + 1, SIZE_MAX);
-        if (at[slot] == SIZE_MAX) {
-            at[slot] = communities.size();
+            return nullptr;
+        const auto [slot, added] = at.try_emplace(number, communities.size());
+        if (added)
             communities.push_back({number, 0, 0, {}});
-        }
-        return communities[at[slot]];
+        return &communities[slot->second];
     };
     std::vector<bool> isMember(graph.maxNodeId(), false);
     for (orv::node n : members) {
         isMember[n.id] = true;
-        Community& c = find(community.getNodeValue(n));
-        ++c.size;
-        c.members.push_back(n);
+        if (Community* c = find(n)) {
+            ++c->size;
+            c->members.push_back(n);
+        }
     }
     if (othersAre != nullptr)
         for (orv::node n : graph.nodes())
-            if (!isMember[n.id])
-                ++find(community.getNodeValue(n)).others;
+            if (Community* c = isMember[n.id] ? nullptr : find(n))
+                ++c->others;
     if (communities.empty())
         return;
     std::sort(communities.begin(), communities.end(), [](const Community& a, const Community& b) {
@@ -121,9 +130,7 @@ void printCommunities(const orv::Graph& graph, const orv::IntegerProperty& commu
         header.emplace_back(othersAre);
     header.emplace_back(authorsNamed ? "most connected authors" : "most connected");
     Table table(header);
-    const auto moreConnected = [&](orv::node a, orv::node b) {
-        return degree[a.id] != degree[b.id] ? degree[a.id] > degree[b.id] : a.id < b.id;
-    };
+    const MoreConnected moreConnected{degree};
     for (std::size_t k = 0; k < std::min(kLargestCommunities, communities.size()); ++k) {
         Community& c = communities[k];
         const std::size_t named = std::min(kNamedPerCommunity, c.members.size());
@@ -215,9 +222,7 @@ void printSummary(const orv::Graph& graph, std::ostream& out) {
     counts.print(out);
 
     std::vector<orv::node> ranked = authors;
-    const auto moreConnected = [&](orv::node a, orv::node b) {
-        return degree[a.id] != degree[b.id] ? degree[a.id] > degree[b.id] : a.id < b.id;
-    };
+    const MoreConnected moreConnected{degree};
     const std::size_t shown = std::min(kMostConnected, ranked.size());
     std::partial_sort(ranked.begin(), ranked.begin() + long(shown), ranked.end(), moreConnected);
     if (shown > 0 && degree[ranked.front().id] > 0) {

@@ -303,6 +303,35 @@ void authorshipGraph(orv::Graph& g) {
     g.addEdge(b, p);
 }
 
+// The co-author graph with communities: Ann Lee and Bo Ray, then Cy Dal; a fourth author
+// without a community (-1) is left out.
+void coauthorCommunities(orv::Graph& g) {
+    coauthorGraph(g);
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    community->setAllNodeValue(-1);
+    const int numbers[] = {1, 0, 0};
+    for (orv::node n : g.nodes())
+        community->setNodeValue(n, numbers[n.id]);
+    g.getLocalProperty<orv::StringProperty>("name")->setNodeValue(g.addNode(), "Di Fox");
+}
+
+// Publications joined by edges, named by their labels: two in community 0, one in 1.
+void labelledCommunities(orv::Graph& g) {
+    auto* authors = g.getLocalProperty<orv::StringVectorProperty>("authors");
+    auto* label = g.getLocalProperty<orv::StringProperty>("viewLabel");
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    const orv::node p = g.addNode(), q = g.addNode(), r = g.addNode();
+    const char* labels[] = {"Lee2001", "Ray2003", "Dal2005"};
+    for (orv::node n : {p, q, r}) {
+        authors->setNodeValue(n, {"Ann Lee"});
+        label->setNodeValue(n, labels[n.id]);
+        community->setNodeValue(n, n == r ? 1 : 0);
+    }
+    g.addEdge(p, q);
+    g.addEdge(q, r);
+    g.addEdge(r, q);
+}
+
 void plainGraph(orv::Graph& g) {
     g.addEdge(g.addNode(), g.addNode());
 }
@@ -336,6 +365,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   "  1       Bo Ray\n"
                                   "\n"
                                   "Laboratory members (KoRVA): none found\n"},
+                      SummaryCase{"coauthorCommunities", coauthorCommunities,
+                                  "Authors:       4\n"
+                                  "Publications:  2 with co-authors\n"
+                                  "Edges:         4 between co-authors (3 pairs of authors)\n"
+                                  "Years:         2001\u20132003\n"
+                                  "\n"
+                                  "Most connected authors:\n"
+                                  "  degree  co-authors  name\n"
+                                  "  3       2           Ann Lee\n"
+                                  "  3       2           Bo Ray\n"
+                                  "  2       2           Cy Dal\n"
+                                  "  0       0           Di Fox\n"
+                                  "\n"
+                                  "Largest communities (2 in all):\n"
+                                  "  community  size  most connected authors\n"
+                                  "  0          2     Ann Lee, Bo Ray\n"
+                                  "  1          1     Cy Dal\n"
+                                  "\n"
+                                  "Laboratory members (KoRVA): 1\n"
+                                  "  name     team\n"
+                                  "  Ann Lee  VISU\n"},
+                      SummaryCase{"labelledCommunities", labelledCommunities,
+                                  "Publications:  3\n"
+                                  "Edges:         3\n"
+                                  "Years:         none given\n"
+                                  "\n"
+                                  "Largest communities (2 in all):\n"
+                                  "  community  size  most connected\n"
+                                  "  0          2     Ray2003, Lee2001\n"
+                                  "  1          1     Dal2005\n"},
                       SummaryCase{"plain", plainGraph, "2 nodes, 1 edge\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -388,9 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OutputCheck,
     ::testing::Values(
         OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
-        OutputCheckCase{"graph.png", "unknown output format \".png\" of \"" /* path */},
+        OutputCheckCase{"graph.pdf", "unknown output format \".pdf\" of \"" /* path */},
         OutputCheckCase{"graph", "has no extension"},
-        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .html, .json, .svg"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .html, .json, .png, .svg"},
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
@@ -775,6 +834,10 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"\"Editors\" is not one of its values"}},
+        CommandCase{{"import", "BibTeX", kExample, "--color-by", "month"},
+                    2,
+                    {},
+                    {"orvel: --color-by: month not in {community,year,own}\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib"},
                     1,
                     {},
@@ -786,11 +849,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Cannot open file " + kExampleFolder + ": Is a directory\n"}},
         CommandCase{{"import", "BibTeX"}, 1, {}, {"failed: Filename is empty.\n"}},
         // Output files are checked before the import: the missing input is not reached.
-        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.png"},
+        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.pdf"},
                     2,
                     {},
-                    {"orvel: unknown output format \".png\" of \"graph.png\"; known: .gexf, "
-                     ".graphml, .html, .json, .svg\n"}},
+                    {"orvel: unknown output format \".pdf\" of \"graph.pdf\"; known: .gexf, "
+                     ".graphml, .html, .json, .png, .svg\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
                     1,
                     {},
@@ -861,6 +924,29 @@ TEST(BibTeXCommand, MergingEdgesGivesOneWeightedEdgePerPair) {
     EXPECT_EQ(occurrences(slurp(multi), "<edge "), 75u);
     EXPECT_EQ(occurrences(slurp(merged), "<edge "), 58u);
     EXPECT_NE(slurp(merged).find("attr.name=\"weight\""), std::string::npos);
+}
+
+TEST(BibTeXCommand, ThePictureOptionsReachTheMap) {
+    const fs::path folder = freshFolder();
+    const std::string bib = (folder / "refs.bib").string();
+    std::ofstream(bib) << "@article{a, author = {Ann Ames and Bob Burr}, year = 2001}\n"
+                          "@article{b, author = {Cy Cole}, year = 2011}\n";
+    const std::string svg = (folder / "map.svg").string();
+    const auto picture = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"import", "BibTeX", bib, "-q", "-o", svg};
+        args.insert(args.end(), options.begin(), options.end());
+        const Outcome run = runOrvel(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return slurp(svg);
+    };
+    const std::string byDefault = picture({});
+    EXPECT_EQ(occurrences(byDefault, "<title>"), 2u);
+    EXPECT_NE(byDefault.find("1 author without co-author"), std::string::npos);
+    EXPECT_EQ(byDefault.find("mean year"), std::string::npos);
+    const std::string kept = picture({"--keep-isolated", "--color-by", "year"});
+    EXPECT_EQ(occurrences(kept, "<title>"), 3u);
+    EXPECT_NE(kept.find("<title>Cy Cole</title>"), std::string::npos);
+    EXPECT_NE(kept.find("Colour: mean year of publication"), std::string::npos);
 }
 
 TEST(BibTeXCommand, AFileNamedTwiceIsWrittenOnce) {
@@ -959,6 +1045,20 @@ TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     EXPECT_GT(occurrences(screen->substr(screen->find("\rLaying out"), summary), "%"), 2u);
     EXPECT_EQ(screen->substr(summary - 4, 4), "\r\033[K");
     EXPECT_NE(screen->find("Wrote " + svg), std::string::npos);
+}
+
+TEST(BibTeXCommand, ShowsTheCommunitiesPhaseAfterTheLayout) {
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX '" + kExample + "' --communities");
+    if (!screen)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    const std::size_t layout = screen->find("\rLaying out  [");
+    const std::size_t communities = screen->find("\rFinding the communities  [");
+    const std::size_t summary = screen->find("Authors:");
+    ASSERT_NE(communities, std::string::npos) << *screen;
+    EXPECT_LT(layout, communities);
+    EXPECT_LT(communities, summary);
+    EXPECT_EQ(screen->substr(summary - 4, 4), "\r\033[K");
 }
 
 TEST(BibTeXCommand, QuietOnATerminalDrawsNothing) {

@@ -38,6 +38,15 @@ def written(name, *args):
     return orvel(*args, "--communities", "-o", str(path)), path
 
 
+def filled(graph):
+    """`graph` with the declared defaults given to each node that has no value of its own, as a
+    networkx user fills them in: networkx keeps them in graph.graph["node_default"]."""
+    for _, values in graph.nodes(data=True):
+        for name, value in graph.graph.get("node_default", {}).items():
+            values.setdefault(name, value)
+    return graph
+
+
 def by_name(graph):
     """The community of each author node of a networkx graph, by name."""
     return {d["name"]: d["community"] for _, d in graph.nodes(data=True) if d.get("name")}
@@ -60,6 +69,7 @@ class Communities(unittest.TestCase):
         readers = {"graphml": nx.read_graphml(graphml),
                    "gexf": nx.read_gexf(DIR / "authors.gexf"),
                    "json": nx.node_link_graph(json.loads((DIR / "authors.json").read_text()))}
+        readers = {name: filled(graph) for name, graph in readers.items()}
         for name, graph in readers.items():
             with self.subTest(name):
                 self.assertEqual(by_name(graph), EXPECTED)
@@ -80,14 +90,14 @@ class Communities(unittest.TestCase):
 
     def test_the_resolution_changes_their_sizes(self):
         _, path = written("coarse.graphml", "--resolution", "0.05")
-        self.assertEqual(set(by_name(nx.read_graphml(path)).values()), {0, 1})
+        self.assertEqual(set(by_name(filled(nx.read_graphml(path))).values()), {0, 1})
 
     def test_with_publications_authors_keep_their_communities(self):
         summary, path = written("both.graphml", "--set", BOTH)
         self.assertIn("  community  size  publications  most connected authors\n"
                       "  0          4     6             Ada Alder, Dan Dogwood, Ben Birch\n",
                       summary)
-        graph = nx.read_graphml(path)
+        graph = filled(nx.read_graphml(path))
         self.assertEqual(by_name(graph), EXPECTED)
         # Each publication joins the community of most of its authors.
         for node, data in graph.nodes(data=True):
@@ -100,7 +110,7 @@ class Communities(unittest.TestCase):
     def test_publications_without_edges_are_one_each(self):
         summary, path = written("publications.graphml", "--set", "Nodes to import=Publications")
         self.assertIn("\nCommunities: 13, one node each: no edges join them\n", summary)
-        values = [d["community"] for _, d in nx.read_graphml(path).nodes(data=True)]
+        values = [d["community"] for _, d in filled(nx.read_graphml(path)).nodes(data=True)]
         self.assertEqual(sorted(values), list(range(13)))
 
 

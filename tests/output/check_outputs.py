@@ -2,15 +2,20 @@
 """Reads the files that write_outputs wrote with the tools users read them with, and checks that
 they hold the test graphs: the same nodes, edges and property values.
 
-Usage: check_outputs.py OUTPUT_DIR AUTHOR_PNG
+Usage: check_outputs.py OUTPUT_DIR
 
 networkx reads the GraphML, GEXF and JSON of each node mode (and of the merged co-author graph),
 igraph reads the GraphML, xmllint checks that the SVG pictures are well-formed and rsvg-convert
-renders them. Every file must be valid UTF-8. The expected test graphs are written out below, as
-the C++ side builds them; the bundled example, imported by the plug-in, must read the same in
-every format.
+renders them; the maps are checked for what they promise (who is shown and labelled, labels that
+neither overlap nor leave the page by the font's own widths, sizes, rings, colours, legend), and
+the PNG pictures are read back chunk by chunk. Every file must be valid UTF-8. An element carries
+only the values of its own, the defaults are declared once: the readers below fill them in as a
+user of networkx does (igraph fills them in itself). The expected test graphs are written out
+below, as the C++ side builds them; the bundled example, imported by the plug-in, must read the
+same in every format.
 """
-import base64
+import struct
+import zlib
 import json
 import subprocess
 import sys
@@ -20,9 +25,9 @@ from pathlib import Path
 
 import igraph
 import networkx as nx
+from fontTools.ttLib import TTFont
 
 DIR = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(".")
-AUTHOR_PNG = Path(sys.argv[2]) if len(sys.argv) > 2 else None
 
 AQUAMARINE, BLACK, BEIGE = "#7fffd4", "#000000", "#f5f5dc"
 TEXTURE = ":/bibtex/author.png"
@@ -375,49 +380,175 @@ class Checks(unittest.TestCase):
                 igraph.Graph.Read_GraphML(f"{stem}.graphml")
 
     def test_svg_is_well_formed_and_renders(self):
-        for stem in list(CASES) + ["large"] + [f"example-{m}" for m in
-                                                ("authors", "both", "publications")]:
+        for stem in list(CASES) + ["large", "map", "map-year", "map-keep"] + [
+                f"example-{m}" for m in ("authors", "both", "publications")]:
             with self.subTest(stem):
-                svg, png = DIR / f"{stem}.svg", DIR / f"{stem}.png"
+                svg, png = DIR / f"{stem}.svg", DIR / f"{stem}.rsvg.png"
                 subprocess.run(["xmllint", "--noout", str(svg)], check=True)
                 subprocess.run(["rsvg-convert", "-o", str(png), str(svg)], check=True)
                 self.assertTrue(png.read_bytes().startswith(b"\x89PNG\r\n\x1a\n"))
 
-    def test_svg_content(self):
-        ns = {"svg": "http://www.w3.org/2000/svg"}
-        link = "{http://www.w3.org/1999/xlink}href"
+    def test_svg_shows_the_nodes_with_a_neighbour(self):
         for stem in CASES:
             with self.subTest(stem):
-                root = ET.parse(DIR / f"{stem}.svg").getroot()
-                expected_nodes, _ = CASES[stem](True)
-                titles = [t.text or "" for t in root.iterfind(".//svg:g[@id='nodes']/svg:g/svg:title", ns)]
-                self.assertEqual(sorted(titles),
-                                 sorted(n["viewLabel"].strip() for n in expected_nodes.values()))
-                labels = [t.text for t in root.iterfind(".//svg:g[@id='labels']/svg:text", ns)]
-                self.assertTrue(set(labels) <= set(titles))
-                textured = [n for n in expected_nodes.values() if n["viewTexture"]]
-                patterns = root.findall(".//svg:defs/svg:pattern", ns)
-                self.assertEqual(len(patterns), 1 if textured else 0)
-                if textured:  # the author image, read from the plug-in's resource, once
-                    uri = patterns[0].find("svg:image", ns).get(link)
-                    prefix = "data:image/png;base64,"
-                    self.assertTrue(uri.startswith(prefix))
-                    image = base64.b64decode(uri[len(prefix):])
-                    if AUTHOR_PNG:
-                        self.assertEqual(image, AUTHOR_PNG.read_bytes())
-                    fills = [e.get("fill") for e in root.iter() if e.get("fill") == "url(#texture0)"]
-                    self.assertEqual(len(fills), len(textured))
+                picture = MapPicture(f"{stem}.svg")
+                expected_nodes, edges = CASES[stem](True)
+                linked = {end for s, t, _ in edges.values() if s != t for end in (s, t)}
+                if not edges:  # nothing to hide in a graph without edges
+                    linked = set(expected_nodes)
+                self.assertEqual(sorted(picture.titles()), sorted(
+                    expected_nodes[i]["viewLabel"].strip() for i in linked))
+                self.assertLessEqual({t.text for t in picture.labels()}, set(picture.titles()))
+                hidden = len(expected_nodes) - len(linked)
+                if hidden:
+                    self.assertIn(f"{hidden} author{'s' if hidden > 1 else ''} without co-author",
+                                  picture.legend_text())
 
-    def test_svg_of_a_large_graph_labels_few_nodes_with_thin_edges(self):
-        ns = {"svg": "http://www.w3.org/2000/svg"}
-        root = ET.parse(DIR / "large.svg").getroot()
-        nodes = root.findall(".//svg:g[@id='nodes']/svg:g", ns)
-        labels = root.findall(".//svg:g[@id='labels']/svg:text", ns)
-        self.assertEqual(len(nodes), 960)
-        self.assertTrue(10 <= len(labels) <= 100)
-        edges = root.find(".//svg:g[@id='edges']", ns)
-        self.assertLess(float(edges.get("stroke-width")), 1)
-        self.assertLess(float(edges.get("stroke-opacity")), 0.5)
+    def test_map_of_a_large_graph(self):
+        reference = nx.read_graphml(DIR / "map.graphml")
+        picture = MapPicture("map.svg")
+        linked = {n for n in reference if any(m != n for m in reference.neighbors(n))
+                  or any(m != n for m in reference.predecessors(n))}
+        label = {n: reference.nodes[n]["viewLabel"] for n in reference}
+        self.assertEqual(sorted(picture.titles()), sorted(label[n] for n in linked))
+        hidden = len(reference) - len(linked)
+        self.assertGreater(hidden, 0)
+        self.assertIn(f"{hidden} authors without co-author", picture.legend_text())
+        self.assertEqual(len(MapPicture("map-keep.svg").titles()), len(reference))
+
+        # The ten most important (publications, then degree) are labelled; none of the labels
+        # overlaps another or leaves the map for the legend or beyond the page.
+        def importance(n):
+            return (reference.nodes[n].get("publications", 0), reference.degree(n))
+        top = sorted(linked, key=importance, reverse=True)[:10]
+        labelled = {t.text for t in picture.labels()}
+        self.assertLessEqual({label[n] for n in top}, labelled)
+        boxes = picture.label_boxes()
+        self.assertGreater(len(boxes), 30)
+        left, top_, right, bottom = 0, 0, picture.legend_left(), picture.height
+        for i, (text, (x0, y0, x1, y1)) in enumerate(boxes):
+            self.assertTrue(left <= x0 and top_ <= y0 and x1 <= right and y1 <= bottom, text)
+            for other, (u0, v0, u1, v1) in boxes[:i]:
+                self.assertFalse(x0 < u1 - 0.5 and u0 < x1 - 0.5 and y0 < v1 - 0.5 and v0 < y1 - 0.5,
+                                 f"{text} overlaps {other}")
+        sizes = {label[n]: (int(reference.nodes[n].get("publications", 0)), 0) for n in linked}
+        label_size = {t.text: float(t.get("font-size")) for t in picture.labels()}
+
+        # A node with more publications is not smaller, nor is its label.
+        nodes = picture.nodes()
+        by_weight = sorted(nodes, key=lambda title: sizes[title][0])
+        for a, b in zip(by_weight, by_weight[1:]):
+            if sizes[a][0] < sizes[b][0]:
+                self.assertLessEqual(nodes[a]["r"], nodes[b]["r"], (a, b))
+        ranked = sorted(label_size, key=lambda title: sizes[title][0])
+        for a, b in zip(ranked, ranked[1:]):
+            if sizes[a][0] < sizes[b][0]:
+                self.assertLessEqual(label_size[a], label_size[b], (a, b))
+
+        # Laboratory members are ringed; each community has its own colour, the first twelve
+        # distinct, the others grey.
+        members = {label[n] for n in linked if reference.nodes[n].get("from KoRVA", False)}
+        self.assertTrue(members)
+        self.assertEqual({t for t, n in nodes.items() if n["ring"]}, members)
+        fills = {}
+        for n in linked:
+            fills.setdefault(reference.nodes[n].get("community", 0), set()).add(nodes[label[n]]["fill"])
+        self.assertTrue(all(len(f) == 1 for f in fills.values()))
+        palette = [fills[c].pop() for c in sorted(fills)]
+        self.assertEqual(len(set(palette[:12])), 12)
+        self.assertEqual(set(palette[12:]), {"#b4b4b4"})
+        self.assertNotIn("#b4b4b4", palette[:12])
+        self.assertIn("0 · Author 0-", picture.legend_text())
+
+        # Edges: one line per pair, the stronger the wider.
+        lines = picture.root.findall(".//svg:g[@id='edges']/svg:line", NS)
+        pairs = {frozenset((s, t)) for s, t in reference.edges() if s != t}
+        self.assertEqual(len(lines), len(pairs))
+
+    def test_map_coloured_by_year_has_its_scale(self):
+        picture = MapPicture("map-year.svg")
+        fills = {n["fill"] for n in picture.nodes().values()}
+        self.assertGreater(len(fills), 10)
+        legend = picture.legend_text()
+        self.assertIn("mean year", legend)
+        self.assertTrue(picture.root.findall(".//svg:linearGradient", NS))
+
+    def test_png_is_a_slide_sized_image(self):
+        for stem in ("map", "example-authors"):
+            with self.subTest(stem):
+                data = (DIR / f"{stem}.png").read_bytes()
+                self.assertTrue(data.startswith(b"\x89PNG\r\n\x1a\n"))
+                width, height = struct.unpack(">II", data[16:24])
+                self.assertTrue(width <= 1920 and height <= 1080 and (width == 1920 or height == 1080),
+                                (width, height))
+                chunks, at = [], 8
+                while at < len(data):
+                    length, kind = struct.unpack(">I4s", data[at:at + 8])
+                    chunks.append((kind, data[at + 8:at + 8 + length]))
+                    at += 12 + length
+                self.assertEqual(chunks[-1][0], b"IEND")
+                pixels = zlib.decompress(b"".join(c for k, c in chunks if k == b"IDAT"))
+                self.assertEqual(len(pixels), height * (1 + 4 * width))  # 8-bit RGBA rows
+
+
+NS = {"svg": "http://www.w3.org/2000/svg"}
+FONT = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+
+
+def text_width(text, size):
+    """The advance width of `text` in DejaVu Sans at `size` pixels, as a renderer lays it out."""
+    cmap, metrics = FONT.getBestCmap(), FONT["hmtx"]
+    units = sum(metrics[cmap.get(ord(c), ".notdef")][0] for c in text)
+    return units / FONT["head"].unitsPerEm * size
+
+
+class MapPicture:
+    """An SVG map read back: its nodes, labels and legend."""
+
+    def __init__(self, name):
+        self.root = ET.parse(DIR / name).getroot()
+        self.width, self.height = float(self.root.get("width")), float(self.root.get("height"))
+        transform = self.root.find("svg:g[@id='map']", NS).get("transform")
+        self.dx, self.dy = (float(v) for v in transform[len("translate("):-1].split(","))
+
+    def titles(self):
+        return [g.find("svg:title", NS).text or ""
+                for g in self.root.iterfind(".//svg:g[@id='nodes']/svg:g", NS)]
+
+    def nodes(self):
+        """By title: radius, fill and whether the node has the membership ring."""
+        result = {}
+        for g in self.root.iterfind(".//svg:g[@id='nodes']/svg:g", NS):
+            circle = g.find("svg:circle", NS)
+            result[g.find("svg:title", NS).text] = {
+                "r": float(circle.get("r")), "fill": circle.get("fill"),
+                "ring": g.find("svg:circle[@class='member']", NS) is not None}
+        return result
+
+    def labels(self):
+        return self.root.findall(".//svg:g[@id='labels']/svg:text", NS)
+
+    def label_boxes(self):
+        """(text, page box) of each label, by the font's own advance widths."""
+        boxes = []
+        for t in self.labels():
+            size = float(t.get("font-size"))
+            width = text_width(t.text, size)
+            x = float(t.get("x")) + self.dx
+            anchor = t.get("text-anchor", "start")
+            x0 = x - width / 2 if anchor == "middle" else x - width if anchor == "end" else x
+            y = float(t.get("y")) + self.dy
+            boxes.append((t.text, (x0, y - 0.93 * size, x0 + width, y + 0.24 * size)))
+        return boxes
+
+    def legend_left(self):
+        legend = self.root.find("svg:g[@id='legend']", NS)
+        return min(float(e.get("x", e.get("cx", "inf"))) - float(e.get("r", 0))
+                   for e in legend.iter() if e.get("x") or e.get("cx"))
+
+    def legend_text(self):
+        legend = self.root.find("svg:g[@id='legend']", NS)
+        return "\n".join(t.text or "" for t in legend.iter(f"{{{NS['svg']}}}text"))
 
 
 if __name__ == "__main__":

@@ -13,9 +13,9 @@
 namespace {
 
 using orv::output::ColorBy;
+using orv::output::makeMap;
 using orv::output::Map;
 using orv::output::MapOptions;
-using orv::output::makeMap;
 
 // A star of `leaves` nodes around node 0, laid out on a circle, plus one isolated node.
 struct Star {
@@ -49,11 +49,12 @@ TEST(MapRules, WeightsComeFromPublicationsElsePublicationNeighboursElseDegree) {
         Star star(3);
         auto* pubs = star.graph.getLocalProperty<orv::IntegerProperty>("publications");
         pubs->setNodeValue(star.nodes[2], 9);
+        pubs->setNodeValue(star.nodes[0], 3);
         const Map map = makeMap(star.graph, {});
-        EXPECT_EQ(map.legend.sizeMeaning, "degree"); // most nodes have no publications value
+        EXPECT_EQ(map.legend.sizeMeaning, "publications");
         EXPECT_EQ(star.find(map, 2)->weight, 9u);
         EXPECT_EQ(star.find(map, 0)->weight, 3u);
-        EXPECT_EQ(star.find(map, 1)->weight, 1u);
+        EXPECT_EQ(star.find(map, 1)->weight, 1u); // 0 publications: the minimum
         EXPECT_EQ(star.find(map, 2)->rank, 0u);
         EXPECT_EQ(star.find(map, 0)->rank, 1u);
         // Area proportional to the weight, down to the minimum radius.
@@ -61,6 +62,15 @@ TEST(MapRules, WeightsComeFromPublicationsElsePublicationNeighboursElseDegree) {
         EXPECT_NEAR(r0 / r2, std::sqrt(3.0 / 9.0), 1e-9);
         EXPECT_LE(star.find(map, 1)->radius, r0);
         EXPECT_GE(star.find(map, 1)->radius, 1.0);
+    }
+    {
+        // Without "publications" nor publication nodes: the degree; ties go by creation order.
+        Star star(3);
+        const Map map = makeMap(star.graph, {});
+        EXPECT_EQ(map.legend.sizeMeaning, "degree");
+        EXPECT_EQ(star.find(map, 0)->weight, 3u);
+        EXPECT_EQ(star.find(map, 0)->rank, 0u);
+        EXPECT_EQ(star.find(map, 1)->rank, 1u);
     }
     {
         // Publications told apart by "key": an author weighs its distinct publication neighbours.
@@ -135,6 +145,11 @@ TEST(MapRules, ColoursByCommunityOwnColourAndYear) {
     EXPECT_EQ(byCommunity.legend.communities.size(), orv::output::kCommunityColors);
     EXPECT_EQ(byCommunity.legend.otherCommunities, 3u); // 12 to 14; 15 is isolated
     EXPECT_EQ(byCommunity.legend.communities[0].largest, "Author 0");
+    community->setNodeValue(star.nodes[0], -1); // in no community
+    const Map withNone = makeMap(star.graph, {});
+    EXPECT_EQ(star.find(withNone, 0)->fill, orv::output::otherColor());
+    EXPECT_EQ(withNone.legend.noCommunityNodes, 1u);
+    EXPECT_EQ(withNone.legend.communities.size(), orv::output::kCommunityColors - 1);
 
     MapOptions own;
     own.colorBy = ColorBy::Own;

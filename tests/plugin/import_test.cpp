@@ -271,6 +271,64 @@ TEST(Graphs, UnknownModeIndexBuildsAuthorsAndPublications) {
     EXPECT_EQ(dump(*runImport(&dataSet).graph), dump(*importFile(path, 1).graph));
 }
 
+// --- progress ----------------------------------------------------------------------------------
+
+// Keeps each phase with the last count reported in it.
+struct PhaseRecorder : orv::PluginProgress {
+    struct Phase {
+        orv::ProgressPhase phase;
+        std::uint64_t done = 0, total = 0;
+    };
+    std::vector<Phase> phases;
+
+    void setPhase(const orv::ProgressPhase& phase) override {
+        orv::PluginProgress::setPhase(phase);
+        phases.push_back({phase});
+    }
+    orv::ProgressState progressCount(std::uint64_t done, std::uint64_t total) override {
+        if (!phases.empty())
+            phases.back().done = done, phases.back().total = total;
+        return orv::PluginProgress::progressCount(done, total);
+    }
+};
+
+// The import names its phases and measures the reading in bytes, the construction in entries;
+// the layout, in the modes that have one, names its own.
+TEST(Progress, TheImportNamesEachPhaseWithWhatItCounts) {
+    const std::string path = dataDir + "/graphs/library.bib";
+    const std::uint64_t size = fs::file_size(path);
+    for (unsigned mode : {0u, 2u}) {
+        SCOPED_TRACE(mode);
+        orv::DataSet dataSet;
+        dataSet.set("file::filename", path);
+        orv::StringCollection modes("Authors;Authors & Publications;Publications");
+        modes.setCurrent(mode);
+        dataSet.set("Nodes to import", modes);
+        orv::Graph graph;
+        PhaseRecorder progress;
+        orv::AlgorithmContext context(&graph, &dataSet, &progress);
+        std::unique_ptr<orv::Plugin> plugin(orv::PluginLister::getPluginObject("BibTeX", &context));
+        const bool imported = dynamic_cast<orv::ImportModule&>(*plugin).importGraph();
+        EXPECT_EQ(imported, mode == 2 || layoutAvailable());
+        const bool layout = mode != 2 && layoutAvailable();
+        ASSERT_EQ(progress.phases.size(), layout ? 3u : 2u);
+        const auto& reading = progress.phases[0];
+        EXPECT_EQ(reading.phase.label, "Reading library.bib");
+        EXPECT_EQ(reading.phase.unit, orv::ProgressUnit::Bytes);
+        EXPECT_EQ(reading.done, size);
+        EXPECT_EQ(reading.total, size);
+        const auto& building = progress.phases[1];
+        EXPECT_EQ(building.phase.label, "Building the graph");
+        EXPECT_EQ(building.phase.unit, orv::ProgressUnit::Items);
+        EXPECT_EQ(building.phase.items, "entries");
+        EXPECT_EQ(building.done, 7u); // a repeated key counts as an entry read
+        EXPECT_EQ(building.total, 7u);
+        if (layout) {
+            EXPECT_EQ(progress.phases[2].phase.label, "Laying out");
+        }
+    }
+}
+
 // --- BibTeX's rules ---------------------------------------------------------------------------
 
 // The publication node of each key, in mode "Authors & Publications".

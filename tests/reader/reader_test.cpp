@@ -342,3 +342,31 @@ TEST(Reader, LongMacroChainExpands) {
     EXPECT_EQ(entry.field("title").value(), "x" + std::string(length / 1000 - 1, 'y') + "z");
     EXPECT_EQ(file.strings().size(), std::size_t(length));
 }
+
+// Twenty lines double a macro to 4 MiB; fields naming it may take 256 MiB from macros in all
+// in one read, and the field that would pass that is an error at its '='.
+TEST(Reader, FieldsTakeLimitedTextFromMacros) {
+    std::string text = "@string{a0 = \"0123456789abcdef\"}\n";
+    for (int i = 1; i <= 18; ++i)
+        text += "@string{a" + std::to_string(i) + " = a" + std::to_string(i - 1) + " # a" +
+                std::to_string(i - 1) + "}\n";
+    const std::size_t fit = qenbib::maxFieldMacroText / qenbib::maxMacroText;
+    for (std::size_t i = 0; i <= fit; ++i)
+        text += "@misc{k" + std::to_string(i) + ", title = a18, title = a18}\n";
+    std::istringstream stream(text);
+    File file;
+    testing::internal::CaptureStdout();
+    try {
+        qenbib::readBibStream(file, stream, "fields.bib", 0);
+        ADD_FAILURE() << "no error";
+    } catch (const parsing_error& e) {
+        EXPECT_STREQ(e.what(), qenbib::fieldMacroTextMessage);
+        EXPECT_EQ(e.fileName(), "fields.bib");
+        EXPECT_EQ(e.line(), 20 + fit);
+        EXPECT_EQ(e.column(), 19u);
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(file.entries().size(), fit + 1);
+    EXPECT_EQ(file.entries()[fit].fields().size(), 0u);
+    EXPECT_EQ(file.stringText("a18", false).size(), qenbib::maxMacroText);
+}

@@ -172,8 +172,9 @@ std::string sizeText(const output::Legend& legend) {
 
 bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& options,
                    std::string& error) {
-    (void)options;
     output::MapOptions mapOptions;
+    mapOptions.keepIsolated = options.keepIsolated;
+    mapOptions.colorBy = options.colorBy;
     mapOptions.width = kPageWidth;
     mapOptions.height = kPageHeight;
     mapOptions.maxEdges = kMaxDrawnEdges;

@@ -16,6 +16,12 @@ namespace {
 
 // One square pixel-cell of the page per drawn edge: 64 square pixels.
 constexpr double kPixelsPerEdge = 64;
+// The distance between neighbours of the grid that stands in for a missing layout, pixels.
+constexpr double kGridPixels = 150;
+// The narrowest map, pixels.
+constexpr double kMinWidth = 480;
+// The smallest label text, pixels.
+constexpr double kSmallestText = 9.5;
 // Nearest space between two labels, pixels.
 constexpr double kLabelGap = 1;
 
@@ -109,16 +115,18 @@ template <class F> void forCodePoints(const std::string& utf8, F f) {
     }
 }
 
-// Where a label stands against its node: below, above, right, left.
-enum class Side { Below, Above, Right, Left };
+// Where a label stands against its node: below, above, right, left, then beside the corners.
+enum class Side { Below, Above, Right, Left, BelowRight, AboveRight, BelowLeft, AboveLeft };
+constexpr Side kSides[] = {Side::Below,      Side::Above,      Side::Right,     Side::Left,
+                           Side::BelowRight, Side::AboveRight, Side::BelowLeft, Side::AboveLeft};
 
 MapLabel labelAt(std::size_t i, const MapNode& n, const std::string& text, double size,
                  double width, Side side) {
     const double height = 1.17 * size;
     const double gap = 0.2 * size + 1;
+    // Beside a corner the label may come closer to the centre than beside a side.
+    const double diagonal = 0.72 * n.radius + gap;
     double x0 = n.x - width / 2, y0 = n.y - height / 2;
-    const char* anchor = "middle";
-    double x = n.x;
     switch (side) {
     case Side::Below:
         y0 = n.y + n.radius + gap;
@@ -128,20 +136,32 @@ MapLabel labelAt(std::size_t i, const MapNode& n, const std::string& text, doubl
         break;
     case Side::Right:
         x0 = n.x + n.radius + gap;
-        x = x0, anchor = "start";
         break;
     case Side::Left:
         x0 = n.x - n.radius - gap - width;
-        x = x0 + width, anchor = "end";
+        break;
+    case Side::BelowRight:
+        x0 = n.x + diagonal, y0 = n.y + diagonal;
+        break;
+    case Side::AboveRight:
+        x0 = n.x + diagonal, y0 = n.y - diagonal - height;
+        break;
+    case Side::BelowLeft:
+        x0 = n.x - diagonal - width, y0 = n.y + diagonal;
+        break;
+    case Side::AboveLeft:
+        x0 = n.x - diagonal - width, y0 = n.y - diagonal - height;
         break;
     }
+    const bool centred = side == Side::Below || side == Side::Above;
+    const bool leftOfNode = x0 + width <= n.x;
     MapLabel l;
     l.node = i;
     l.text = text;
-    l.x = x;
+    l.x = centred ? n.x : leftOfNode ? x0 + width : x0;
+    l.anchor = centred ? "middle" : leftOfNode ? "end" : "start";
     l.y = y0 + 0.93 * size;
     l.fontSize = size;
-    l.anchor = anchor;
     l.box = {x0, y0, x0 + width, y0 + height};
     return l;
 }
@@ -184,7 +204,8 @@ std::string hexColor(Color c) {
 }
 
 double labelSize(double radius, double maxRadius) {
-    return 9.5 + 9 * std::clamp(maxRadius > 0 ? radius / maxRadius : 0, 0.0, 1.0);
+    // Against at least a middling radius, so that a map of equal small nodes keeps small text.
+    return kSmallestText + 9 * std::clamp(radius / std::max(maxRadius, 24.0), 0.0, 1.0);
 }
 
 double textWidth(const std::string& utf8, double fontSize) {
@@ -208,31 +229,39 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
         const double r = 0.9 * n.radius;
         nodes.add({n.x - r, n.y - r, n.x + r, n.y + r}, i);
     }
-    const Side sides[] = {Side::Below, Side::Above, Side::Right, Side::Left};
     for (std::size_t i : map.byRank) {
         if (labels.size() == maxLabels)
             break;
         const MapNode& n = map.nodes[i];
         if (n.label.empty())
             continue;
+        // At its size a place that covers no other node first, else one that covers nodes
+        // but no label; then the same at smaller sizes, down to the smallest text.
         const double size = labelSize(n.radius, maxRadius);
-        const double textW = textWidth(n.label, size);
-        // A place that covers no other node is preferred; else any place free of labels.
-        int chosen = -1;
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass)
-            for (int k = 0; k < 4 && chosen < 0; ++k) {
-                const MapLabel l = labelAt(i, n, n.label, size, textW, sides[k]);
+        const double tries[][2] = {
+            {size, 0}, {size, 1}, {std::max(kSmallestText, 0.8 * size), 1}, {kSmallestText, 1}};
+        bool placed = false;
+        for (std::size_t t = 0; t < std::size(tries) && !placed; ++t) {
+            const double fontSize = tries[t][0];
+            const bool coverNodes = tries[t][1] > 0;
+            if (t > 1 && fontSize >= tries[t - 1][0])
+                continue;
+            const double textW = textWidth(n.label, fontSize);
+            for (Side side : kSides) {
+                const MapLabel l = labelAt(i, n, n.label, fontSize, textW, side);
                 const LabelBox& b = l.box;
                 if (b.x0 < 0 || b.y0 < 0 || b.x1 > width || b.y1 > height)
                     continue;
                 const LabelBox margin{b.x0 - kLabelGap, b.y0 - kLabelGap, b.x1 + kLabelGap,
                                       b.y1 + kLabelGap};
-                if (kept.overlaps(margin, SIZE_MAX) || (pass == 0 && nodes.overlaps(b, i)))
+                if (kept.overlaps(margin, SIZE_MAX) || (!coverNodes && nodes.overlaps(b, i)))
                     continue;
-                chosen = k;
                 kept.add(margin, i);
                 labels.push_back(l);
+                placed = true;
+                break;
             }
+        }
     }
     return labels;
 }
@@ -276,7 +305,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     };
     std::vector<Pair> pairs;
     std::vector<unsigned> weightOf(maxId, 1), keyNeighbours(maxId, 0);
-    enum Source { ByPublications, ByNeighbours, ByDegree };
+    enum Source { ByPublications, ByNeighbours, ByDegree, AsPublication };
     std::vector<unsigned char> sourceOf(maxId, ByDegree);
     std::vector<bool> isolated(maxId, true);
     for (node n : all) {
@@ -306,7 +335,10 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
             sourceOf[n.id] = ByPublications;
         } else if (key && !key->getNodeValue(n).empty()) {
             weightOf[n.id] = 1;
-            sourceOf[n.id] = ByNeighbours;
+            sourceOf[n.id] = AsPublication;
+        } else if (publications) {
+            weightOf[n.id] = 1;
+            sourceOf[n.id] = ByPublications;
         } else if (keyNeighbours[n.id] > 0) {
             weightOf[n.id] = keyNeighbours[n.id];
             sourceOf[n.id] = ByNeighbours;
@@ -334,6 +366,9 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         map.nodes.push_back(std::move(m));
     }
     legend.shownNodes = map.nodes.size();
+    if (name && !std::any_of(all.begin(), all.end(),
+                             [&](node n) { return key && !key->getNodeValue(n).empty(); }))
+        legend.nodeNoun = "authors";
     const std::size_t count = map.nodes.size();
     map.width = width;
     map.height = maxHeight;
@@ -342,16 +377,19 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         return map;
     }
 
-    unsigned counts[3] = {0, 0, 0};
+    // What most nodes other than publications are sized by.
+    unsigned counts[4] = {0, 0, 0, 0};
     for (const MapNode& m : map.nodes)
         ++counts[sourceOf[m.n.id]];
-    const int mostly = counts[ByPublications] >= std::max(counts[ByNeighbours], counts[ByDegree])
+    const int mostly = counts[AsPublication] == count ? AsPublication
+                       : counts[ByPublications] >= std::max(counts[ByNeighbours], counts[ByDegree])
                            ? ByPublications
                        : counts[ByNeighbours] >= counts[ByDegree] ? ByNeighbours
                                                                   : ByDegree;
-    legend.sizeMeaning = mostly == ByPublications ? "publications"
-                         : mostly == ByNeighbours ? "publication neighbours"
-                                                  : "degree";
+    legend.sizeMeaning = mostly == AsPublication    ? "one per publication"
+                         : mostly == ByPublications ? "publications"
+                         : mostly == ByNeighbours   ? "publication neighbours"
+                                                    : "degree";
 
     // Rank: weight, then degree, then creation order.
     map.byRank.resize(count);
@@ -370,8 +408,11 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     const double spacing = std::sqrt(width * maxHeight / double(count));
     const double maxRadius = std::clamp(1.5 * spacing, 8.0, 36.0);
     const double minRadius = std::clamp(0.3 * spacing, 1.0, 3.5);
+    // A weight of 1 is at most a third of the largest radius, so that light nodes stay small
+    // when no node is heavy.
+    const double unit = std::min(maxRadius / std::sqrt(double(maxWeight)), maxRadius / 3);
     for (MapNode& m : map.nodes)
-        m.radius = std::max(minRadius, maxRadius * std::sqrt(double(m.weight) / maxWeight));
+        m.radius = std::max(minRadius, unit * std::sqrt(double(m.weight)));
     legend.maxWeight = maxWeight;
     legend.minWeight = minWeight;
     legend.maxRadius = map.nodes[map.byRank.front()].radius;
@@ -398,16 +439,24 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     const auto [minXAt, maxXAt] = std::minmax_element(xs.begin(), xs.end());
     const auto [minYAt, maxYAt] = std::minmax_element(ys.begin(), ys.end());
     const double spanX = *maxXAt - *minXAt, spanY = *maxYAt - *minYAt;
-    const double margin = legend.maxRadius + 4;
+    // Room for the nodes, and on a grid for the labels centred beneath them.
+    const double margin =
+        map.laidOut ? legend.maxRadius + 4 : std::max(legend.maxRadius + 4, 0.4 * kGridPixels);
     double scale = 0;
     if (spanX > 0)
         scale = (width - 2 * margin) / spanX;
     if (spanY > 0)
         scale = scale > 0 ? std::min(scale, (maxHeight - 2 * margin) / spanY)
                           : (maxHeight - 2 * margin) / spanY;
+    // A grid is as dense as its nodes and labels allow, not spread over the page.
+    if (!map.laidOut)
+        scale = std::min(scale, std::max(kGridPixels, 3 * legend.maxRadius));
+    // A layout higher than wide leaves the page narrower, and one wider than high lower.
     const double usedHeight = std::max(spanY * scale + 2 * margin, std::min(maxHeight, 160.0));
     map.height = std::min(maxHeight, usedHeight);
-    const double offsetX = (width - spanX * scale) / 2, offsetY = (map.height - spanY * scale) / 2;
+    map.width = std::min(width, std::max(spanX * scale + 2 * margin, std::min(width, kMinWidth)));
+    const double offsetX = (map.width - spanX * scale) / 2,
+                 offsetY = (map.height - spanY * scale) / 2;
     for (std::size_t i = 0; i < count; ++i) {
         map.nodes[i].x = offsetX + (xs[i] - *minXAt) * scale;
         map.nodes[i].y = offsetY + (ys[i] - *minYAt) * scale;
@@ -418,13 +467,17 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         std::unordered_map<int, LegendCommunity> groups;
         for (std::size_t i : map.byRank) {
             const MapNode& m = map.nodes[i];
+            if (m.community < 0) {
+                ++legend.noCommunityNodes;
+                continue;
+            }
             auto [it, added] = groups.try_emplace(m.community);
             if (added)
                 it->second = {m.community, 0, communityColor(m.community), m.label};
             ++it->second.size;
         }
         for (auto& [c, group] : groups) {
-            if (c >= 0 && static_cast<std::size_t>(c) < kCommunityColors) {
+            if (static_cast<std::size_t>(c) < kCommunityColors) {
                 legend.communities.push_back(group);
             } else {
                 ++legend.otherCommunities;
@@ -509,7 +562,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     // Fewer, stronger lines on a small map; many thin, faint ones on a large map.
     const double density = std::sqrt(300.0 / double(std::max<std::size_t>(edges.size(), 1)));
     const double baseWidth = std::clamp(1.2 * density, 0.3, 1.2);
-    const double baseOpacity = std::clamp(0.45 * density, 0.1, 0.45);
+    const double baseOpacity = std::clamp(0.6 * density, 0.15, 0.5);
     for (MapEdge& e : edges) {
         const double t =
             strongest > 1 ? std::log(double(e.weight)) / std::log(double(strongest)) : 0;

@@ -4,20 +4,23 @@
 // format; an exporter reads a Map and draws it.
 //
 // The rules, for a graph with a "viewLayout":
-// - Weight of a node: its integer "publications" when the graph has that property and the node
-//   a positive value; otherwise, when the graph tells publications apart (nodes with a non-empty
-//   string "key"), a publication weighs 1 and another node the number of its distinct
-//   neighbours that are publications; otherwise (or when that gives 0) its degree. At least 1.
+// - Weight of a node: a publication (a node with a non-empty string "key") weighs 1; another
+//   node its integer "publications" when the graph has that property (at least 1); otherwise,
+//   when the graph has publication nodes, the number of its distinct neighbours that are
+//   publications; otherwise (or when that gives 0) its degree, at least 1.
 // - Shown: every node, except (by default, and only when the graph has edges) the nodes without
 //   any neighbour other than themselves, which the legend counts.
 // - Size: a circle whose area is proportional to the weight, with a readable minimum radius;
-//   the largest radius follows the density of the page.
+//   the largest radius follows the density of the page, and a weight of 1 gets at most a third
+//   of it. Without a layout the nodes stand on a grid in creation order.
 // - Importance rank: by weight, then degree, then creation order; 0 is the most important.
 // - Fill: by the integer "community" (0 = largest) when present and colouring by community: the
-//   first kCommunityColors communities get the qualitative palette, the rest grey; by mean year
-//   with ColorBy::Year (a sequential palette over the legend's year scale; grey without a
-//   year); otherwise the node's own "viewColor" when it has a value of its own (not the
-//   property's default), else a neutral blue-grey.
+//   first kCommunityColors communities get the qualitative palette, the rest and the nodes in
+//   none (-1) grey; by mean year with ColorBy::Year (a sequential palette over the legend's
+//   year scale; grey without a year); otherwise the node's own "viewColor" when it has a value
+//   of its own (not the property's default), else a neutral blue-grey.
+// - Page: the layout fitted into MapOptions::width × height with room for the largest node; a
+//   layout higher than wide leaves the page narrower (Map::width), one wider than high lower.
 // - Ring: a node whose boolean "from KoRVA" is true is ringed in the import's aquamarine.
 // - Mean year: the mean of the positive "year" of the node's incident edges, each publication
 //   once (edges with the same non-empty "key" count once); 0 when there is none.
@@ -26,11 +29,13 @@
 //   many as the page can show); width and opacity grow with the weight. Self-loops are left
 //   out of the map.
 // - Labels: "viewLabel" trimmed, else "name"; most important node first, each kept only where
-//   its box overlaps no kept label and stays on the page (below the node, else above, right,
-//   left); the text grows with the node.
+//   its box overlaps no kept label and stays on the page: below the node, else above, right,
+//   left or beside a corner, a place that covers no other node first; the text grows with the
+//   node, and a label that finds no place at its size tries smaller text.
 #pragma once
 
 #include <orvel/color.h>
+#include <orvel/export.h>
 #include <orvel/graph.h>
 
 #include <cstddef>
@@ -39,18 +44,14 @@
 
 namespace orv::output {
 
-/// What the fill colour of the nodes means.
-enum class ColorBy {
-    Automatic, ///< Community when the graph has "community", else Own
-    Community, ///< the node's "community" (Own when the graph has none)
-    Own,       ///< the node's own "viewColor"
-    Year,      ///< the mean year of the node's publications
-};
+/// What the fill colour of the nodes means: Automatic (Community when the graph has
+/// "community", else Own), Community, Own ("viewColor") or Year (mean year).
+using ColorBy = MapColorBy;
 
 /// How a map is made.
 struct MapOptions {
-    /// The size of the drawing area in pixels; the height is at most this, less when the
-    /// layout is wider than high (0: three quarters of the width).
+    /// The largest drawing area in pixels (height 0: three quarters of the width); Map::width
+    /// and Map::height give the part the layout's proportions use.
     double width = 1600;
     double height = 0;
     /// Keep the nodes without neighbours (by default they are left out and counted).
@@ -122,14 +123,20 @@ struct LegendCommunity {
 
 struct Legend {
     ColorBy colorBy = ColorBy::Own; ///< what the colours mean (never Automatic)
+    /// What the nodes are: "authors" when the graph names its nodes ("name") and has no
+    /// publication nodes (none with a "key"), else "nodes".
+    std::string nodeNoun = "nodes";
     /// The size's meaning: "publications", "publication neighbours" or "degree" (as most nodes
-    /// got their weight), and the smallest and largest weight shown with their radius.
+    /// other than publications got their weight), "one per publication" when all nodes are
+    /// publications; and the smallest and largest weight shown with their radius.
     std::string sizeMeaning;
     unsigned minWeight = 0, maxWeight = 0;
     double minRadius = 0, maxRadius = 0;
     /// With colouring by community: the coloured ones, largest first, and the rest.
     std::vector<LegendCommunity> communities;
     unsigned otherCommunities = 0, otherCommunityNodes = 0;
+    /// Shown nodes whose "community" is negative (in none), drawn grey.
+    std::size_t noCommunityNodes = 0;
     /// With colouring by year: the scale's ends (yearColor(0) and yearColor(1)).
     int firstYear = 0, lastYear = 0;
     std::size_t memberNodes = 0; ///< shown nodes with the ring
@@ -158,7 +165,8 @@ struct Map {
 /// The map of `graph` by the rules above.
 Map makeMap(const Graph& graph, const MapOptions& options);
 
-/// The font size of the label of a node of `radius` on `map` (larger nodes, larger text).
+/// The font size of the label of a node of `radius` on a map whose largest node has `maxRadius`
+/// (larger nodes, larger text: 9.5 to 18.5 pixels).
 double labelSize(double radius, double maxRadius);
 /// The estimated width of `utf8` in DejaVu Sans at `fontSize` pixels (never less than the
 /// real one for Latin text).

@@ -80,18 +80,7 @@ public:
                 options.seed = seed;
         }
 
-        // The graph as plain arrays: nodes numbered in creation order.
-        std::vector<orv::node> nodes;
-        nodes.reserve(graph->numberOfNodes());
-        std::vector<std::uint32_t> index(graph->maxNodeId(), 0);
-        for (orv::node n : graph->nodes()) {
-            index[n.id] = static_cast<std::uint32_t>(nodes.size());
-            nodes.push_back(n);
-        }
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-        edges.reserve(graph->numberOfEdges());
-        for (orv::edge e : graph->edges())
-            edges.emplace_back(index[graph->source(e).id], index[graph->target(e).id]);
+        const auto [nodes, edges] = numberedGraph();
         std::unique_ptr<bool[]> connectors;
         if (const std::string name = connectorProperty(); !name.empty())
             if (const orv::PropertyInterface* property = graph->getProperty(name)) {
@@ -103,12 +92,8 @@ public:
 
         bool cancelled = false;
         if (pluginProgress != nullptr)
-            options.progress = [&](std::uint64_t done, std::uint64_t total) {
-                const orv::ProgressState state =
-                    pluginProgress->progress(static_cast<int>(done * 1000 / total), 1000);
-                cancelled = state == orv::ORV_CANCEL;
-                return state == orv::ORV_CONTINUE;
-            };
+            pluginProgress->setPhase({"Finding the communities"});
+        options.progress = progressCallback(cancelled);
 
         leiden::Result found;
         try {
@@ -141,10 +126,6 @@ private:
         if (dataSet != nullptr)
             dataSet->get(kConnectors, property);
         return property;
-    }
-    void fail(const std::string& message) {
-        if (pluginProgress != nullptr)
-            pluginProgress->setError(message);
     }
 };
 

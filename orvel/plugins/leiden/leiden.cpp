@@ -18,7 +18,10 @@ namespace leiden {
 namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-// The passes made at most; the method usually settles after two to five.
+// Passes are made until one changes no community or raises the modularity by less than
+// kLeastGain (on large graphs the random refinement keeps moving a few nodes for ever, each pass
+// gaining less), and kMaxPasses at most.
+constexpr double kLeastGain = 1e-3;
 constexpr std::uint64_t kMaxPasses = 50;
 // The randomness of the refinement step, igraph's and the method's authors' default.
 constexpr double kBeta = 0.01;
@@ -204,6 +207,7 @@ std::vector<igraph_integer_t> partition(std::uint32_t nodeCount,
     // divided by twice the total weight.
     const double resolution = options.resolution / (2 * total);
     std::vector<igraph_integer_t> previous;
+    igraph_real_t previousQuality = 0;
     for (std::uint64_t pass = 0; pass < kMaxPasses; ++pass) {
         if (options.progress && !options.progress(pass, kMaxPasses)) {
             result.stopped = true;
@@ -212,13 +216,15 @@ std::vector<igraph_integer_t> partition(std::uint32_t nodeCount,
             break;
         }
         igraph_integer_t clusters = 0;
+        igraph_real_t quality = 0;
         check(igraph_community_leiden(&graph.value, &weightsView, &strengthView, resolution, kBeta,
-                                      pass > 0, 1, &membership.value, &clusters, nullptr),
+                                      pass > 0, 1, &membership.value, &clusters, &quality),
               "find the communities");
         std::vector<igraph_integer_t> labels = canonical(membership.value);
-        if (labels == previous)
+        if (labels == previous || (pass > 0 && quality - previousQuality < kLeastGain))
             break;
         previous = std::move(labels);
+        previousQuality = quality;
     }
     check(igraph_modularity(&graph.value, &membership.value, &weightsView, options.resolution,
                             false, &result.modularity),

@@ -48,7 +48,8 @@ struct Result {
     bool stopped = false; ///< the progress callback stopped the method early
 };
 
-/// The communities of `graph`. The result depends only on the weighted graph that the edges
+/// The communities of `graph`, by passes of the method until a pass changes no community or
+/// raises the modularity by less than 0.001 (50 passes at most). The result depends only on the weighted graph that the edges
 /// add up to (not on their order or direction), the options' resolution and seed, and the
 /// release of igraph: the same input gives the same communities on every run and machine.
 /// Calls from several threads run one after the other (igraph's random generator and error

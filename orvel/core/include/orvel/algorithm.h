@@ -2,9 +2,14 @@
 // integer algorithms, which compute a number for every node (such as its community).
 #pragma once
 
+#include <orvel/graph.h>
 #include <orvel/plugin.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orv {
 
@@ -30,6 +35,21 @@ public:
     virtual bool setResultProperty(PropertyInterface* result);
 
 protected:
+    /// The graph as plain arrays, for a core that knows no graph framework: the live nodes in
+    /// creation order, and each edge as the positions of its source and target in `nodes`.
+    struct NumberedGraph {
+        std::vector<node> nodes;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    };
+    NumberedGraph numberedGraph() const;
+    /// A callback for a core's reports of the work done and the total work: passes them on to
+    /// the progress object (in thousandths) and answers whether to go on; sets `cancelled` when
+    /// the answer is to cancel. Empty without a progress object.
+    std::function<bool(std::uint64_t done, std::uint64_t total)>
+    progressCallback(bool& cancelled) const;
+    /// Gives `message` to the progress object, if any, as the reason of a failure.
+    void fail(const std::string& message) const;
+
     Graph* graph = nullptr;
     PluginProgress* pluginProgress = nullptr;
     DataSet* dataSet = nullptr;

@@ -34,6 +34,14 @@ enum class LabelPosition : int {
     Right = 4,
 };
 
+/// What the colours of a map (the SVG and PNG picture, the map page) mean.
+enum class MapColorBy {
+    Automatic, ///< the node's "community" when the graph has one, else its own colour
+    Community, ///< the node's "community" (its own colour when the graph has none)
+    Own,       ///< the node's own "viewColor"
+    Year,      ///< the mean year of the node's publications, on a sequential scale
+};
+
 /// How a graph is written.
 struct ExportOptions {
     /// Write the parallel edges of each pair of nodes (in either direction) as one undirected
@@ -42,8 +50,14 @@ struct ExportOptions {
     /// entry per joint publication). The output graph is then simple and undirected. Without
     /// this, the graph is written as it is: a directed multigraph.
     bool mergeParallelEdges = false;
-    /// The width of the SVG picture in pixels; its height follows the layout's proportions.
+    /// The width of the map in the SVG picture in pixels, without its legend; its height
+    /// follows the layout's proportions.
     double pageWidth = 1600;
+    /// In a picture or a map page, keep the nodes without any neighbour (by default they are
+    /// left out and counted in the legend).
+    bool keepIsolated = false;
+    /// What the colours of a picture or a map page mean.
+    MapColorBy colorBy = MapColorBy::Automatic;
     /// When set, a writer calls it now and then with how much of the file it has written:
     /// `done` of `total` units of its choosing (the data formats count the nodes and edges
     /// written), for a progress display. A writer that does not report leaves it uncalled.
@@ -80,7 +94,8 @@ struct ExportFormat {
     Exporter write;
 };
 
-/// The known formats, sorted by extension: ".gexf", ".graphml", ".html", ".json", ".svg".
+/// The known formats, sorted by extension: ".gexf", ".graphml", ".html", ".json", ".png",
+/// ".svg".
 const std::vector<ExportFormat>& exportFormats();
 
 /// The format selected by the extension of `path` (compared without regard to case), or nullptr
@@ -127,19 +142,27 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
 bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& options,
                 std::string& error);
 
-/// An SVG picture of the graph laid out by "viewLayout" (nodes on a grid when there is none),
-/// scaled to `options.pageWidth`: edges as thin lines under the nodes, each node drawn with the
-/// shape of "viewShape", filled with "viewColor" and textured with the image "viewTexture"
-/// names (a Qt resource path such as ":/bibtex/author.png", or a file), embedded once in the
-/// file. Labels ("viewLabel" at "viewLabelPosition") are drawn for the most connected nodes, as
-/// many as fit without overlapping. A texture that cannot be read is reported on error() and
-/// the nodes are drawn without it.
+/// An SVG map of the graph laid out by "viewLayout" (nodes on a grid when there is none),
+/// `options.pageWidth` wide, with its legend on the right: each node a circle whose area grows
+/// with its number of publications, coloured by community, by its own colour or by mean year
+/// (`options.colorBy`), ringed in aquamarine for laboratory members; one line per pair of
+/// nodes beneath them, wider and darker the more edges it stands for, the strongest ones as
+/// many as the page can show; the labels of the most important nodes that fit without
+/// overlapping, larger for larger nodes. Nodes without neighbours are left out unless
+/// `options.keepIsolated`. The legend says what size and colour mean, names the communities
+/// with their largest node, and counts what is shown and what is left out. The rules are those
+/// of the map module, which the interactive page shares.
 bool exportSVG(const Graph& graph, std::ostream& out, const ExportOptions& options,
                std::string& error);
 
+/// The SVG map rendered by librsvg into a PNG image that fits a 1920 × 1080 slide.
+bool exportPNG(const Graph& graph, std::ostream& out, const ExportOptions& options,
+               std::string& error);
+
 /// An interactive map page: one HTML file that holds the graph, its layout and the renderer
-/// (sigma.js with graphology, inlined), and opens offline in any browser. The edges are drawn
-/// once per pair of nodes, the strongest first (at most 150,000); hovering a node shows its
+/// (sigma.js with graphology, inlined), and opens offline in any browser. It follows the map
+/// rules of the picture (keepIsolated and colorBy included); the edges are drawn once per pair
+/// of nodes, the strongest first (at most 20,000); hovering a node shows its
 /// details, clicking it highlights its neighbours and lists its publications (the distinct "key"
 /// of its edges, or its neighbours that carry a "key", with their "title"); a search box finds
 /// nodes by any part of their label, without regard to case or accents; the edges can be
