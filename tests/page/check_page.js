@@ -158,8 +158,10 @@ test("the community map draws, searches, selects, filters and toggles", async ()
 
 test("a publication is listed with its key, type and year, or with its title", async () => {
   for (const [file, expected] of [
-    ["lab", ["Okafor2019", "article 2019"]],
-    ["lab-both", ["Okafor2019", "Author Name Disambiguation with Graph Neural Networks"]],
+    ["lab", ["publications: 5", "co-authors: 9", "Okafor2019", "article 2019"]],
+    // Publications are nodes here: the co-authors are found through them.
+    ["lab-both", ["publications: 5", "co-authors: 9", "Okafor2019",
+      "Author Name Disambiguation with Graph Neural Networks"]],
   ]) {
     const { page, errors, close } = await open(file);
     try {

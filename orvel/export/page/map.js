@@ -176,7 +176,9 @@
     if (i === null) {
       details.innerHTML = "";
     } else {
-      const items = recordsOf(i).map((r) => {
+      // The publications by year, then key.
+      const list = recordsOf(i).sort((a, b) => R.year[a] - R.year[b] || (R.key[a] < R.key[b] ? -1 : 1));
+      const items = list.map((r) => {
         const year = R.year[r] ? ` ${R.year[r]}` : "";
         const title = R.title && R.title[r] ? `<br>${escapeHtml(R.title[r])}` : "";
         return `<li><span class="key">${escapeHtml(R.key[r])}</span> ` +

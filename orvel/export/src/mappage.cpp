@@ -65,7 +65,8 @@ struct Records {
     Json key = Json::array(), type = Json::array(), year = Json::array(), title = Json::array();
     Json node = Json::array(); // the map index of a record that is a node, -1 otherwise
     std::vector<std::vector<unsigned>> ofNode;
-    bool nodes = false; // whether the records are nodes
+    std::vector<long long> recordOfNode; // the record a node is, -1 for the others
+    bool nodes = false;                  // whether the records are nodes
 };
 
 Records collectRecords(const Graph& graph, const output::Map& map,
@@ -76,6 +77,7 @@ Records collectRecords(const Graph& graph, const output::Map& map,
     const auto* title = graph.findLocalProperty<StringProperty>("title");
     Records records;
     records.ofNode.resize(map.nodes.size());
+    records.recordOfNode.assign(map.nodes.size(), -1);
     if (!key)
         return records;
     auto add = [&](const std::string& k, const std::string& t, int y, const std::string& ti,
@@ -87,7 +89,8 @@ Records collectRecords(const Graph& graph, const output::Map& map,
         records.node.push_back(at);
         return unsigned(records.key.size() - 1);
     };
-    std::vector<long long> recordOfNode(map.nodes.size(), -1);
+    std::vector<long long>& recordOfNode = records.recordOfNode;
+    recordOfNode.assign(map.nodes.size(), -1);
     for (std::size_t i = 0; i < map.nodes.size(); ++i) {
         const node n = map.nodes[i].n;
         if (key->getNodeValue(n).empty())
@@ -145,10 +148,10 @@ std::vector<unsigned> coauthorCounts(const Graph& graph, const output::Map& map,
                 seenBy[m.id] = i;
                 continue;
             }
+            // A publication counts no co-authors; an author counts those of its publications.
             const long long at = indexOf[m.id];
-            if (at < 0 || records.node.empty() || records.ofNode[i].empty() ||
-                records.node[records.ofNode[i].front()] == (long long)i)
-                continue; // a publication counts no co-authors
+            if (records.recordOfNode[i] >= 0 || at < 0 || records.recordOfNode[at] < 0)
+                continue;
             for (edge f : graph.incidentEdges(m)) {
                 const node o = graph.opposite(f, m);
                 counts[i] += seenBy[o.id] != i;
@@ -338,9 +341,7 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
         {"records",
          {{"key", std::move(records.key)},
           {"type", std::move(records.type)},
-          {"year", std::move(records.year)},
-          {"title", std::move(records.title)},
-          {"node", std::move(records.node)}}},
+          {"year", std::move(records.year)}}},
         {"nodeRecords", {{"o", std::move(recordOffsets)}, {"r", std::move(recordIndices)}}},
         {"legend",
          {{"counts", std::to_string(legend.shownNodes) + " nodes, " + std::to_string(legend.pairs) +
@@ -351,6 +352,12 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
           {"years", std::move(yearScale)},
           {"notes", std::move(notes)}}},
     };
+
+    // Titles and the nodes a record stands for only where publications are nodes.
+    if (records.nodes) {
+        document["records"]["title"] = std::move(records.title);
+        document["records"]["node"] = std::move(records.node);
+    }
 
     std::string json;
     try {
