@@ -7,7 +7,7 @@
   const N = data.nodes, E = data.edges, R = data.records;
   const nodeCount = N.x.length, edgeCount = E.s.length;
   const colors = data.colors;
-  const RING = "#7fffd4";
+  const RING = data.ringColor;
   const DIM = "#e4e4e0";
 
   // Text as search compares it: without accents, in lower case.
@@ -34,14 +34,13 @@
   // communities switched off and the year range.
   const state = {
     selected: null, neighbours: new Set(), match: null, hiddenCommunities: new Set(),
-    from: data.years[0], to: data.years[1], hovered: null,
+    from: data.years[0], to: data.years[1],
   };
   // A community beyond the palette is switched with the legend's entry of the others (-2).
   const communityHidden = (i) => N.com[i] >= 0 &&
     state.hiddenCommunities.has(N.com[i] < data.communityColors ? N.com[i] : -2);
   // The weight of edge k in the year range: its publications of those years.
   const weightInRange = (k) => {
-    if (!E.yo) return E.w[k];
     let w = 0;
     for (let j = E.yo[k]; j < E.yo[k + 1]; ++j) {
       const y = E.y[j];
@@ -272,7 +271,10 @@
     parts.push(`<h2>Mean year</h2><div class="scale" style="background:linear-gradient(to right, ${stops})"></div>` +
       `<p>${L.years.first} – ${L.years.last}</p>`);
   }
-  if (L.ring) parts.push(`<label><span class="swatch ring"></span>${escapeHtml(L.ring)}</label>`);
+  if (L.ring) {
+    parts.push(`<label><span class="swatch ring" style="border-color:${RING}"></span>` +
+      `${escapeHtml(L.ring)}</label>`);
+  }
   if (L.notes) for (const note of L.notes) parts.push(`<p>${escapeHtml(note)}</p>`);
   legend.innerHTML = parts.join("");
   legend.addEventListener("change", (event) => {

@@ -313,6 +313,7 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
     Json document = {
         {"title", titleText},
         {"colors", std::move(palette)},
+        {"ringColor", output::hexColor(output::memberColor())},
         {"years", {firstYear, lastYear}},
         {"coauthors", records.key.empty() ? "neighbours" : "co-authors"},
         {"weight", legend.sizeMeaning == "degree" ? "degree" : "publications"},
