@@ -68,6 +68,12 @@ orvel_install_npm_packages() {
     [[ -f $dir/node_modules/.package-lock.json &&
         ! $dir/package-lock.json -nt $dir/node_modules/.package-lock.json ]] && return 0
     command -v npm >/dev/null || orvel_install_packages npm
+    # playwright-core needs Node.js 20 or later; Debian 12's own nodejs is 18.
+    if (($(node -p 'process.versions.node.split(".")[0]') < 20)); then
+        echo "Node.js $(node --version) is too old for the map page's test tools: install" \
+            "Node.js 20 or later (for example NodeSource's nodejs package)." >&2
+        exit 1
+    fi
     echo "== Installing the map page's npm packages (npm ci)"
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --ignore-scripts --no-audit \
         --no-fund

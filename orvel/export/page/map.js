@@ -77,7 +77,8 @@
     },
     settings: {
       labelDensity: 0.6, labelGridCellSize: 90, labelRenderedSizeThreshold: 5,
-      hideEdgesOnMove: edgeCount > 50000, stagePadding: 30,
+      // A large map moves faster without its edges and labels, which come back when it stops.
+      hideEdgesOnMove: edgeCount > 5000, hideLabelsOnMove: nodeCount > 20000, stagePadding: 30,
       // The first view shows the map as the exporter placed it, labels included.
       autoRescaleContent: "nodes",
     },
