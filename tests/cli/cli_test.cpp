@@ -450,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
         OutputCheckCase{"graph.pdf", "unknown output format \".pdf\" of \"" /* path */},
         OutputCheckCase{"graph", "has no extension"},
-        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .png, .svg"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .html, .json, .png, .svg"},
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
@@ -858,7 +858,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"orvel: unknown output format \".pdf\" of \"graph.pdf\"; known: .gexf, "
-                     ".graphml, .json, .png, .svg\n"}},
+                     ".graphml, .html, .json, .png, .svg\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
                     1,
                     {},
