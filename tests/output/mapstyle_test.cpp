@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -209,8 +210,20 @@ TEST(MapRules, LabelsOfADenseGraphNeitherOverlapNorLeaveThePage) {
             graph.addEdge(nodes[i], nodes[random() % i]);
     const Map map = makeMap(graph, {});
     ASSERT_GT(map.labels.size(), 10u);
-    for (std::size_t rank = 0; rank < 10; ++rank) // the most important ones fit first
-        EXPECT_EQ(map.labels[rank].node, map.byRank[rank]);
+    // The most important ones fit first, each followed by the most connected of its place.
+    std::vector<std::size_t> connected(map.nodes.size());
+    for (std::size_t i = 0; i < connected.size(); ++i)
+        connected[i] = i;
+    std::stable_sort(connected.begin(), connected.end(), [&](std::size_t a, std::size_t b) {
+        return map.nodes[a].degree > map.nodes[b].degree;
+    });
+    std::vector<std::size_t> first;
+    for (std::size_t k = 0; k < 10; ++k)
+        for (std::size_t i : {map.byRank[k], connected[k]})
+            if (std::find(first.begin(), first.end(), i) == first.end())
+                first.push_back(i);
+    for (std::size_t k = 0; k < first.size(); ++k)
+        EXPECT_EQ(map.labels[k].node, first[k]);
     for (std::size_t i = 0; i < map.labels.size(); ++i) {
         const auto& b = map.labels[i].box;
         EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= map.width && b.y1 <= map.height) << i;
