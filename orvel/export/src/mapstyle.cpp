@@ -153,10 +153,11 @@ constexpr Side kSides[] = {Side::Below,      Side::Above,      Side::Right,     
                            Side::BelowRight, Side::AboveRight, Side::BelowLeft,  Side::AboveLeft,
                            Side::BelowStart, Side::BelowEnd,   Side::AboveStart, Side::AboveEnd};
 
+// The label of node i beside its node at `side`, `away` pixels further from it than nearest.
 MapLabel labelAt(std::size_t i, const MapNode& n, const std::string& text, double size,
-                 double width, Side side) {
+                 double width, Side side, double away = 0) {
     const double height = 1.17 * size;
-    const double gap = 0.2 * size + 1;
+    const double gap = 0.2 * size + 1 + away;
     // Beside a corner the label may come closer to the centre than beside a side.
     const double diagonal = 0.72 * n.radius + gap;
     double x0 = n.x - width / 2, y0 = n.y - height / 2;
@@ -318,6 +319,9 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
     // Covering a node costs 1, covering one of those placed first much more: their labels are
     // the ones promised.
     const LabelOrder order = labelOrder(map);
+    std::vector<std::size_t> rankInOrder(map.nodes.size());
+    for (std::size_t k = 0; k < order.order.size(); ++k)
+        rankInOrder[order.order[k]] = k;
     std::vector<double> coverCost(map.nodes.size(), 1);
     for (std::size_t k = 0; k < order.first; ++k)
         coverCost[order.order[k]] = 1000;
@@ -329,25 +333,32 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
     };
     // The places of the label of node i on the page, by size (its own, then smaller down to
     // the smallest text), each size's sides in order; f returns true to stop.
+    double scale = 1; // of the text of the labels placed first
     const auto forEachPlace = [&](std::size_t i, auto f) {
         const MapNode& n = map.nodes[i];
-        const double size = labelSize(n.radius, maxRadius);
+        const double size = std::max(kSmallestText, labelSize(n.radius, maxRadius) *
+                                                        (coverCost[i] > 1 ? scale : 1));
         const double sizes[] = {size, std::max(kSmallestText, 0.8 * size), kSmallestText};
         for (std::size_t t = 0; t < std::size(sizes); ++t) {
             if (t > 0 && sizes[t] >= sizes[t - 1])
                 continue;
             const double textW = textWidth(n.label, sizes[t]);
-            for (Side side : kSides) {
-                MapLabel l = labelAt(i, n, n.label, sizes[t], textW, side);
-                const LabelBox& b = l.box;
-                if (b.x0 >= 0 && b.y0 >= 0 && b.x1 <= width && b.y1 <= height && f(t, std::move(l)))
-                    return;
-            }
+            // The labels placed first may, in the smallest text, stand a line further out.
+            const bool further = t + 1 == std::size(sizes) && coverCost[i] > 1;
+            for (int ring = 0; ring < (further ? 2 : 1); ++ring)
+                for (Side side : kSides) {
+                    MapLabel l =
+                        labelAt(i, n, n.label, sizes[t], textW, side, ring * 1.17 * sizes[t]);
+                    const LabelBox& b = l.box;
+                    if (b.x0 >= 0 && b.y0 >= 0 && b.x1 <= width && b.y1 <= height &&
+                        f(t, std::move(l)))
+                        return;
+                }
         }
     };
     // At its size the place that covers the fewest other nodes (the first such), if one
     // overlaps no label; else the same at smaller sizes.
-    const auto freePlace = [&](std::size_t i) {
+    const auto freePlaceOf = [&](std::size_t i) {
         std::optional<MapLabel> best;
         double bestCost = 0;
         std::size_t bestSize = 0;
@@ -366,50 +377,92 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
         });
         return best;
     };
-    // Where one of the labels placed first finds no free place, a place blocked by a single
-    // label of that kind is taken when the blocking label can move to another free place.
+    // Where one of the labels placed first finds no free place, a place blocked by one or two
+    // labels of that kind is taken when the blocking labels can move to other free places.
+    const auto rebuildKept = [&] {
+        kept = BoxIndex(cell);
+        for (const MapLabel& k : labels)
+            kept.add(withGap(k.box), k.node);
+    };
     const auto moveBlocker = [&](std::size_t i) {
         std::optional<MapLabel> placed;
         forEachPlace(i, [&](std::size_t, MapLabel&& l) {
             const LabelBox box = withGap(l.box);
             const std::vector<std::size_t> blockers = kept.overlapping(box, SIZE_MAX);
-            if (blockers.size() != 1 || coverCost[blockers.front()] <= 1)
+            if (blockers.empty() || blockers.size() > 3 ||
+                std::any_of(blockers.begin(), blockers.end(),
+                            [&](std::size_t j) { return coverCost[j] <= 1; }))
                 return false;
-            const std::size_t j = blockers.front();
-            const auto at = std::find_if(labels.begin(), labels.end(),
-                                         [&](const MapLabel& k) { return k.node == j; });
-            std::optional<MapLabel> moved;
-            forEachPlace(j, [&](std::size_t, MapLabel&& m) {
-                const LabelBox mbox = withGap(m.box);
-                const auto& others = kept.overlapping(mbox, j);
-                if (!others.empty() || mbox.overlaps(box))
-                    return false;
-                moved = std::move(m);
-                return true;
+            const std::vector<MapLabel> before = labels;
+            // The others stay; the blockers move one after the other around the new label.
+            std::erase_if(labels, [&](const MapLabel& k) {
+                return std::find(blockers.begin(), blockers.end(), k.node) != blockers.end();
             });
-            if (!moved)
-                return false;
-            *at = std::move(*moved);
-            kept = BoxIndex(cell);
-            for (const MapLabel& k : labels)
-                kept.add(withGap(k.box), k.node);
+            rebuildKept();
+            kept.add(box, i);
+            for (std::size_t j : blockers) {
+                std::optional<MapLabel> moved = freePlaceOf(j);
+                if (!moved) {
+                    labels = before;
+                    rebuildKept();
+                    return false;
+                }
+                kept.add(withGap(moved->box), j);
+                labels.push_back(std::move(*moved));
+            }
+            // Back in the order they were placed in.
+            std::stable_sort(labels.begin(), labels.end(),
+                             [&](const MapLabel& a, const MapLabel& b) {
+                                 return rankInOrder[a.node] < rankInOrder[b.node];
+                             });
+            rebuildKept();
             placed = std::move(l);
             return true;
         });
         return placed;
     };
-    for (std::size_t k = 0; k < order.order.size() && labels.size() < maxLabels; ++k) {
-        const std::size_t i = order.order[k];
-        if (map.nodes[i].label.empty())
-            continue;
-        std::optional<MapLabel> l = freePlace(i);
-        if (!l && k < order.first)
-            l = moveBlocker(i);
-        if (l) {
-            kept.add(withGap(l->box), i);
-            labels.push_back(std::move(*l));
+    const auto place = [&](std::size_t from, std::size_t to) {
+        std::size_t missing = 0;
+        for (std::size_t k = from; k < to && labels.size() < maxLabels; ++k) {
+            const std::size_t i = order.order[k];
+            if (map.nodes[i].label.empty())
+                continue;
+            std::optional<MapLabel> l = freePlaceOf(i);
+            if (!l && k < order.first)
+                l = moveBlocker(i);
+            if (l) {
+                kept.add(withGap(l->box), i);
+                labels.push_back(std::move(*l));
+            } else {
+                ++missing;
+            }
         }
+        return missing;
+    };
+    // The labels placed first in their own sizes, else, where some of them find no place, in
+    // smaller text, the first scale that places them all or else the one that places most.
+    const double scales[] = {1, 0.85, 0.7, 0.55};
+    std::size_t fewestMissing = SIZE_MAX;
+    double bestScale = 1;
+    for (double s : scales) {
+        labels.clear();
+        kept = BoxIndex(cell);
+        scale = s;
+        const std::size_t missing = place(0, order.first);
+        if (missing < fewestMissing) {
+            fewestMissing = missing;
+            bestScale = s;
+        }
+        if (missing == 0)
+            break;
     }
+    if (scale != bestScale) {
+        labels.clear();
+        kept = BoxIndex(cell);
+        scale = bestScale;
+        place(0, order.first);
+    }
+    place(order.first, order.order.size());
     return labels;
 }
 
