@@ -421,10 +421,10 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
         });
         return placed;
     };
+    std::vector<std::size_t> sequence = order.order, missed;
     const auto place = [&](std::size_t from, std::size_t to) {
-        std::size_t missing = 0;
         for (std::size_t k = from; k < to && labels.size() < maxLabels; ++k) {
-            const std::size_t i = order.order[k];
+            const std::size_t i = sequence[k];
             if (map.nodes[i].label.empty())
                 continue;
             std::optional<MapLabel> l = freePlaceOf(i);
@@ -434,35 +434,52 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
                 kept.add(withGap(l->box), i);
                 labels.push_back(std::move(*l));
             } else {
-                ++missing;
+                missed.push_back(i);
             }
         }
-        return missing;
     };
-    // The labels placed first in their own sizes, else, where some of them find no place, in
-    // smaller text, the first scale that places them all or else the one that places most.
+    const auto placeFirst = [&] {
+        labels.clear();
+        kept = BoxIndex(cell);
+        missed.clear();
+        place(0, order.first);
+        return missed.size();
+    };
+    // The labels placed first in their own sizes, else, where some of them find no place, again
+    // with the missing ones ahead of the others, then in smaller text: the first attempt that
+    // places them all, or else the one that places most.
     const double scales[] = {1, 0.85, 0.7, 0.55};
     std::size_t fewestMissing = SIZE_MAX;
     double bestScale = 1;
-    for (double s : scales) {
-        labels.clear();
-        kept = BoxIndex(cell);
-        scale = s;
-        const std::size_t missing = place(0, order.first);
-        if (missing < fewestMissing) {
-            fewestMissing = missing;
-            bestScale = s;
+    std::vector<std::size_t> bestSequence = sequence;
+    for (std::size_t t = 0; t < std::size(scales) && fewestMissing > 0; ++t) {
+        scale = scales[t];
+        sequence = order.order;
+        for (int round = 0; round < 3; ++round) {
+            const std::size_t missing = placeFirst();
+            if (missing < fewestMissing) {
+                fewestMissing = missing;
+                bestScale = scale;
+                bestSequence = sequence;
+            }
+            if (missing == 0)
+                break;
+            const auto firstEnd = sequence.begin() + static_cast<std::ptrdiff_t>(order.first);
+            std::stable_partition(sequence.begin(), firstEnd, [&](std::size_t i) {
+                return std::find(missed.begin(), missed.end(), i) != missed.end();
+            });
         }
-        if (missing == 0)
-            break;
     }
-    if (scale != bestScale) {
-        labels.clear();
-        kept = BoxIndex(cell);
+    if (scale != bestScale || sequence != bestSequence) {
         scale = bestScale;
-        place(0, order.first);
+        sequence = bestSequence;
+        placeFirst();
     }
     place(order.first, order.order.size());
+    // Most important first, as they were ordered.
+    std::stable_sort(labels.begin(), labels.end(), [&](const MapLabel& a, const MapLabel& b) {
+        return rankInOrder[a.node] < rankInOrder[b.node];
+    });
     return labels;
 }
 
