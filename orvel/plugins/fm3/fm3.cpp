@@ -367,22 +367,23 @@ Result layout(const Graph& graph, const Options& options) {
             widest = std::max(widest, radius(v));
         const double step = std::clamp(density, 0.25 * spacing, spacing) + 2 * widest;
         // The extent of the connected drawings, their nodes' radii included.
-        double x0 = 0, x1 = 0, y1 = -spacing;
+        double x0 = 0, x1 = 0, y0 = spacing;
         for (std::size_t k = 0; k < packNodes.size(); ++k) {
             const std::uint32_t v = packNodes[k];
             x0 = k == 0 ? x[v] - radius(v) : std::min(x0, x[v] - radius(v));
             x1 = k == 0 ? x[v] + radius(v) : std::max(x1, x[v] + radius(v));
-            y1 = k == 0 ? y[v] + radius(v) : std::max(y1, y[v] + radius(v));
+            y0 = k == 0 ? y[v] - radius(v) : std::min(y0, y[v] - radius(v));
         }
-        // As wide as the drawings above, or of the page ratio where that is wider.
+        // As wide as the drawings above, or of the page ratio where that is wider; the rows
+        // go down from beneath them (y grows upwards).
         const auto columns =
             std::max(static_cast<std::size_t>(
                          std::ceil(std::sqrt(static_cast<double>(isolated.size()) * pageRatio))),
                      packNodes.empty() ? 1 : static_cast<std::size_t>((x1 - x0) / step) + 1);
-        const double top = y1 + spacing + widest;
+        const double top = y0 - spacing - widest;
         for (std::size_t k = 0; k < isolated.size(); ++k) {
             x[isolated[k]] = x0 + widest + static_cast<double>(k % columns) * step;
-            y[isolated[k]] = top + static_cast<double>(k / columns) * step;
+            y[isolated[k]] = top - static_cast<double>(k / columns) * step;
         }
     }
 
