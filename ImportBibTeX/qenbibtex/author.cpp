@@ -140,12 +140,12 @@ private:
     // letter case, at the top level, with white space on both sides, so never the first or the
     // last word of the field (BibTeX trims a field's white space), nor one that touches a comma.
     bool separates(int i) const {
-        if (i == 0 || i + 1 >= int(words_.size()) || !words_[std::size_t(i)].blankBefore ||
+        const AuthorWord& w = words_[std::size_t(i)];
+        if (w.size != 3 || i == 0 || i + 1 >= int(words_.size()) || !w.blankBefore ||
             !words_[std::size_t(i) + 1].blankBefore)
             return false;
-        const std::string_view w = rendering(i);
-        return w.size() == 3 && (w[0] | 0x20) == 'a' && (w[1] | 0x20) == 'n' &&
-               (w[2] | 0x20) == 'd';
+        const char* c = renderings_.data() + w.begin;
+        return (c[0] | 0x20) == 'a' && (c[1] | 0x20) == 'n' && (c[2] | 0x20) == 'd';
     }
     bool isLowerCase(int i) const { return words_[std::size_t(i)].letterCase == 0; }
 
