@@ -46,7 +46,9 @@ private:
 class AuthorList : public std::vector<Author> {
 public:
     /// Replaces the content by the persons of `value`: persons are separated by the word "and"
-    /// and written "First von Last", "von Last, First" or "von Last, Jr, First". Throws
+    /// in any letter case, at the top level with white space on both sides (as BibTeX finds it:
+    /// never the first or last word, nor one touching a comma; no empty person comes of two in a
+    /// row), and written "First von Last", "von Last, First" or "von Last, Jr, First". Throws
     /// parsing_error when `value` is not a valid field value (the list is then empty) or when a
     /// person has more than two commas (the persons before it stay in the list). Reading into
     /// the same list again reuses the storage of its persons.
