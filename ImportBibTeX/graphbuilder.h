@@ -8,6 +8,7 @@
 #include "keyindex.h"
 
 #include <author.h>
+#include <diagnostics.h>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -45,11 +46,17 @@ public:
     const std::string& conflictingProperty() const { return conflict_; }
 
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
-    /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
-    /// the author field (no file name, column 0) and naming the entry; what was built stays.
+    /// An author list that does not parse ends its entry: the fields stored before the author
+    /// field stay, and none of its authors are added. Without `diagnostics`, that throws
+    /// qenbib::parsing_error located at the line of the author field (no file name, column 0)
+    /// and naming the entry, and what was built stays. With `diagnostics`, the same error goes
+    /// there (Severity::Error, DiagnosticKind::AuthorList, no file name, that line, column 0,
+    /// the parsing_error's message) and the build goes on with the next entry; each entry
+    /// skipped for its key goes there too (Severity::Warning, DiagnosticKind::RepeatedEntry, the
+    /// entry's line, message "repeated entry KEY").
     /// When `progress` is set, it is called every thousand entries and at the end with the
     /// entries done and their number.
-    void build(const qenbib::File& file,
+    void build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics = nullptr,
                const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
     /// Gives each author node its number of publications (the entries it appears in), removes

@@ -8,9 +8,11 @@ networkx reads the GraphML, GEXF and JSON of each node mode (and of the merged c
 igraph reads the GraphML, xmllint checks that the SVG pictures are well-formed and rsvg-convert
 renders them; the maps are checked for what they promise (who is shown and labelled, labels that
 neither overlap nor leave the page by the font's own widths, sizes, rings, colours, legend), and
-the PNG pictures are read back chunk by chunk. Every file must be valid UTF-8. The expected test graphs are written out below, as
-the C++ side builds them; the bundled example, imported by the plug-in, must read the same in
-every format.
+the PNG pictures are read back chunk by chunk. Every file must be valid UTF-8. An element carries
+only the values of its own, the defaults are declared once: the readers below fill them in as a
+user of networkx does (igraph fills them in itself). The expected test graphs are written out
+below, as the C++ side builds them; the bundled example, imported by the plug-in, must read the
+same in every format.
 """
 import struct
 import zlib
@@ -419,8 +421,9 @@ class Checks(unittest.TestCase):
         def importance(n):
             return (reference.nodes[n].get("publications", 0), reference.degree(n))
         top = sorted(linked, key=importance, reverse=True)[:10]
+        connected = sorted(linked, key=reference.degree, reverse=True)[:10]
         labelled = {t.text for t in picture.labels()}
-        self.assertLessEqual({label[n] for n in top}, labelled)
+        self.assertLessEqual({label[n] for n in top + connected}, labelled)
         boxes = picture.label_boxes()
         self.assertGreater(len(boxes), 30)
         left, top_, right, bottom = 0, 0, picture.legend_left(), picture.height
