@@ -64,6 +64,12 @@
   const SIDES = [null, "right", "left", "above", "below"];
   let zoomedIn = false;
   const container = document.getElementById("map");
+  // sigma draws with WebGL 2: without it, say so rather than leave the page blank.
+  if (!document.createElement("canvas").getContext("webgl2")) {
+    container.textContent = "This browser cannot draw the map: it needs WebGL 2.";
+    container.className = "message";
+    return;
+  }
   const renderer = new Sigma.Sigma(graph, container, {
     primitives: {
       nodes: {
