@@ -197,6 +197,9 @@
   };
   renderer.on("clickNode", ({ node }) => select(+node));
   renderer.on("clickStage", () => select(null));
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && state.selected !== null) select(null);
+  });
 
   const focusOn = (i) => {
     const position = renderer.getNodeDisplayData(i);
