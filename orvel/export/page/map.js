@@ -108,7 +108,8 @@
         out.ringColor = "rgba(0,0,0,0)";
         out.label = null;
       } else if (focus !== null) {
-        out.labelVisibility = "visible";
+        // The focus is always named; its neighbours as sigma's label density lets them.
+        out.labelVisibility = i === focus ? "visible" : attrs.forced ? "visible" : "auto";
         out.zIndex = nodeCount + 1;
       }
       return out;
