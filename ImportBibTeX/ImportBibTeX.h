@@ -10,10 +10,11 @@
 #define IMPORTBIBTEX_EXPORT __attribute__((visibility("default")))
 
 /// The import "BibTeX" (group "File"). Its parameters are "file::filename", the .bib file to
-/// read, and "Nodes to import", which of authors and publications become nodes.
+/// read, "Nodes to import", which of authors and publications become nodes, and "Names", whether
+/// names and texts stay "As written" or become "Readable" (see importbibtex::NameStyle).
 class ImportBibTeX : public orv::ImportModule {
 public:
-    /// Declares the two parameters; takes graph, data set and progress from `context`.
+    /// Declares the three parameters; takes graph, data set and progress from `context`.
     explicit ImportBibTeX(const orv::PluginContext* context);
 
     std::string name() const override;
@@ -32,7 +33,8 @@ public:
     /// cannot be opened (the graph is then untouched), or for a graph that holds one of the
     /// import's properties with another type; false when the layout fails. A BibTeX
     /// syntax error is reported on orv::error() as one line that names its place (file, line
-    /// and, when known, column), and keeps what was built before it.
+    /// and, when known, column), and keeps what was built before it. With "As written", leaves
+    /// "Names=Readable" under orv::plainLabelsSetting in the data set.
     bool importGraph() override;
 };
 

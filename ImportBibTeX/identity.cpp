@@ -1,9 +1,13 @@
 // Author labels, identity keys, initials and the accent fold of keys.
 #include "identity.h"
 
+#include "latex.h"
 #include "utf8.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cctype>
 
 namespace importbibtex {
 namespace {
@@ -15,6 +19,33 @@ bool isContinuation(unsigned char c) {
 // The plain letter of the lower-case letter whose UTF-8 form is 0xC3 followed by
 // 0xA0 + index; 0 for the letters that stay (æ ç ð ñ ÷ þ).
 constexpr char foldTable[32 + 1] = "aaaaaa\0\0eeeeiiii\0\0ooooo\0ouuuuy\0y";
+
+// The Latin letters with a stroke, which Unicode does not decompose, and their base letters.
+constexpr std::pair<char32_t, char> strokeLetters[] = {
+    {U'\u00D8', 'O'}, {U'\u00F8', 'o'}, {U'\u0110', 'D'}, {U'\u0111', 'd'}, {U'\u0126', 'H'},
+    {U'\u0127', 'h'}, {U'\u0131', 'i'}, {U'\u0141', 'L'}, {U'\u0142', 'l'}, {U'\u0166', 'T'},
+    {U'\u0167', 't'}, {U'\u0180', 'b'}, {U'\u0197', 'I'}, {U'\u0268', 'i'}};
+
+// The ASCII base letter of the character `c`, or 0 when it has none.
+char baseLetter(char32_t c) {
+    for (const auto& [letter, base] : strokeLetters)
+        if (letter == c)
+            return base;
+    utf8proc_int32_t parts[8];
+    const utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts,
+                                                           8, UTF8PROC_DECOMPOSE, nullptr);
+    if (count < 2 || parts[0] >= 0x80 || !std::isalpha(parts[0]))
+        return 0;
+    for (utf8proc_ssize_t i = 1; i < count; ++i)
+        if (utf8proc_category(parts[i]) != UTF8PROC_CATEGORY_MN)
+            return 0;
+    return static_cast<char>(parts[0]);
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 } // namespace
 
@@ -91,6 +122,116 @@ std::string identityKey(const std::vector<std::string>& firstNames, std::string_
     std::string key;
     writeIdentityKey(key, firstNames, lastNames, member);
     return key;
+}
+
+void foldDiacritics(std::string& text) {
+    if (isAscii(text))
+        return;
+    std::string folded;
+    folded.reserve(text.size());
+    bool afterFolded = false; // whether the last character was a letter folded to its base
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    for (utf8proc_ssize_t at = 0; at < size;) {
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &c);
+        if (length <= 0) {
+            folded += text[static_cast<std::size_t>(at++)];
+            afterFolded = false;
+            continue;
+        }
+        const std::string_view character = std::string_view(text).substr(
+            static_cast<std::size_t>(at), static_cast<std::size_t>(length));
+        at += length;
+        if (c < 0x80) {
+            folded += character;
+            afterFolded = std::isalpha(c) != 0;
+        } else if (const char base = baseLetter(static_cast<char32_t>(c)); base != 0) {
+            folded += base;
+            afterFolded = true;
+        } else if (afterFolded && utf8proc_category(c) == UTF8PROC_CATEGORY_MN) {
+            // a mark on the letter before, written apart
+        } else {
+            folded += character;
+            afterFolded = false;
+        }
+    }
+    text = std::move(folded);
+}
+
+namespace {
+
+// Appends `words` to `text`, with a blank between each two and before the first when `text`
+// is not empty.
+void appendJoined(std::string& text, const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (!text.empty())
+            text += ' ';
+        text += word;
+    }
+}
+
+} // namespace
+
+void ReadableName::decodeRaw(std::string& part) {
+    forceUtf8String(raw_);
+    decodeLatex(raw_, part);
+    // The author-list reader writes a comma inside braces as a word of its own.
+    for (std::size_t at = part.find(" ,"); at != std::string::npos; at = part.find(" ,", at))
+        part.erase(at, 1);
+}
+
+void ReadableName::read(const std::vector<std::string>& first, const std::vector<std::string>& von,
+                        const std::vector<std::string>& last, const std::vector<std::string>& jr) {
+    writeJoined(raw_, first);
+    decodeRaw(first_);
+    // The von part and the last names decode as one text, as they are printed together.
+    writeJoined(raw_, von);
+    appendJoined(raw_, last);
+    decodeRaw(last_);
+    writeJoined(raw_, jr);
+    decodeRaw(jr_);
+}
+
+void ReadableName::writeLabel(std::string& label) const {
+    label.clear();
+    for (const std::string* part : {&first_, &last_, &jr_}) {
+        if (part->empty())
+            continue;
+        if (!label.empty())
+            label += ' ';
+        label += *part;
+    }
+}
+
+void ReadableName::writeIdentityKey(std::string& key, bool member) const {
+    key.clear();
+    bool any = false;
+    for (std::size_t at = 0; at < first_.size();) {
+        std::size_t end = first_.find(' ', at);
+        if (end == std::string::npos)
+            end = first_.size();
+        const std::string_view initial = initialOf(std::string_view(first_).substr(at, end - at));
+        if (!initial.empty()) {
+            if (any)
+                key += ' ';
+            key += initial;
+            key += '.';
+            any = true;
+            if (member)
+                break;
+        }
+        at = end + 1;
+    }
+    key += ' ';
+    key += last_;
+    foldDiacritics(key);
+}
+
+std::size_t ReadableName::firstLength() const {
+    return static_cast<std::size_t>(std::count_if(first_.begin(), first_.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 void foldVowels(std::string& text) {

@@ -13,7 +13,7 @@ ORVEL_BUILD_PACKAGES=(
     antlr libantlr-dev default-jre-headless
     qt6-base-dev qt6-base-dev-tools
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev
+    nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev libutf8proc-dev
 )
 # What the tests read outputs with, and what the layout benchmark and fuzzers compare against;
 # clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports.
