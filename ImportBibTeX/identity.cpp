@@ -42,6 +42,28 @@ char baseLetter(char32_t c) {
     return static_cast<char>(parts[0]);
 }
 
+// baseLetter of `c`, from tables made once for the Latin blocks (U+0080 to U+024F and the
+// Latin Extended Additional block, U+1E00 to U+1EFF); 0 outside them.
+char foldedLetter(char32_t c) {
+    struct Tables {
+        char latin[0x250];
+        char additional[0x100];
+    };
+    static const Tables tables = [] {
+        Tables t{};
+        for (char32_t l = 0x80; l < 0x250; ++l)
+            t.latin[l] = baseLetter(l);
+        for (char32_t l = 0; l < 0x100; ++l)
+            t.additional[l] = baseLetter(0x1E00 + l);
+        return t;
+    }();
+    if (c < 0x250)
+        return tables.latin[c];
+    if (c >= 0x1E00 && c < 0x1F00)
+        return tables.additional[c - 0x1E00];
+    return 0;
+}
+
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -127,36 +149,41 @@ std::string identityKey(const std::vector<std::string>& firstNames, std::string_
 void foldDiacritics(std::string& text) {
     if (isAscii(text))
         return;
-    std::string folded;
-    folded.reserve(text.size());
+    // Folding never lengthens the text: a base letter replaces a character of two or more
+    // bytes, marks go, the rest stays. So the text is rewritten in place.
+    std::size_t out = 0;
     bool afterFolded = false; // whether the last character was a letter folded to its base
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     const auto size = static_cast<utf8proc_ssize_t>(text.size());
     for (utf8proc_ssize_t at = 0; at < size;) {
+        const auto lead = bytes[at];
+        if (lead < 0x80) {
+            text[out++] = static_cast<char>(lead);
+            afterFolded = std::isalpha(lead) != 0;
+            ++at;
+            continue;
+        }
         utf8proc_int32_t c = 0;
         const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &c);
         if (length <= 0) {
-            folded += text[static_cast<std::size_t>(at++)];
+            text[out++] = static_cast<char>(lead);
             afterFolded = false;
+            ++at;
             continue;
         }
-        const std::string_view character = std::string_view(text).substr(
-            static_cast<std::size_t>(at), static_cast<std::size_t>(length));
-        at += length;
-        if (c < 0x80) {
-            folded += character;
-            afterFolded = std::isalpha(c) != 0;
-        } else if (const char base = baseLetter(static_cast<char32_t>(c)); base != 0) {
-            folded += base;
+        if (const char base = foldedLetter(static_cast<char32_t>(c)); base != 0) {
+            text[out++] = base;
             afterFolded = true;
         } else if (afterFolded && utf8proc_category(c) == UTF8PROC_CATEGORY_MN) {
             // a mark on the letter before, written apart
         } else {
-            folded += character;
+            for (utf8proc_ssize_t i = 0; i < length; ++i)
+                text[out++] = static_cast<char>(bytes[at + i]);
             afterFolded = false;
         }
+        at += length;
     }
-    text = std::move(folded);
+    text.resize(out);
 }
 
 namespace {
@@ -173,24 +200,41 @@ void appendJoined(std::string& text, const std::vector<std::string>& words) {
 
 } // namespace
 
-void ReadableName::decodeRaw(std::string& part) {
-    forceUtf8String(raw_);
-    decodeLatex(raw_, part);
+void ReadableName::decode(std::string_view text, std::string& part) {
+    // Text of one word is read where it is unless it must be made UTF-8 first.
+    if (!isAscii(text)) {
+        if (text.data() != raw_.data())
+            raw_.assign(text);
+        forceUtf8String(raw_);
+        text = raw_;
+    }
+    decodeLatex(text, part);
     // The author-list reader writes a comma inside braces as a word of its own.
     for (std::size_t at = part.find(" ,"); at != std::string::npos; at = part.find(" ,", at))
         part.erase(at, 1);
 }
 
+void ReadableName::decodeWords(const std::vector<std::string>& words, std::string& part) {
+    if (words.size() == 1) {
+        decode(words[0], part);
+    } else {
+        writeJoined(raw_, words);
+        decode(raw_, part);
+    }
+}
+
 void ReadableName::read(const std::vector<std::string>& first, const std::vector<std::string>& von,
                         const std::vector<std::string>& last, const std::vector<std::string>& jr) {
-    writeJoined(raw_, first);
-    decodeRaw(first_);
+    decodeWords(first, first_);
     // The von part and the last names decode as one text, as they are printed together.
-    writeJoined(raw_, von);
-    appendJoined(raw_, last);
-    decodeRaw(last_);
-    writeJoined(raw_, jr);
-    decodeRaw(jr_);
+    if (von.empty()) {
+        decodeWords(last, last_);
+    } else {
+        writeJoined(raw_, von);
+        appendJoined(raw_, last);
+        decode(raw_, last_);
+    }
+    decodeWords(jr, jr_);
 }
 
 void ReadableName::writeLabel(std::string& label) const {

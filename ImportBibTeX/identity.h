@@ -68,8 +68,10 @@ public:
     std::size_t firstLength() const;
 
 private:
-    // Decodes the words joined in raw_ into `part`.
-    void decodeRaw(std::string& part);
+    // Decodes `text` (which may be raw_) into `part`.
+    void decode(std::string_view text, std::string& part);
+    // Decodes `words` joined by blanks into `part`.
+    void decodeWords(const std::vector<std::string>& words, std::string& part);
 
     std::string first_, last_, jr_;
     std::string raw_; // the words of a part, joined, before decoding
@@ -78,8 +80,9 @@ private:
 /// Replaces every Latin letter with a diacritic, upper or lower case, by its base letter
 /// ("Müller" becomes "Muller", "Łódź" "Lodz"): the letters that Unicode decomposes into an
 /// ASCII letter and combining marks, and the letters with a stroke (ø, ł, đ, ħ, ŧ and their
-/// capitals, and the dotless ı). A combining mark after a letter so folded goes too; every
-/// other character, and a byte that is not UTF-8, stays.
+/// capitals, and the dotless ı), in the Latin blocks U+0080 to U+024F and U+1E00 to U+1EFF. A
+/// combining mark after a letter so folded goes too; every other character, and a byte that is
+/// not UTF-8, stays.
 void foldDiacritics(std::string& text);
 
 /// Replaces each two-byte UTF-8 lower-case letter U+00E0 to U+00FF that is an accented vowel

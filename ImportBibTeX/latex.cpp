@@ -21,6 +21,7 @@ enum class Kind : std::uint8_t {
     Blank,        // a blank
     Nothing,      // nothing
     DropArgument, // nothing, and its brace-group argument is skipped
+    DropLength,   // nothing, and the length after it (-.05em, 0.5ex) is skipped
 };
 
 struct Command {
@@ -90,6 +91,8 @@ constexpr Command words[] = {
     {"gamma", Kind::Text, "γ"},
     {"guillemotleft", Kind::Text, "«"},
     {"guillemotright", Kind::Text, "»"},
+    {"hskip", Kind::DropLength, {}},
+    {"hspace", Kind::DropArgument, {}},
     {"i", Kind::Letter, "ı"},
     {"ignorespaces", Kind::Nothing, {}},
     {"iota", Kind::Text, "ι"},
@@ -97,9 +100,11 @@ constexpr Command words[] = {
     {"j", Kind::Letter, "ȷ"},
     {"k", Kind::Accent, {}, U'\u0328'},
     {"kappa", Kind::Text, "κ"},
+    {"kern", Kind::DropLength, {}},
     {"l", Kind::Letter, "ł"},
     {"lambda", Kind::Text, "λ"},
     {"ldots", Kind::Text, "…"},
+    {"lower", Kind::DropLength, {}},
     {"mu", Kind::Text, "μ"},
     {"ng", Kind::Letter, "ŋ"},
     {"nobreak", Kind::Nothing, {}},
@@ -115,6 +120,7 @@ constexpr Command words[] = {
     {"psi", Kind::Text, "ψ"},
     {"quad", Kind::Blank, {}},
     {"r", Kind::Accent, {}, U'\u030A'},
+    {"raise", Kind::DropLength, {}},
     {"relax", Kind::Nothing, {}},
     {"rho", Kind::Text, "ρ"},
     {"rm", Kind::Nothing, {}},
@@ -142,6 +148,8 @@ constexpr Command words[] = {
     {"unskip", Kind::Nothing, {}},
     {"upsilon", Kind::Text, "υ"},
     {"v", Kind::Accent, {}, U'\u030C'},
+    {"vskip", Kind::DropLength, {}},
+    {"vspace", Kind::DropArgument, {}},
     {"xi", Kind::Text, "ξ"},
     {"zeta", Kind::Text, "ζ"},
 };
@@ -232,6 +240,37 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+// The combining marks of the accent commands, in the order of the table of composed letters.
+constexpr char32_t accentMarks[] = {0x0300, 0x0301, 0x0302, 0x0303, 0x0304, 0x0306, 0x0307, 0x0308,
+                                    0x030A, 0x030B, 0x030C, 0x0323, 0x0327, 0x0328, 0x0331, 0x0361};
+
+// The one character that the ASCII letter `base` with the accent `mark` composes into (NFC),
+// or 0 when it composes into none. The table is made once, by utf8proc.
+char32_t composedLetter(char base, char32_t mark) {
+    constexpr std::size_t marks = std::size(accentMarks);
+    static const std::vector<char32_t> table = [] {
+        std::vector<char32_t> letters(128 * marks, 0);
+        for (int letter = 'A'; letter <= 'z'; ++letter) {
+            if (!isAsciiLetter(static_cast<char>(letter)))
+                continue;
+            for (std::size_t m = 0; m < marks; ++m) {
+                utf8proc_int32_t pair[2] = {letter, static_cast<utf8proc_int32_t>(accentMarks[m])};
+                const utf8proc_ssize_t length = utf8proc_normalize_utf32(
+                    pair, 2, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+                if (length == 1)
+                    letters[static_cast<std::size_t>(letter) * marks + m] =
+                        static_cast<char32_t>(pair[0]);
+            }
+        }
+        return letters;
+    }();
+    const auto letter = static_cast<unsigned char>(base);
+    const auto* at = std::find(std::begin(accentMarks), std::end(accentMarks), mark);
+    if (letter >= 128 || at == std::end(accentMarks))
+        return 0;
+    return table[letter * marks + static_cast<std::size_t>(at - std::begin(accentMarks))];
+}
+
 // Appends the normalisation form C of the UTF-8 text `text` to `out`.
 void compose(std::string_view text, std::string& out) {
     utf8proc_uint8_t* composed = nullptr;
@@ -253,20 +292,38 @@ public:
     explicit Output(std::string& out) : out_(out) { out_.clear(); }
 
     void blank() { blank_ = !out_.empty(); }
-    void accent(char32_t mark) { marks_.push_back(mark); }
+    // An accent whose argument is the brace group opened next when `group`, else the next
+    // character.
+    void accent(char32_t mark, bool group) { marks_.push_back({mark, depth_ + group}); }
     bool accentWaits() const { return !marks_.empty(); }
+    void openGroup() { ++depth_; }
+    // An accent whose argument group closes without a character ({\'{}}) is dropped.
+    void closeGroup() {
+        if (depth_ > 0)
+            --depth_;
+        while (!marks_.empty() && marks_.back().depth > depth_)
+            marks_.pop_back();
+    }
 
     // One character (or a short text taken as one), then the accents waiting for it, the
-    // innermost first.
+    // innermost first. One accent on an ASCII letter is composed at once.
     void character(std::string_view text) {
         if (blank_)
             out_ += ' ';
         blank_ = false;
-        out_ += text;
-        if (marks_.empty())
+        if (marks_.empty()) {
+            out_ += text;
             return;
+        }
+        if (marks_.size() == 1 && text.size() == 1)
+            if (const char32_t letter = composedLetter(text[0], marks_[0].mark); letter != 0) {
+                appendUtf8(out_, letter);
+                marks_.clear();
+                return;
+            }
+        out_ += text;
         for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark)
-            appendUtf8(out_, *mark);
+            appendUtf8(out_, mark->mark);
         marks_.clear();
         combined_ = true;
     }
@@ -301,8 +358,13 @@ public:
     }
 
 private:
+    struct Mark {
+        char32_t mark;
+        std::size_t depth; // dropped when the groups close below this depth
+    };
     std::string& out_;
-    std::vector<char32_t> marks_;
+    std::vector<Mark> marks_;
+    std::size_t depth_ = 0; // of brace groups
     bool blank_ = false;
     bool combined_ = false;
 };
@@ -327,6 +389,26 @@ std::size_t skipBlanks(std::string_view text, std::size_t at) {
     while (at < text.size() && isBlank(text[at]))
         ++at;
     return at;
+}
+
+// Skips a length written after a command (-.05em, 0.5 ex) with one blank after it; returns the position after it, or
+// `at` when none is written there.
+std::size_t skipLength(std::string_view text, std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && (text[end] == '-' || text[end] == '+'))
+        ++end;
+    const std::size_t digits = end;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+        ++end;
+    if (end == digits)
+        return at;
+    end = skipBlanks(text, end);
+    // The unit, and one blank after it, which TeX takes with it.
+    if (end + 2 <= text.size() && isAsciiLetter(text[end]) && isAsciiLetter(text[end + 1]))
+        end += 2;
+    if (end < text.size() && isBlank(text[end]))
+        ++end;
+    return end;
 }
 
 // Decodes the command whose backslash is at `at`; returns the position after what it used.
@@ -361,9 +443,10 @@ std::size_t decodeCommand(std::string_view text, std::size_t at, Output& out) {
 
     switch (command.kind) {
     case Kind::Accent:
-        out.accent(command.mark);
         // The accent goes on the first character of its argument, written after blanks too.
-        return skipBlanks(text, next);
+        next = skipBlanks(text, next);
+        out.accent(command.mark, next < text.size() && text[next] == '{');
+        return next;
     case Kind::Letter:
         // Under an accent the dotless i and j are the letters the accent goes on.
         if (out.accentWaits() && (name == "i" || name == "j"))
@@ -381,6 +464,8 @@ std::size_t decodeCommand(std::string_view text, std::size_t at, Output& out) {
         return next;
     case Kind::DropArgument:
         return next < text.size() && text[next] == '{' ? skipGroup(text, next) : next;
+    case Kind::DropLength:
+        return skipLength(text, next);
     }
     return next;
 }
@@ -432,7 +517,13 @@ void decodeLatex(std::string_view text, std::string& out) {
             at = decodeCommand(text, at, output);
             continue;
         case '{':
+            output.openGroup();
+            ++at;
+            continue;
         case '}':
+            output.closeGroup();
+            ++at;
+            continue;
         case '$':
             ++at;
             continue;

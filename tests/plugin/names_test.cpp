@@ -51,6 +51,9 @@ TEST(DecodeLatex, Table) {
         {"unclosed and stray braces", "{a}}{b", "ab"},
         {"backslash at the end", "a\\", "a"},
         {"accent with nothing after it", "a\\\"", "a"},
+        {"accent on an empty group is dropped", "x\\'{}y \\hbox{\\'{\\relax}}z", "xy z"},
+        {"lengths of spacing commands dropped",
+         "a\\kern-.05em b\\raise 0.5ex\\hbox{c}\\hspace{1em}d", "abcd"},
         {"unknown control symbol", "a\\*b", "a*b"},
     };
     for (const auto& c : cases)
@@ -117,6 +120,10 @@ TEST(ReadableNames, LabelsAndKeysOfRealNames) {
         {"van der Berg, Pieter", "Pieter van der Berg", "P. van der Berg"},
         {"Aristotle", "Aristotle", " Aristotle"},
         {"{\\'E}mile Zola", "Émile Zola", "E. Zola"},
+        // texbook3.bib: a sort key, kerning and a raised accent
+        {"{\\noopsort{Han}H{\\`a}n Th{\\^e}{\\kern-.05em}\\llap{\\raise 0.5ex\\hbox{\\'{\\relax}}} "
+         "Th{\\`a}nh}",
+         "Hàn Thê Thành", " Han The Thanh"},
         // one person from DBLP, ACM and Zotero, and from an old Latin-1 file
         {"J{\\\"{o}}rg M{\\\"{u}}ller", "Jörg Müller", "J. Muller"},
         {"M\\\"{u}ller, J\\\"{o}rg", "Jörg Müller", "J. Muller"},
