@@ -201,6 +201,11 @@ void appendJoined(std::string& text, const std::vector<std::string>& words) {
 } // namespace
 
 void ReadableName::decode(std::string_view text, std::string& part) {
+    // ASCII text without markup, the common case, stays as it is.
+    if (!mayHoldLatex(text)) {
+        part.assign(text);
+        return;
+    }
     // Text of one word is read where it is unless it must be made UTF-8 first.
     if (!isAscii(text)) {
         if (text.data() != raw_.data())

@@ -5,6 +5,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -312,7 +313,10 @@ public:
             out_ += ' ';
         blank_ = false;
         if (marks_.empty()) {
-            out_ += text;
+            if (text.size() == 1)
+                out_.push_back(text[0]);
+            else
+                out_ += text;
             return;
         }
         if (marks_.size() == 1 && text.size() == 1)
@@ -391,8 +395,8 @@ std::size_t skipBlanks(std::string_view text, std::size_t at) {
     return at;
 }
 
-// Skips a length written after a command (-.05em, 0.5 ex) with one blank after it; returns the position after it, or
-// `at` when none is written there.
+// Skips a length written after a command (-.05em, 0.5 ex) with one blank after it; returns the
+// position after it, or `at` when none is written there.
 std::size_t skipLength(std::string_view text, std::size_t at) {
     std::size_t end = at;
     while (end < text.size() && (text[end] == '-' || text[end] == '+'))
@@ -473,33 +477,28 @@ std::size_t decodeCommand(std::string_view text, std::size_t at, Output& out) {
 } // namespace
 
 bool mayHoldLatex(std::string_view text) {
+    // The bytes that decodeLatex may change: controls, bytes outside ASCII and the characters
+    // of LaTeX's markup; a blank only counts next to another or at an end.
+    static constexpr auto marked = [] {
+        std::array<bool, 256> bytes{};
+        for (std::size_t b = 0; b < 256; ++b)
+            bytes[b] = b < 0x20 || b >= 0x7F;
+        for (const char c : std::string_view("\\{}~$-`'"))
+            bytes[static_cast<unsigned char>(c)] = true;
+        return bytes;
+    }();
     if (text.empty())
         return false;
     if (text.front() == ' ' || text.back() == ' ')
         return true;
-    char before = 0;
+    bool blank = false;
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F)
+        if (marked[static_cast<unsigned char>(c)])
             return true;
-        switch (c) {
-        case '\\':
-        case '{':
-        case '}':
-        case '~':
-        case '$':
-        case '-':
-        case '`':
-        case '\'':
+        const bool isBlank = c == ' ';
+        if (isBlank && blank)
             return true;
-        case ' ':
-            if (before == ' ')
-                return true;
-            break;
-        default:
-            break;
-        }
-        before = c;
+        blank = isBlank;
     }
     return false;
 }
@@ -560,7 +559,8 @@ void decodeLatex(std::string_view text, std::string& out) {
             }
             break;
         }
-        const std::size_t length = characterLength(text, at);
+        const std::size_t length =
+            static_cast<unsigned char>(c) < 0x80 ? 1 : characterLength(text, at);
         output.character(text.substr(at, length));
         at += length;
     }

@@ -9,7 +9,9 @@ and the file either imports without a message or gives, in every mode alike, exa
 "BibTeX file parsing error: " line that names its place (path:line: or path:line:column:).
 The three modes must also agree: "Authors & Publications" has the authors of "Authors" and the
 publications of "Publications", and "Publications" has no edges. Prints a table (file, entries, authors, edges, result) and a
-summary; exits 1 when any file fails.
+summary; exits 1 when any file fails. A fourth run per file imports "Authors" with
+"Names=Readable", and the summary counts the author labels that still hold a backslash or a
+brace (as orvel's summary counts them; the aim is none).
 
   scripts/corpus.py [--build DIR] [--orvel PATH] [--cache DIR] [--jobs N] [--list FILE]
 """
@@ -38,6 +40,8 @@ PARSE_ERROR = "BibTeX file parsing error: "
 # authors or publications, "3 nodes, 2 edges". Read defensively: the first of each, wherever.
 COUNT_LINE = re.compile(r"^\s*(Authors|Publications|Edges):\s+(\d+)")
 NODES_LINE = re.compile(r"^\s*(\d+) nodes?, (\d+) edges?\s*$")
+# The line of orvel's summary that counts author labels with a backslash or a brace.
+LATEX_LABELS = re.compile(r"^(\d+) author labels? holds? LaTeX commands", re.MULTILINE)
 SANITIZER_REPORT = re.compile(
     r"ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 SANITIZER_EXIT = 23  # the exitcode of scripts/sanitizers.env
@@ -83,6 +87,7 @@ class Run:
     counts: dict = field(default_factory=dict)  # "Authors", "Publications", "Edges"
     error_line: str | None = None
     problems: list = field(default_factory=list)
+    latex_labels: int = 0
 
 
 def read_counts(out: str) -> dict:
@@ -102,15 +107,17 @@ def read_counts(out: str) -> dict:
     return counts
 
 
-def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
+def run_one(orvel: str, env: dict, bib: Path, mode: str, names: str = "") -> Run:
     run = Run(mode)
     start = time.monotonic()
+    extra = ["--set", f"Names={names}"] if names else []
+    label = f"{mode}, Names={names}" if names else mode  # for the messages
     try:
         proc = subprocess.run([orvel, "import", "BibTeX", str(bib), "--set",
-                               f"Nodes to import={mode}"],
+                               f"Nodes to import={mode}", *extra],
                               env=env, capture_output=True, timeout=RUN_TIMEOUT)
     except subprocess.TimeoutExpired:
-        run.problems.append(f"{mode}: no result after {RUN_TIMEOUT} s")
+        run.problems.append(f"{label}: no result after {RUN_TIMEOUT} s")
         return run
     run.seconds = time.monotonic() - start
     run.status = proc.returncode
@@ -118,27 +125,29 @@ def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
     err = proc.stderr.decode("utf-8", "replace")
     if SANITIZER_REPORT.search(err) or proc.returncode == SANITIZER_EXIT:
         report = next((l for l in err.splitlines() if SANITIZER_REPORT.search(l)), "")
-        run.problems.append(f"{mode}: sanitizer report {report.strip()[:200]}")
+        run.problems.append(f"{label}: sanitizer report {report.strip()[:200]}")
     elif proc.returncode < 0:
-        run.problems.append(f"{mode}: killed by signal {-proc.returncode}")
+        run.problems.append(f"{label}: killed by signal {-proc.returncode}")
     elif proc.returncode != 0:
         last = err.strip().splitlines()[-1:] or ["(no message)"]
-        run.problems.append(f"{mode}: exit status {proc.returncode}: {last[0][:200]}")
+        run.problems.append(f"{label}: exit status {proc.returncode}: {last[0][:200]}")
     run.counts = read_counts(out)
+    latex = LATEX_LABELS.search(out)
+    run.latex_labels = int(latex.group(1)) if latex else 0
     if not run.counts and not run.problems:
-        run.problems.append(f"{mode}: no graph summary in the output")
+        run.problems.append(f"{label}: no graph summary in the output")
     lines = [l for l in err.splitlines() if l.strip()]
     errors = [l for l in lines if l.startswith(PARSE_ERROR)]
     others = [l for l in lines if not l.startswith(PARSE_ERROR)]
     if len(errors) > 1:
-        run.problems.append(f"{mode}: {len(errors)} parsing error lines")
+        run.problems.append(f"{label}: {len(errors)} parsing error lines")
     if errors:
         run.error_line = errors[0]
         place = errors[0][len(PARSE_ERROR):]
         if not re.match(r"^.+:\d+(:\d+)?: ", place) or str(bib) not in place:
-            run.problems.append(f"{mode}: parsing error without its place: {place[:200]}")
+            run.problems.append(f"{label}: parsing error without its place: {place[:200]}")
     if others and not run.problems:
-        run.problems.append(f"{mode}: unexpected message: {others[0][:200]}")
+        run.problems.append(f"{label}: unexpected message: {others[0][:200]}")
     return run
 
 
@@ -153,7 +162,8 @@ def place_of(error_line: str, bib: Path) -> str:
 
 def check_file(orvel: str, env: dict, bib: Path) -> dict:
     runs = {mode: run_one(orvel, env, bib, mode) for mode in MODES}
-    problems = [p for r in runs.values() for p in r.problems]
+    readable = run_one(orvel, env, bib, MODES[0], "Readable")
+    problems = [p for r in [*runs.values(), readable] for p in r.problems]
     authors, both, pubs = (runs[m].counts for m in MODES)
     if not problems:
         if len({r.error_line for r in runs.values()}) != 1:
@@ -182,6 +192,8 @@ def check_file(orvel: str, env: dict, bib: Path) -> dict:
         "result": result,
         "failed": bool(problems),
         "error": runs["Authors"].error_line,
+        "latex": runs["Authors"].latex_labels,
+        "readable_latex": readable.latex_labels,
     }
 
 
@@ -239,7 +251,9 @@ def main() -> int:
         f"{len(with_error)} stopped at a parsing error (reported once, with its place), "
         f"{len(failed)} failed.\n"
         f"Entries {total('entries')}, authors {total('authors')}, co-author edges "
-        f"{total('edges')}.")
+        f"{total('edges')}.\n"
+        f"Author labels with a backslash or a brace: {total('latex')} as written, "
+        f"{total('readable_latex')} with \"Names=Readable\" (aim 0).")
     print(summary)
     if args.list:
         args.list.write_text(table + "\n" + summary + "\n")
