@@ -12,9 +12,12 @@
 #include <base.h>
 #include <file.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +87,23 @@ std::string placedMessage(const qenbib::parsing_error& e, const std::string& pat
             message += *c;
     }
     return message;
+}
+
+// Reads `path` into `file`, showing on `progress` (when there is one) the bytes read.
+void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginProgress* progress) {
+    if (progress != nullptr) {
+        struct stat info {};
+        const std::uint64_t size =
+            ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        progress->setPhase({"Reading " + std::filesystem::path(path).filename().string(),
+                            orv::ProgressUnit::Bytes});
+        // A file that grows while it is read reports no more than its whole size.
+        if (size > 0)
+            file.setReadProgress([progress, size](std::uint64_t read) {
+                progress->progressCount(std::min(read, size), size);
+            });
+    }
+    file.readFromFile(path, 0);
 }
 
 } // namespace
@@ -165,8 +185,13 @@ bool ImportBibTeX::importGraph() {
     }
     try {
         qenbib::File file;
-        file.readFromFile(fileName, 0);
-        builder.build(file);
+        readWithProgress(file, fileName, pluginProgress);
+        if (pluginProgress != nullptr)
+            pluginProgress->setPhase({"Building the graph", orv::ProgressUnit::Items, "entries"});
+        builder.build(file, [this](std::size_t done, std::size_t total) {
+            if (pluginProgress != nullptr)
+                pluginProgress->progressCount(done, total);
+        });
     } catch (const qenbib::parsing_error& e) {
         orv::error() << "BibTeX file parsing error: " << placedMessage(e, fileName) << std::endl;
     }

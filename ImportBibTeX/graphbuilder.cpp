@@ -55,19 +55,31 @@ qenbib::parsing_error authorListError(const qenbib::Entry& entry, const qenbib::
                                  static_cast<std::uint32_t>(line > 0 ? line : 0), 0);
 }
 
-// The text of the field "year" of `entry`, "" without one. The fields are in ascending key
-// order and "year" sorts after the usual others, so the search runs from the back.
+// The text that gives the year of `entry`: its field "year", or without one its BibLaTeX field
+// "date", whose leading digits are the year ("2020-02-01", "2020/2021"); "" without either. The
+// fields are in ascending key order and "year" sorts after the usual others, so the search runs
+// from the back.
 std::string yearText(const qenbib::Entry& entry) {
     const auto& fields = entry.fields();
+    auto* handles = const_cast<qenbib::Entry*>(&entry);
     for (auto at = fields.end(); at != fields.begin();) {
         --at;
         const std::string& key = at->first;
         if (key == "year")
-            return qenbib::FieldHandle(const_cast<qenbib::Entry*>(&entry), at).value();
+            return qenbib::FieldHandle(handles, at).value();
         if (key < "year")
             break;
     }
+    const auto date = fields.find("date");
+    if (date != fields.end())
+        return qenbib::FieldHandle(handles, date).value();
     return {};
+}
+
+// Whether a value is a bare number: one part, of type Number.
+bool isBareNumber(const qenbib::Field& field) {
+    const auto& parts = field.valueParts();
+    return parts.size() == 1 && parts.front().type() == qenbib::Number;
 }
 
 // For each entry, whether an entry before it has the same key: only the first entry with a key
@@ -114,8 +126,10 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names)
         korvaTeam_ = obtain<orv::StringProperty>("KoRVA team");
     if (withPublicationNodes_)
         authors_ = obtain<orv::StringVectorProperty>("authors");
-    if (withAuthorNodes_)
+    if (withAuthorNodes_) {
         name_ = obtain<orv::StringProperty>("name");
+        publicationCount_ = obtain<orv::IntegerProperty>("publications");
+    }
     viewLabel_ = obtain<orv::StringProperty>("viewLabel");
     viewLabelPosition_ = obtain<orv::IntegerProperty>("viewLabelPosition");
     viewColor_ = obtain<orv::ColorProperty>("viewColor");
@@ -124,13 +138,35 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names)
         shape->setAllNodeValue(nodeShape);
 }
 
-void GraphBuilder::build(const qenbib::File& file) {
+// A field is an integer property only when its value is a bare number in every entry that is
+// imported: a single braced or composed value makes it a string property for all of them.
+void GraphBuilder::findNumberFields(const std::vector<qenbib::FileEntry>& entries,
+                                    const std::vector<bool>& repeated) {
+    numberFields_.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (repeated[i])
+            continue;
+        for (const auto& [key, field] : entries[i].fields()) {
+            const bool number = isBareNumber(field);
+            const auto [at, added] = numberFields_.try_emplace(key, number);
+            if (!added && !number)
+                at->second = false;
+        }
+    }
+}
+
+void GraphBuilder::build(const qenbib::File& file,
+                         const std::function<void(std::size_t, std::size_t)>& progress) {
     const auto& entries = file.entries();
     const std::vector<bool> repeated = repeatedKeys(entries);
-    if (withPublicationNodes_)
+    if (withPublicationNodes_) {
+        findNumberFields(entries, repeated);
         graph_.addNodes(static_cast<unsigned>(entries.size()), publications_);
+    }
     std::size_t imported = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (progress && i % 1000 == 0)
+            progress(i, entries.size());
         if (repeated[i])
             continue;
         orv::node publication;
@@ -141,6 +177,8 @@ void GraphBuilder::build(const qenbib::File& file) {
         buildEntry(entries[i], publication);
         ++imported;
     }
+    if (progress)
+        progress(entries.size(), entries.size());
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
@@ -173,8 +211,8 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
 
 void GraphBuilder::storeField(orv::node publication, const std::string& key,
                               const qenbib::Field& field, std::string text) {
-    const auto& parts = field.valueParts();
-    const bool number = !parts.empty() && parts.front().type() == qenbib::Number;
+    const auto found = numberFields_.find(key);
+    const bool number = found != numberFields_.end() ? found->second : isBareNumber(field);
     if (number) {
         if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key)) {
             property->setNodeStringValue(publication, text);
@@ -185,9 +223,9 @@ void GraphBuilder::storeField(orv::node publication, const std::string& key,
         property->setNodeValue(publication, text);
         return;
     }
-    // The property exists with another type (the field was a number in one entry and text in
-    // another, or it is named like one of the import's own properties): store the text through
-    // that property; what it does not accept is left out.
+    // The property exists with another type (it is named like one of the import's own
+    // properties, or the graph held it before): store the text through that property; what it
+    // does not accept is left out.
     orv::PropertyInterface* existing = graph_.getProperty(key);
     if (holdsText(*existing))
         prepareText(key, text);
@@ -236,6 +274,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
     // Readable names are split as BibTeX splits them, special characters deciding case too.
     authorList_.readFrom(authorText.c_str(),
                          readable_ ? qenbib::WordCase::BibTeX : qenbib::WordCase::OutsideBraces);
+    ++entries_;
 
     // One label per author for "authors"; the strings left from the entry before keep their
     // storage.
@@ -265,6 +304,8 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             const orv::node n = graph_.addNode();
             authorKeys_.add(identity_);
             authorNodes_.push_back(n);
+            entryCounts_.push_back(0);
+            lastEntry_.push_back(0);
             if (!withPublicationNodes_ && !readable_)
                 forceUtf8String(label);
             if (readable_)
@@ -279,6 +320,10 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             relabel(number, label);
         }
         const orv::node authorNode = authorNodes_[number];
+        if (lastEntry_[number] != entries_) {
+            lastEntry_[number] = entries_;
+            ++entryCounts_[number];
+        }
         occurrences_.push_back(authorNode);
         if (member) {
             fromKorva_->setNodeValue(authorNode, true);
@@ -304,6 +349,8 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
 }
 
 void GraphBuilder::finish() {
+    for (std::size_t k = 0; k < authorNodes_.size(); ++k)
+        publicationCount_->setNodeValue(authorNodes_[k], entryCounts_[k]);
     for (std::size_t i = usedPublications_; i < publications_.size(); ++i)
         graph_.delNode(publications_[i], false);
     publications_.resize(usedPublications_);

@@ -10,7 +10,10 @@
 
 #include <author.h>
 
+#include <absl/container/flat_hash_map.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace qenbib {
 class Entry;
 class Field;
 class File;
+class FileEntry;
 } // namespace qenbib
 
 namespace importbibtex {
@@ -54,17 +58,22 @@ public:
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
     /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
     /// the author field (no file name, column 0) and naming the entry; what was built stays.
-    void build(const qenbib::File& file);
+    /// When `progress` is set, it is called every thousand entries and at the end with the
+    /// entries done and their number.
+    void build(const qenbib::File& file,
+               const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
-    /// Removes the publication nodes that no entry used (those of skipped duplicates, and of
-    /// entries not reached when build() stopped early), then the laboratory properties that no
-    /// node uses.
+    /// Gives each author node its number of publications (the entries it appears in), removes
+    /// the publication nodes that no entry used (those of skipped duplicates, and of entries not
+    /// reached when build() stopped early), then the laboratory properties that no node uses.
     void finish();
 
 private:
     // The graph's property `name` of type P, created when absent; null, with the name kept as
     // the conflict, when the graph holds it with another type.
     template <class P> P* obtain(const char* name);
+    void findNumberFields(const std::vector<qenbib::FileEntry>& entries,
+                          const std::vector<bool>& repeated);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
                     orv::node publication, int year);
@@ -96,11 +105,15 @@ private:
     orv::StringProperty* korvaTeam_ = nullptr;
     orv::StringVectorProperty* authors_ = nullptr;
     orv::StringProperty* name_ = nullptr;
+    orv::IntegerProperty* publicationCount_ = nullptr; // "publications" of author nodes
     orv::StringProperty* viewLabel_ = nullptr;
     orv::IntegerProperty* viewLabelPosition_ = nullptr;
     orv::ColorProperty* viewColor_ = nullptr;
     orv::StringProperty* viewTexture_ = nullptr;
     std::string conflict_;
+    // By field key, whether the field's value is a bare number in every imported entry, which
+    // makes it an integer property.
+    absl::flat_hash_map<std::string, bool> numberFields_;
 
     // The author nodes by identity key: the keys end to end, numbered in the order of their
     // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous
@@ -109,6 +122,11 @@ private:
     KeyStore authorKeys_;
     KeyIndex<KeyStore::Texts> authorIndex_{KeyStore::Texts{&authorKeys_}};
     std::vector<orv::node> authorNodes_; // by key number
+    // By key number: the entries each author appears in, and the last of them (its number in
+    // entries_, so that an author named twice in one entry counts it once).
+    std::vector<int> entryCounts_;
+    std::vector<std::size_t> lastEntry_;
+    std::size_t entries_ = 0; // entries with an author list so far
     std::vector<orv::node> publications_;
     std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
 

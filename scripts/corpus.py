@@ -5,13 +5,17 @@ node modes by the sanitizer-built orvel command.
 Downloads the packages with `apt-get download` into a cache folder (once), unpacks them with
 `dpkg-deb -x`, and runs `orvel import BibTeX FILE --set "Nodes to import=MODE"` on each file in
 each mode. A file passes when no run crashes or prints a sanitizer report, every run succeeds,
-and the file either imports without a message or gives, in every mode alike, exactly one
-"BibTeX file parsing error: " line that names its place (path:line: or path:line:column:).
+and the file either imports without a message or gives, in every mode alike, the same
+"BibTeX file parsing error: " lines, each naming its place (path:line: or path:line:column:).
 The three modes must also agree: "Authors & Publications" has the authors of "Authors" and the
-publications of "Publications", and "Publications" has no edges. Prints a table (file, entries, authors, edges, result) and a
-summary; exits 1 when any file fails. A fourth run per file imports "Authors" with
-"Names=Readable", and the summary counts the author labels that still hold a backslash or a
-brace (as orvel's summary counts them; the aim is none).
+publications of "Publications", and "Publications" has no edges. And the import must keep at
+least the entries that btparse reads: scripts/btparse-keys.c, built with `cc` over Debian's
+libbtparse-dev into the cache folder, counts the distinct keys of the regular entries btparse
+reads without error, and mode "Publications" must have at least that many publications.
+Prints a table (file, entries, btparse's entries, authors, edges, result) and a summary; exits
+1 when any file fails. A fourth run per file imports "Authors" with "Names=Readable", and the
+summary counts the author labels that still hold a backslash or a brace (as orvel's summary
+counts them; the aim is none).
 
   scripts/corpus.py [--build DIR] [--orvel PATH] [--cache DIR] [--jobs N] [--list FILE]
 """
@@ -85,7 +89,7 @@ class Run:
     status: int = 0
     seconds: float = 0.0
     counts: dict = field(default_factory=dict)  # "Authors", "Publications", "Edges"
-    error_line: str | None = None
+    error_lines: list = field(default_factory=list)  # the parsing error lines, in order
     problems: list = field(default_factory=list)
     latex_labels: int = 0
 
@@ -139,13 +143,12 @@ def run_one(orvel: str, env: dict, bib: Path, mode: str, names: str = "") -> Run
     lines = [l for l in err.splitlines() if l.strip()]
     errors = [l for l in lines if l.startswith(PARSE_ERROR)]
     others = [l for l in lines if not l.startswith(PARSE_ERROR)]
-    if len(errors) > 1:
-        run.problems.append(f"{label}: {len(errors)} parsing error lines")
-    if errors:
-        run.error_line = errors[0]
-        place = errors[0][len(PARSE_ERROR):]
+    run.error_lines = errors
+    for error in errors:
+        place = error[len(PARSE_ERROR):]
         if not re.match(r"^.+:\d+(:\d+)?: ", place) or str(bib) not in place:
             run.problems.append(f"{label}: parsing error without its place: {place[:200]}")
+            break
     if others and not run.problems:
         run.problems.append(f"{label}: unexpected message: {others[0][:200]}")
     return run
@@ -160,13 +163,40 @@ def place_of(error_line: str, bib: Path) -> str:
     return m.group(1) if m else "?"
 
 
-def check_file(orvel: str, env: dict, bib: Path) -> dict:
+def build_btparse_keys(root: Path, cache: Path) -> Path:
+    """scripts/btparse-keys.c built into the cache folder, again when the source is newer."""
+    source = root / "scripts" / "btparse-keys.c"
+    tool = cache / "btparse-keys"
+    if not tool.exists() or tool.stat().st_mtime < source.stat().st_mtime:
+        cache.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["cc", "-O2", "-o", str(tool), str(source), "-lbtparse"], check=True)
+    return tool
+
+
+def btparse_entries(tool: Path, bib: Path) -> int | None:
+    """The distinct keys of the regular entries btparse reads without error; None when the
+    program fails."""
+    try:
+        proc = subprocess.run([str(tool), str(bib)], capture_output=True, timeout=RUN_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+    out = proc.stdout.decode().strip()
+    return int(out) if proc.returncode == 0 and out.isdigit() else None
+
+
+def check_file(orvel: str, env: dict, tool: Path, bib: Path) -> dict:
     runs = {mode: run_one(orvel, env, bib, mode) for mode in MODES}
     readable = run_one(orvel, env, bib, MODES[0], "Readable")
     problems = [p for r in [*runs.values(), readable] for p in r.problems]
     authors, both, pubs = (runs[m].counts for m in MODES)
+    entries = pubs.get("Publications", pubs.get("Nodes"))
+    peer = btparse_entries(tool, bib)
+    if peer is None:
+        problems.append("btparse-keys failed")
+    elif (entries or 0) < peer:
+        problems.append(f"{entries or 0} publications, btparse reads {peer} entries")
     if not problems:
-        if len({r.error_line for r in runs.values()}) != 1:
+        if len({tuple(r.error_lines) for r in runs.values()}) != 1:
             problems.append("the modes report different parsing errors")
         if both.get("Authors", 0) != authors.get("Authors", 0):
             problems.append(f"{both.get('Authors')} authors with publications, "
@@ -176,22 +206,26 @@ def check_file(orvel: str, env: dict, bib: Path) -> dict:
                             f"{pubs.get('Publications')} without")
         if pubs.get("Edges", 0) != 0:
             problems.append(f"Publications has {pubs.get('Edges')} edges")
+    errors = runs["Authors"].error_lines
     if problems:
         result = "FAIL " + "; ".join(problems)
-    elif runs["Authors"].error_line:
-        result = "parsing error at " + place_of(runs["Authors"].error_line, bib)
+    elif errors:
+        result = (f"parsing error{'s' if len(errors) > 1 else ''} at "
+                  + ", ".join(place_of(e, bib) for e in errors))
     else:
         result = "imported"
     return {
         "file": bib,
         "size": bib.stat().st_size,
-        "entries": pubs.get("Publications", pubs.get("Nodes")),
+        "entries": entries,
+        "btparse": peer,
         "authors": authors.get("Authors", authors.get("Nodes")),
         "edges": authors.get("Edges"),
         "seconds": sum(r.seconds for r in runs.values()),
         "result": result,
         "failed": bool(problems),
-        "error": runs["Authors"].error_line,
+        "error": bool(errors),
+        "below_btparse": peer is None or (entries or 0) < peer,
         "latex": runs["Authors"].latex_labels,
         "readable_latex": readable.latex_labels,
     }
@@ -214,6 +248,7 @@ def main() -> int:
         return 2
 
     files = fetch(cache)
+    tool = build_btparse_keys(root, cache)
     if not files:
         print("corpus.py: the packages hold no .bib file", file=sys.stderr)
         return 1
@@ -224,12 +259,13 @@ def main() -> int:
     # The largest first, so that they do not end the run alone.
     order = sorted(files, key=lambda f: -f.stat().st_size)
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        rows = list(pool.map(lambda f: check_file(orvel, env, f), order))
+        rows = list(pool.map(lambda f: check_file(orvel, env, tool, f), order))
     elapsed = time.monotonic() - start
     rows.sort(key=lambda r: str(r["file"]))
 
     tree = cache / "root"
-    header = f"{'file':<58} {'KB':>6} {'entries':>7} {'authors':>7} {'edges':>7} {'s':>6}  result"
+    header = (f"{'file':<58} {'KB':>6} {'entries':>7} {'btparse':>7} {'authors':>7} "
+              f"{'edges':>7} {'s':>6}  result")
     lines = [header]
     for r in rows:
         name = str(r["file"].relative_to(tree))
@@ -238,7 +274,7 @@ def main() -> int:
         def num(v):
             return "-" if v is None else str(v)
         lines.append(f"{name:<58} {r['size'] // 1024:>6} {num(r['entries']):>7} "
-                     f"{num(r['authors']):>7} {num(r['edges']):>7} {r['seconds']:>6.1f}  "
+                     f"{num(r['btparse']):>7} {num(r['authors']):>7} {num(r['edges']):>7} {r['seconds']:>6.1f}  "
                      f"{r['result']}")
     table = "\n".join(lines)
     print(table)
@@ -248,10 +284,11 @@ def main() -> int:
     summary = (
         f"\n{len(rows)} files, {total('size') / 1e6:.1f} MB, {len(MODES)} modes each, "
         f"{elapsed:.0f} s: {len(rows) - len(failed) - len(with_error)} imported, "
-        f"{len(with_error)} stopped at a parsing error (reported once, with its place), "
-        f"{len(failed)} failed.\n"
-        f"Entries {total('entries')}, authors {total('authors')}, co-author edges "
-        f"{total('edges')}.\n"
+        f"{len(with_error)} with parsing errors (reported with their place, alike in every "
+        f"mode), {len(failed)} failed.\n"
+        f"{sum(not r['below_btparse'] for r in rows)} of {len(rows)} files with at least "
+        f"btparse's entries; ours {total('entries')}, btparse {total('btparse')} entries.\n"
+        f"Authors {total('authors')}, co-author edges {total('edges')}.\n"
         f"Author labels with a backslash or a brace: {total('latex')} as written, "
         f"{total('readable_latex')} with \"Names=Readable\" (aim 0).")
     print(summary)

@@ -13,13 +13,15 @@ ORVEL_BUILD_PACKAGES=(
     antlr libantlr-dev default-jre-headless
     qt6-base-dev qt6-base-dev-tools
     libgtest-dev libgmock-dev libbenchmark-dev
-    nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev libutf8proc-dev
+    nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev librsvg2-dev
+    libigraph-dev libutf8proc-dev
 )
 # What the tests read outputs with, and what the layout benchmark and fuzzers compare against;
-# clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports.
+# clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports;
+# the corpus counts the entries btparse reads.
 ORVEL_TEST_PACKAGES=(
-    python3-networkx python3-igraph librsvg2-bin libxml2-utils
-    graphviz clang libclang-rt-14-dev llvm
+    python3-networkx python3-igraph librsvg2-bin libxml2-utils python3-fonttools fonts-dejavu-core
+    graphviz clang libclang-rt-14-dev llvm libbtparse-dev
 )
 # The peers of the reading and import benchmark (bench/compare).
 ORVEL_BENCH_PACKAGES=(

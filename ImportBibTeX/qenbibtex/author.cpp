@@ -1,8 +1,8 @@
-// Author-list parsing: cuts the words of a field value into persons at the word "and", and
-// each person into first, von, last and junior parts by its commas and the case of its words.
-// The words come from the direct scanner of valuescanner.cpp, which renders them and finds their
-// case without building a Text; a value it rejects is read again over the Text of the generated
-// grammar, which reports the error.
+// Author-list parsing: cuts the words of a field value into persons at the word "and" (as BibTeX
+// finds it), and each person into first, von, last and junior parts by its commas and the case of
+// its words. The words come from the direct scanner of valuescanner.cpp, which renders them and
+// finds their case without building a Text; a value it rejects is read again over the Text of the
+// generated grammar, which reports the error.
 #include "author.h"
 
 #include "base.h"
@@ -154,21 +154,20 @@ public:
         const int n = int(words_.size());
         std::size_t ands = 0;
         for (int i = 0; i < n; ++i)
-            ands += isWord(i, "and");
+            ands += separates(i);
         list.reserve(ands + 1);
         std::size_t used = 0;
         try {
             int start = 0;
-            for (int i = 0; i < n; ++i) {
-                const bool last = i == n - 1;
-                if (!last && !isWord(i, "and"))
+            for (int i = 0; i <= n; ++i) {
+                if (i < n && !separates(i))
                     continue;
-                const int end = last ? n : i;
-                if (end > start) {
-                    build(start, end, AuthorParts::refill(list, used));
+                // Two "and" in a row leave an empty person between them, which is no person.
+                if (i > start) {
+                    build(start, i, AuthorParts::refill(list, used));
                     ++used;
-                    start = i + 1;
                 }
+                start = i + 1;
             }
         } catch (...) {
             AuthorParts::keepOnly(list, used);
@@ -183,6 +182,17 @@ private:
         return std::string_view(renderings_).substr(w.begin, w.size);
     }
     bool isWord(int i, std::string_view s) const { return rendering(i) == s; }
+    // Whether word i separates two persons, as BibTeX's "and" does: the word "and" in any
+    // letter case, at the top level, with white space on both sides, so never the first or the
+    // last word of the field (BibTeX trims a field's white space), nor one that touches a comma.
+    bool separates(int i) const {
+        if (i == 0 || i + 1 >= int(words_.size()) || !words_[std::size_t(i)].blankBefore ||
+            !words_[std::size_t(i) + 1].blankBefore)
+            return false;
+        const std::string_view w = rendering(i);
+        return w.size() == 3 && (w[0] | 0x20) == 'a' && (w[1] | 0x20) == 'n' &&
+               (w[2] | 0x20) == 'd';
+    }
     bool isLowerCase(int i) const {
         return (bibtexCase_ ? bibtexCaseOf(rendering(i)) : words_[std::size_t(i)].letterCase) == 0;
     }
@@ -313,12 +323,30 @@ void detail::readAuthorsWithGrammar(AuthorList& list, const char* value, WordCas
         throw std::logic_error("basic_string: construction from null is not valid");
     Text text;
     readTextWithGrammar(text, value, ",");
+    // The words as white space delimits them, without the cut at commas: the cut makes a piece
+    // of each comma letter of such a word and of each run of letters between them, and the first
+    // piece has white space (or the start of the value) before it.
+    Text whole;
+    readTextWithGrammar(whole, value, "");
+    std::vector<bool> blankBefore;
+    for (const Word* w : whole.words()) {
+        bool inRun = false;
+        const std::size_t first = blankBefore.size();
+        for (const Letter* l : w->letters()) {
+            const bool comma = l->isTheSingle(',');
+            if (comma || !inRun)
+                blankBefore.push_back(blankBefore.size() == first);
+            inRun = !comma;
+        }
+    }
     std::string renderings;
     std::vector<AuthorWord> words;
     for (const Word* w : text.words()) {
         const std::size_t begin = renderings.size();
         renderings += w->content(ContentOptions{});
-        words.push_back({begin, renderings.size() - begin, caseOf(w)});
+        const std::size_t at = words.size();
+        words.push_back({begin, renderings.size() - begin, caseOf(w),
+                         at < blankBefore.size() && blankBefore[at]});
     }
     Persons(renderings, words, wordCase).readInto(list);
 }

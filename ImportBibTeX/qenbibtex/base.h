@@ -1,6 +1,7 @@
 // parsing_error: the one exception type that every parsing layer of qenbib throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,25 @@ namespace qenbib {
 constexpr int maxBraceDepth = 1000;
 /// The message of the error for a value nested deeper than `maxBraceDepth`.
 inline constexpr const char* braceDepthMessage = "brace groups nested deeper than 1000 levels";
+
+/// The longest text, in bytes, that one macro may have once the macros it uses are expanded
+/// (a file that doubles a macro at every definition reaches it in some twenty steps). A
+/// definition beyond it is an error with the message `macroTextMessage`, and defines nothing.
+constexpr std::size_t maxMacroText = std::size_t(4) << 20;
+/// The most bytes that the expanded texts of all macros of one file may hold together, so that
+/// many definitions each below `maxMacroText` cannot exhaust memory either. A definition that
+/// would pass it is an error with the message `macroTextsMessage`, and defines nothing.
+constexpr std::size_t maxMacroTexts = std::size_t(32) << 20;
+/// The most bytes that the stored field values of one read of a file may take from macros
+/// together: a field naming a long macro many times, or many fields naming it, would otherwise
+/// make gigabytes of text from a few lines. A field that would pass it is an error with the
+/// message `fieldMacroTextMessage`.
+constexpr std::size_t maxFieldMacroText = std::size_t(256) << 20;
+/// The messages of those errors; the first is followed by the name of the macro.
+inline constexpr const char* macroTextMessage = "macro text longer than 4 MiB: ";
+inline constexpr const char* macroTextsMessage = "macro texts longer than 32 MiB in all";
+inline constexpr const char* fieldMacroTextMessage =
+    "field values taking more than 256 MiB from macros in all";
 
 /// An error found while reading BibTeX text. `what()` is exactly the message given.
 /// The message-only form is for text held in memory (a field value, an author list) and for

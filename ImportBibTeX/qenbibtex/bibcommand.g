@@ -63,18 +63,20 @@ private:
     void beginEntry(const antlr::RefToken& type, const std::string& key);
     // Gives the current entry the comment gathered before it.
     void endEntry();
-    // Stores the value just read as field `name` of the current entry, unless it repeats.
-    void storeField(const std::string& name, int line);
-    // Defines the macro `name` as the value just read.
-    void defineMacro(const std::string& name);
+    // Stores the value just read as field `name` of the current entry, unless it repeats; the
+    // EQUAL token gives its place.
+    void storeField(const std::string& name, const antlr::RefToken& equal);
+    // Defines the macro `name` as the value just read, by the @string of the STRINGDEF token.
+    void defineMacro(const antlr::RefToken& command, const std::string& name);
     // Adds the value just read to the preamble as a new component.
     void storePreamble();
-    // Warns when the macro named by the NAME token is not defined so far.
+    // Warns when the macro named by the NAME token is not defined so far (nor predefined).
     void checkMacro(const antlr::RefToken& name);
     // Empties `parts`, keeping its nodes for the next value.
     void clearParts();
 
     std::list<qenbib::ValuePart> spareParts_;
+    std::size_t partsMacroText_ = 0; // the length of the macro texts that `parts` names
     std::string spareText_;
     qenbib::DirectTokens direct_;
     antlr::TokenStream* directStream_ = nullptr;
@@ -89,19 +91,26 @@ parse
 entry
 { std::string k; }
     : t:TYPE
-      ( LPARENTHESIS k=key COMA { setBraceStartsValue(true); beginEntry(t, k); } fields RPARENTHESIS
-      | LBRACE k=key COMA { setBraceStartsValue(true); beginEntry(t, k); } fields RBRACE
+      ( LPARENTHESIS k=key entryBody[t, k] RPARENTHESIS
+      | LBRACE k=key entryBody[t, k] RBRACE
       )
       { endEntry(); }
     ;
 
+// After the key, a comma and the fields, or the comma alone, or nothing: "@index{mineral}"
+// is an entry without fields.
+entryBody[const antlr::RefToken& type, const std::string& k]
+    : COMA { setBraceStartsValue(true); beginEntry(type, k); } ( fields )?
+    | { beginEntry(type, k); }
+    ;
+
 stringdef
 { std::string name; }
-    : STRINGDEF
+    : s:STRINGDEF
       ( LPARENTHESIS { setBraceStartsValue(true); } name=id EQUAL fieldValue RPARENTHESIS
       | LBRACE { setBraceStartsValue(true); } name=id EQUAL fieldValue RBRACE
       )
-      { defineMacro(name); }
+      { defineMacro(s, name); }
     ;
 
 preamble
@@ -127,7 +136,7 @@ fields
 
 field
 { std::string name; }
-    : name=id e:EQUAL fieldValue { storeField(name, e->getLine()); }
+    : name=id e:EQUAL fieldValue { storeField(name, e); }
     ;
 
 fieldValue

@@ -2,6 +2,7 @@
 // macros and preamble parts.
 #include "bibcommandparser.hpp"
 
+#include "base.h"
 #include "bibcommandlexer.hpp"
 #include "file.h"
 
@@ -66,6 +67,7 @@ void bibcommandparser::addPart(qenbib::ValuePartType type, const std::string& co
 
 void bibcommandparser::clearParts() {
     spareParts_.splice(spareParts_.end(), parts);
+    partsMacroText_ = 0;
 }
 
 void bibcommandparser::beginEntry(const antlr::RefToken& type, const std::string& key) {
@@ -77,16 +79,33 @@ void bibcommandparser::endEntry() {
     parsedFile->clearCurrentComment();
 }
 
-// The first occurrence of a field wins.
-void bibcommandparser::storeField(const std::string& name, int line) {
-    if (!currentEntry->addFieldIfAbsent(name, line, parts.begin(), parts.end()))
+// The first occurrence of a field wins. What a stored field takes from macros counts towards
+// the limit of the read.
+void bibcommandparser::storeField(const std::string& name, const antlr::RefToken& equal) {
+    const int line = equal->getLine();
+    if (partsMacroText_ > qenbib::maxFieldMacroText - parsedFile->fieldMacroText &&
+        !currentEntry->hasField(qenbib::lowerCased(name)))
+        throw qenbib::parsing_error(getFilename(), qenbib::fieldMacroTextMessage,
+                                    static_cast<std::uint32_t>(line),
+                                    static_cast<std::uint32_t>(equal->getColumn()));
+    if (!currentEntry->addFieldIfAbsent(name, line, parts.begin(), parts.end())) {
         parsedFile->issueWarning("multiple field " + name + " in " + currentEntry->key() +
                                      " -> extra ignored",
                                  getFilename(), static_cast<unsigned>(line));
+        return;
+    }
+    parsedFile->fieldMacroText += partsMacroText_;
 }
 
-void bibcommandparser::defineMacro(const std::string& name) {
-    parsedFile->file->defineString(name, parts.begin(), parts.end());
+// A definition that the File refuses (its text too long) is an error at the @string.
+void bibcommandparser::defineMacro(const antlr::RefToken& command, const std::string& name) {
+    try {
+        parsedFile->file->defineString(name, parts.begin(), parts.end());
+    } catch (const qenbib::parsing_error& e) {
+        throw qenbib::parsing_error(getFilename(), e.what(),
+                                    static_cast<std::uint32_t>(command->getLine()),
+                                    static_cast<std::uint32_t>(command->getColumn()));
+    }
 }
 
 void bibcommandparser::storePreamble() {
@@ -101,7 +120,9 @@ void bibcommandparser::storePreamble() {
 // worth a warning, since it expands to nothing.
 void bibcommandparser::checkMacro(const antlr::RefToken& name) {
     const std::string& text = textOf(name);
-    if (parsedFile->file->strings().count(text) == 0)
+    if (const std::string* macro = parsedFile->file->findString(text))
+        partsMacroText_ += macro->size();
+    else
         parsedFile->issueWarning("string name \"" + text + "\" is undefined", getFilename(),
                                  static_cast<unsigned>(name->getLine()));
 }

@@ -22,19 +22,21 @@ constexpr qenbib::CharClass valueStops = qenbib::stopsOf("{}");
 constexpr qenbib::CharClass stringStops = qenbib::stopsOf("\r\"\\{}");
 constexpr qenbib::CharClass stringInBracesStops = qenbib::stopsOf("\r\\{}");
 
-constexpr qenbib::CharClass nameCharacters = [] {
-    qenbib::CharClass name{};
-    for (int c = 'a'; c <= 'z'; ++c)
-        name[c] = name[c - 'a' + 'A'] = true;
-    for (int c = '0'; c <= '9'; ++c)
-        name[c] = true;
-    for (char c : std::string_view("_-':.+"))
-        name[static_cast<unsigned char>(c)] = true;
-    return name;
+// An entry's key runs up to white space or one of these (or a code 0 to 2): every other
+// character, a digit first, '/', '&' or UTF-8 included, is part of it, as BibTeX reads keys
+// (DBLP's "DBLP:conf/chi/SmithM20", a DOI, an ADS bibcode).
+constexpr qenbib::CharClass keyStops = qenbib::stopsOf(" \r\f\v,{}()\"#=");
+
+// A name's run ends at any character that is not a name character.
+constexpr qenbib::CharClass nameStops = [] {
+    qenbib::CharClass stops{};
+    for (std::size_t c = 0; c < stops.size(); ++c)
+        stops[c] = !qenbib::nameCharacters[c];
+    return stops;
 }();
 
-bool isLetter(int c) {
-    return c >= 'a' && c <= 'z';
+bool isKeyCharacter(int c) {
+    return c != antlr::CharScanner::EOF_CHAR && !keyStops[static_cast<unsigned char>(c)];
 }
 
 bool isDigit(int c) {
@@ -56,10 +58,17 @@ const char* const warnQuoteMessage =
 } // namespace
 
 void bibcommandlexer::lex() {
+    // Only the token right after an entry's opening delimiter can be its key.
+    bool keyNext = keyNext_;
+    keyNext_ = false;
     try {
         for (;;) {
             startToken();
             int c = peek();
+            if (keyNext && isKeyCharacter(c)) {
+                mKEY(true);
+                return;
+            }
             switch (c) {
             case ' ':
             case '\t':
@@ -76,6 +85,7 @@ void bibcommandlexer::lex() {
                 oneCharacterToken(POUND);
                 break;
             case '(':
+                keyNext_ = lastTokenType() == TYPE;
                 oneCharacterToken(LPARENTHESIS);
                 break;
             case ')':
@@ -91,6 +101,7 @@ void bibcommandlexer::lex() {
                 mSTRINGDEF_OR_PREAMBLE_OR_TYPE(true);
                 break;
             case '{':
+                keyNext_ = lastTokenType() == TYPE && !braceStartsValue;
                 mLBRACE_OR_VALUE(true);
                 break;
             case '}':
@@ -99,7 +110,7 @@ void bibcommandlexer::lex() {
             default:
                 if (isDigit(c))
                     mNUMBER(true);
-                else if (isLetter(fold(c)))
+                else if (qenbib::startsName(c))
                     mNAME(true);
                 else if (c == EOF_CHAR) {
                     uponEOF();
@@ -141,6 +152,23 @@ void bibcommandlexer::skipBlanks() {
         input_->moveTo(p);
         if (p != end || input_->ensure(1) == 0)
             return;
+    }
+}
+
+// White space inside a token, left out of its text: spaces, tabs, line feeds, and carriage
+// returns before a line feed.
+void bibcommandlexer::skipWhiteSpace() {
+    for (;;) {
+        int c = peek();
+        if (c == ' ' || c == '\t' || c == '\n') {
+            skipBlanks();
+        } else if (c == '\r' && peek(1) == '\n') {
+            skip();
+            skip();
+            newline();
+        } else {
+            return;
+        }
     }
 }
 
@@ -188,20 +216,24 @@ void bibcommandlexer::mLBRACE(bool createToken) {
 
 void bibcommandlexer::mNAME(bool createToken) {
     std::string::size_type begin = text.size();
-    matchRangeOf('a', 'z');
-    for (;;) {
-        const unsigned char* start = input_->next();
-        const unsigned char* end = input_->end();
-        const unsigned char* p = start;
-        while (p != end && nameCharacters[*p])
-            ++p;
-        text.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
-        column() += static_cast<int>(p - start);
-        input_->moveTo(p);
-        if (p != end || input_->ensure(1) == 0)
-            break;
-    }
+    takeName();
     endRule(createToken, NAME, begin);
+}
+
+void bibcommandlexer::mKEY(bool createToken) {
+    std::string::size_type begin = text.size();
+    takeRun(keyStops);
+    if (text.size() == begin)
+        noViableAlt();
+    endRule(createToken, NAME, begin);
+}
+
+// A name: a letter or a byte from 0x80 up, then the longest run of name characters.
+void bibcommandlexer::takeName() {
+    if (!qenbib::startsName(peek()))
+        matchRangeOf('a', 'z'); // throws the scanner's error for the character
+    take();
+    takeRun(nameStops);
 }
 
 void bibcommandlexer::mNUMBER(bool createToken) {
@@ -404,10 +436,13 @@ void bibcommandlexer::mVALUE_INTERNAL(bool createToken) {
 void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
     std::string::size_type begin = text.size();
     int type;
-    if (startsWith("@string", 7)) {
+    // The keywords are whole words ("@strings" is an entry type); as in BibTeX, white space may
+    // stand between the '@' and the word.
+    std::size_t word = peek() == '@' ? 1 + blanksAt(1) : 0;
+    if (word > 0 && startsWithWord("string", 6, word)) {
         mSTRINGDEF(false);
         type = STRINGDEF;
-    } else if (startsWith("@preamble", 9)) {
+    } else if (word > 0 && startsWithWord("preamble", 8, word)) {
         mPREAMBLE(false);
         type = PREAMBLE;
     } else if (peek() == '@') {
@@ -421,13 +456,17 @@ void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
 
 void bibcommandlexer::mSTRINGDEF(bool createToken) {
     std::string::size_type begin = text.size();
-    matchWord("@string");
+    matchChar('@');
+    skipWhiteSpace();
+    matchWord("string");
     endRule(createToken, STRINGDEF, begin);
 }
 
 void bibcommandlexer::mPREAMBLE(bool createToken) {
     std::string::size_type begin = text.size();
-    matchWord("@preamble");
+    matchChar('@');
+    skipWhiteSpace();
+    matchWord("preamble");
     endRule(createToken, PREAMBLE, begin);
 }
 
@@ -436,10 +475,10 @@ void bibcommandlexer::mTYPE(bool createToken) {
     if (peek() != '@')
         mismatch('@');
     skip(); // the '@' is not part of the text
-    if (!isLetter(fold(peek())))
+    skipWhiteSpace();
+    if (!qenbib::startsName(peek()))
         noViableAlt();
-    while (isLetter(fold(peek())))
-        take();
+    takeName();
     endRule(createToken, TYPE, begin);
 }
 

@@ -34,6 +34,9 @@ public:
     void mCOMA(bool createToken);
     void mEQUAL(bool createToken);
     void mNAME(bool createToken);
+    /// An entry's key, as a NAME token: the run of characters up to white space or one of
+    /// `,{}()"#=`. The lexer reads one right after the '{' or '(' that follows a TYPE.
+    void mKEY(bool createToken);
     void mNUMBER(bool createToken);
     void mSTRING(bool createToken);
     void mLBRACE_OR_VALUE(bool createToken);
@@ -59,6 +62,9 @@ protected:
 private:
     void initLiterals() {}
     void skipBlanks();
+    void skipWhiteSpace();
+    // Takes a name (mNAME's and mTYPE's text) into the current text.
+    void takeName();
     void oneCharacterToken(int type);
     // A rule of one character: matches `c` and makes a token of `type`.
     void singleCharacter(int c, int type, bool createToken);
@@ -76,4 +82,7 @@ private:
     // A backslash before a character of the escape class: both are taken, and an escaped '"'
     // at brace depth 0 is checked. Otherwise the backslash must start a line continuation.
     void escapeOrContinuation(bool checkQuote);
+
+    // Set by the '{' or '(' token after a TYPE: the next token is the entry's key.
+    bool keyNext_ = false;
 };

@@ -13,8 +13,8 @@ namespace {
 // Comment text runs up to '@' (the tab and line feed, counted apart, also end a run).
 constexpr qenbib::CharClass commentStops = qenbib::stopsOf("@");
 
-constexpr char arrobasComment[] = "@comment";
-constexpr std::size_t arrobasCommentLength = sizeof arrobasComment - 1;
+constexpr char comment[] = "comment";
+constexpr std::size_t commentLength = sizeof comment - 1;
 
 } // namespace
 
@@ -60,7 +60,9 @@ void bibfilelexer::mCOMMENT(bool createToken) {
 void bibfilelexer::mARROBAS_OR_COMMENT(bool createToken) {
     std::string::size_type begin = text.size();
     int type;
-    if (startsWith(arrobasComment, arrobasCommentLength)) {
+    // "@comment" is a comment only as a whole word: "@commentary" starts an entry. As in
+    // BibTeX, white space may stand between the '@' and the word.
+    if (peek() == '@' && startsWithWord(comment, commentLength, 1 + blanksAt(1))) {
         mARROBASCOMMENT(false);
         type = COMMENT;
     } else if (peek() == '@') {
@@ -77,7 +79,14 @@ void bibfilelexer::mARROBAS_OR_COMMENT(bool createToken) {
 
 void bibfilelexer::mARROBASCOMMENT(bool createToken) {
     std::string::size_type begin = text.size();
-    matchWord(arrobasComment);
+    matchChar('@');
+    for (int c = peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = peek()) {
+        if (c == '\n')
+            takeNewline();
+        else
+            take();
+    }
+    matchWord(comment);
     endRule(createToken, ARROBASCOMMENT, begin);
 }
 

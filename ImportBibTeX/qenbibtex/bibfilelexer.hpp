@@ -25,8 +25,10 @@ public:
 
     /// COMMENT: one or more characters other than '@' (and codes 0, 1, 2), counting lines.
     void mCOMMENT(bool createToken);
-    /// "@comment" (any case, no word boundary needed) as COMMENT, or else '@' as ARROBAS: the
-    /// command lexer is pushed and the '@' is left unread, though its column was counted.
+    /// "@comment" (any case, white space allowed after the '@', not followed by a name
+    /// character) as COMMENT, or else '@' as
+    /// ARROBAS: the command lexer is pushed and the '@' is left unread, though its column was
+    /// counted.
     void mARROBAS_OR_COMMENT(bool createToken);
 
     ParsedBibFile* parsedFile = nullptr;

@@ -113,6 +113,25 @@ bool BibLexer::startsWith(const char* word, std::size_t length) {
     return true;
 }
 
+bool BibLexer::startsWithWord(const char* word, std::size_t length, std::size_t offset) {
+    if (input_->ensure(offset + length) < offset + length)
+        return false;
+    const unsigned char* next = input_->next() + offset;
+    for (std::size_t i = 0; i < length; ++i)
+        if (fold(next[i]) != word[i])
+            return false;
+    return !isNameCharacter(peek(offset + length));
+}
+
+std::size_t BibLexer::blanksAt(std::size_t offset) {
+    std::size_t count = 0;
+    for (;; ++count) {
+        int c = peek(offset + count);
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            return count;
+    }
+}
+
 void BibLexer::takeRun(const CharClass& stops) {
     for (;;) {
         const unsigned char* start = input_->next();

@@ -111,6 +111,12 @@ protected:
     }
     /// Whether the input continues with `word` (lower case), compared case-insensitively.
     bool startsWith(const char* word, std::size_t length);
+    /// Whether the input continues, `offset` characters ahead, with the whole word `word` (lower
+    /// case, compared case-insensitively), which no name character follows.
+    bool startsWithWord(const char* word, std::size_t length, std::size_t offset);
+    /// The number of white space characters (space, tab, line feed, carriage return) that stand
+    /// `offset` characters ahead.
+    std::size_t blanksAt(std::size_t offset);
 
     /// Consumes the next character, which must not be the end of input.
     void take() {
@@ -252,6 +258,33 @@ constexpr CharClass stopsOf(std::string_view characters) {
     for (char c : characters)
         stops[static_cast<unsigned char>(c)] = true;
     return stops;
+}
+
+/// The characters of an identifier after its first: entry types, field names and macro names.
+/// They are BibTeX's legal identifier characters (every printable ASCII character but
+/// `"#%'(),={}` and the space), the apostrophe, which names here have always taken, and every
+/// byte from 0x80 up, so that UTF-8 text reads as written. The first character of a name is a
+/// letter or a byte from 0x80 up.
+constexpr CharClass nameCharacters = [] {
+    CharClass name{};
+    for (int c = 0x21; c <= 0x7e; ++c)
+        name[c] = true;
+    for (char c : std::string_view("\"#%(),={}"))
+        name[static_cast<unsigned char>(c)] = false;
+    for (int c = 0x80; c <= 0xff; ++c)
+        name[c] = true;
+    return name;
+}();
+
+/// Whether `c` (a character or EOF) is one of the nameCharacters.
+constexpr bool isNameCharacter(int c) {
+    return c >= 0 && c <= 0xff && nameCharacters[static_cast<unsigned char>(c)];
+}
+
+/// Whether `c` (a character or EOF) may start a name: a letter of either case, or a byte from
+/// 0x80 up.
+constexpr bool startsName(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x80 && c <= 0xff);
 }
 
 } // namespace qenbib

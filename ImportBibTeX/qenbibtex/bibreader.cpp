@@ -7,6 +7,7 @@
 #include "bibfilelexer.hpp"
 #include "bibfileparser.hpp"
 #include "blockinputbuffer.h"
+#include "file.h"
 #include "parsedbibfile.h"
 
 #include <antlr/RecognitionException.hpp>
@@ -21,6 +22,7 @@ void parseBibStream(File& file, std::istream& input, const std::string& name, in
     antlr::TokenStreamSelector selector;
     ParsedBibFile parsedFile(&file, &selector, Compliance(level & 3));
     BlockInputBuffer buffer(input, name);
+    buffer.setReadProgress(&file.readProgress());
     bibfilelexer fileLexer(buffer);
     fileLexer.setFilename(name);
     bibcommandlexer commandLexer(fileLexer.getInputState());

@@ -85,6 +85,9 @@ std::size_t BlockInputBuffer::readSome(unsigned char* target, std::size_t room) 
     if (got == 0 && input_->bad())
         throw parsing_error("Cannot read file " + name_ + ": " +
                             (error != 0 ? std::strerror(error) : "read error"));
+    bytesRead_ += static_cast<std::uint64_t>(got);
+    if (got > 0 && progress_ != nullptr && *progress_)
+        (*progress_)(bytesRead_);
     return static_cast<std::size_t>(got);
 }
 

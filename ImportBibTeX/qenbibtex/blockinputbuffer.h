@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ public:
     /// The character `offset` places after next(), or EOF; call ensure(offset + 1) first.
     int at(std::size_t offset) const { return next_ + offset < end_ ? next_[offset] : EOF; }
 
+    /// Has every block read from the stream reported to `progress` (which must outlive the
+    /// buffer, and may be null or empty), with the bytes read so far.
+    void setReadProgress(const std::function<void(std::uint64_t)>* progress) {
+        progress_ = progress;
+    }
+
     int getChar() override;
     void fill(unsigned int amount) override { ensure(amount); }
     int LA(unsigned int i) override {
@@ -73,6 +80,8 @@ private:
     // The stream offset of block_[0], and that of the position of the first active mark.
     std::uint64_t blockOffset_ = 0;
     std::uint64_t markOffset_ = 0;
+    const std::function<void(std::uint64_t)>* progress_ = nullptr;
+    std::uint64_t bytesRead_ = 0; // from the stream
 };
 
 } // namespace qenbib

@@ -514,7 +514,7 @@ Entry::Entry(std::string type, std::string key, int line)
 Entry::Entry(const Entry& other)
     : type_(other.type_), key_(other.key_), fields_(other.fields_),
       sortKey_(other.sortKey_ ? std::make_unique<std::string>(*other.sortKey_) : nullptr),
-      line_(other.line_), comment_(other.comment_) {}
+      line_(other.line_), fileDefinitions_(other.fileDefinitions_), comment_(other.comment_) {}
 
 Entry& Entry::operator=(const Entry& other) {
     if (this != &other) {

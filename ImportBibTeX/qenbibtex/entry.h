@@ -400,6 +400,13 @@ private:
     FieldMap fields_;
     std::unique_ptr<std::string> sortKey_; // none while it is the key
     int line_ = 0;
+
+protected:
+    // For a FileEntry: how many macro definitions of its File it sees. It stands here, in the
+    // room after line_ that an Entry has anyway, so that a FileEntry costs no more for it.
+    std::uint32_t fileDefinitions_ = UINT32_MAX;
+
+private:
     std::string comment_;
 };
 

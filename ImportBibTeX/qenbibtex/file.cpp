@@ -14,14 +14,20 @@
 
 namespace qenbib {
 
-FileEntry::FileEntry(const Entry& entry, const File* file) : Entry(entry), file(file) {}
+// An entry bound by hand sees all of its File's definitions, whatever it saw before.
+FileEntry::FileEntry(const Entry& entry, const File* file) : Entry(entry), file(file) {
+    fileDefinitions_ = UINT32_MAX;
+}
 
-FileEntry::FileEntry(Entry&& entry, const File* file) : Entry(std::move(entry)), file(file) {}
+FileEntry::FileEntry(Entry&& entry, const File* file) : Entry(std::move(entry)), file(file) {
+    fileDefinitions_ = UINT32_MAX;
+}
 
 FileEntry::~FileEntry() = default;
 
 std::string FileEntry::valueOf(const std::string& name) const {
-    return file->stringText(name, true);
+    const std::string* text = file->findMacro(name, fileDefinitions_);
+    return text != nullptr ? *text : std::string();
 }
 
 Entry* File::addEntry(const Entry& entry) {
@@ -36,27 +42,120 @@ Entry* File::addEntry(Entry&& entry) {
 Entry* File::append(FileEntry&& entry) {
     if (!entries_.empty())
         entries_.back().fields_.shrinkToFit();
+    entry.fileDefinitions_ = definitions_;
+    seenDefinitions_ = definitions_;
     entries_.push_back(std::move(entry));
     if (entries_.size() > 1)
         entries_.back().fields_.shareNames(entries_[entries_.size() - 2].fields_.names_);
     return &entries_.back();
 }
 
+namespace {
+
+// The macros that the standard styles define, as BibTeX knows them before reading a file.
+struct Predefined {
+    const char* name;
+    const char* text;
+};
+const Predefined predefinedMacros[] = {
+    {"jan", "January"},   {"feb", "February"}, {"mar", "March"},    {"apr", "April"},
+    {"may", "May"},       {"jun", "June"},     {"jul", "July"},     {"aug", "August"},
+    {"sep", "September"}, {"oct", "October"},  {"nov", "November"}, {"dec", "December"},
+};
+
+const std::string* predefinedMacro(const std::string& key) {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> all;
+        for (const Predefined& macro : predefinedMacros)
+            all.emplace_back(macro.text);
+        return all;
+    }();
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (key == predefinedMacros[i].name)
+            return &texts[i];
+    return nullptr;
+}
+
+} // namespace
+
+void File::define(const std::string& name, std::vector<ValuePart> parts) {
+    std::string text;
+    for (const ValuePart& part : parts) {
+        const std::string* piece = &part.content();
+        if (part.type() == StringName) {
+            piece = findMacro(part.content(), definitions_);
+            if (piece == nullptr)
+                continue;
+        }
+        if (piece->size() > maxMacroText - text.size())
+            throw parsing_error(macroTextMessage + name);
+        text += *piece;
+    }
+    const std::string key = lowerCased(name);
+    auto found = macros_.find(key);
+    // A definition that no entry sees yet gives way.
+    const bool replaces = found != macros_.end() && !found->second.empty() &&
+                          found->second.back().definition > seenDefinitions_;
+    const std::size_t freed = replaces ? found->second.back().text.size() : 0;
+    if (text.size() > maxMacroTexts - (macroBytes_ - freed))
+        throw parsing_error(macroTextsMessage);
+    if (found == macros_.end())
+        found = macros_.emplace(key, std::vector<MacroText>()).first;
+    if (definitions_ < UINT32_MAX - 1)
+        ++definitions_;
+    macroBytes_ += text.size() - freed;
+    if (replaces)
+        found->second.back() = MacroText{definitions_, std::move(text)};
+    else
+        found->second.push_back(MacroText{definitions_, std::move(text)});
+    strings_[name] = std::move(parts);
+}
+
+const std::string* File::findMacro(const std::string& name, std::uint32_t definitions) const {
+    const std::string key = lowerCased(name);
+    auto found = macros_.find(key);
+    if (found != macros_.end()) {
+        // The last definition that the entry sees; there are seldom more than one.
+        const std::vector<MacroText>& texts = found->second;
+        for (auto at = texts.rbegin(); at != texts.rend(); ++at)
+            if (at->definition <= definitions)
+                return &at->text;
+    }
+    return predefinedMacro(key);
+}
+
 void File::addToString(const std::string& name, const ValuePart& part) {
-    strings_[lowerCased(name)].push_back(part);
+    const std::string key = lowerCased(name);
+    auto found = strings_.find(key);
+    std::vector<ValuePart> parts;
+    if (found != strings_.end())
+        parts = found->second;
+    parts.push_back(part);
+    define(key, std::move(parts));
 }
 
 std::string File::stringText(const std::string& name, bool quiet) const {
-    auto found = strings_.find(name);
-    if (found == strings_.end()) {
+    const std::string* text = findString(name);
+    if (text == nullptr) {
         if (quiet)
             return std::string();
         throw std::range_error(name);
     }
-    std::string text;
-    for (const ValuePart& part : found->second)
-        text += part.content();
-    return text;
+    return *text;
+}
+
+bool File::hasString(const std::string& name) const {
+    return findString(name) != nullptr;
+}
+
+const std::string* File::findString(const std::string& name) const {
+    return findMacro(name, UINT32_MAX);
+}
+
+void File::clearStrings() {
+    strings_.clear();
+    macros_.clear();
+    macroBytes_ = 0;
 }
 
 std::string File::preamble() const {

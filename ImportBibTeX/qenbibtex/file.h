@@ -1,16 +1,26 @@
 // The file part of the bibliography document model: one parsed .bib file with its entries,
-// string macros, preamble and trailing comment, and the entry type bound to it.
+// string macros, preamble and trailing comment, and the entry type bound to it. Macros expand as
+// BibTeX expands them: names in any letter case, the months "jan" to "dec" predefined, a
+// definition's own macro references expanded when it is made, and an entry seeing the
+// definitions made before it.
 #pragma once
 
 #include "entry.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qenbib {
 
 class File;
+
+/// Called while a file is read, once per block of input (64 kB), with the bytes read so far.
+using ReadProgress = std::function<void(std::uint64_t bytesRead)>;
 
 /// An entry stored in a File: its macro references expand against that File.
 class FileEntry : public Entry {
@@ -25,7 +35,9 @@ public:
     FileEntry& operator=(FileEntry&&) noexcept = default;
     ~FileEntry() override;
 
-    /// The text of the macro `name` in the bound File, "" when it is undefined.
+    /// The text of the macro `name`, in any letter case, as the bound File defined it when the
+    /// entry was added to it (as BibTeX reads a field with the macros defined so far); "" when
+    /// it was undefined then. A FileEntry made by hand sees all of the File's definitions.
     std::string valueOf(const std::string& name) const override;
 
     const File* file = nullptr;
@@ -47,6 +59,12 @@ public:
     /// error; what was read before the error stays in the File.
     void readFromFile(const std::string& path, int level);
 
+    /// Has the reads that follow call `progress` once per block of input read, for a progress
+    /// display; an empty function calls nothing. It is called between blocks, never per
+    /// character, so that reading is as fast with it as without.
+    void setReadProgress(ReadProgress progress) { readProgress_ = std::move(progress); }
+    const ReadProgress& readProgress() const { return readProgress_; }
+
     const std::vector<FileEntry>& entries() const { return entries_; }
     /// Appends a copy of `entry` bound to this File; the pointer is valid until the next
     /// addEntry or clearEntries.
@@ -55,19 +73,31 @@ public:
     Entry* addEntry(Entry&& entry);
     void clearEntries() { entries_.clear(); }
 
+    /// The file's own macros, each under its name as written with its parts as written (the
+    /// predefined months are not listed).
     const StringMap& strings() const { return strings_; }
-    /// Gives the macro `name` (exactly as passed) the parts in [first, last), replacing any
-    /// earlier definition.
+    /// Gives the macro `name` the parts in [first, last), replacing any earlier definition of
+    /// that name as written in strings(). Its text is their contents joined, each macro reference
+    /// among them replaced by that macro's text now; it is the text of `name` in any letter case
+    /// for the entries added from now on. Throws parsing_error (message only) and defines nothing
+    /// when the text would pass maxMacroText, or all texts maxMacroTexts.
     template <class Iterator>
     void defineString(const std::string& name, Iterator first, Iterator last) {
-        strings_[name] = std::vector<ValuePart>(first, last);
+        define(name, std::vector<ValuePart>(first, last));
     }
-    /// Appends `part` to the macro named `name` lower-cased, creating it when absent.
+    /// Appends `part` to the macro named `name` lower-cased, creating it when absent: the same as
+    /// defineString with that macro's parts and `part`.
     void addToString(const std::string& name, const ValuePart& part);
-    /// The contents of the macro's parts joined. An undefined name yields "" when `quiet`, and
-    /// otherwise throws std::range_error whose what() is the name.
+    /// The text of the macro `name` in any letter case now: its last definition, else the
+    /// predefined month ("jan" is "January" ... "dec" "December"). An undefined name yields ""
+    /// when `quiet`, and otherwise throws std::range_error whose what() is the name.
     std::string stringText(const std::string& name, bool quiet) const;
-    void clearStrings() { strings_.clear(); }
+    /// Whether stringText finds a text for `name`.
+    bool hasString(const std::string& name) const;
+    /// The text that stringText finds for `name`, or null; valid until the macros change.
+    const std::string* findString(const std::string& name) const;
+    /// Removes the file's own macros; the predefined months stay.
+    void clearStrings();
 
     const std::vector<std::vector<ValuePart>>& preambleComponents() const { return preamble_; }
     /// The contents of every part of every component joined, whatever the part types.
@@ -82,6 +112,19 @@ public:
     void setComment(const std::string& text) { comment_ = text; }
 
 private:
+    friend class FileEntry;
+
+    // One definition of a macro: its expanded text, seen by the entries added after it.
+    struct MacroText {
+        std::uint32_t definition; // its number among the File's definitions, from 1
+        std::string text;
+    };
+
+    void define(const std::string& name, std::vector<ValuePart> parts);
+    // The text of the macro `name` (any letter case) for an entry that sees the first
+    // `definitions` definitions; null when undefined for it.
+    const std::string* findMacro(const std::string& name, std::uint32_t definitions) const;
+
     // Appends `entry`, after giving back the room that the entry before it kept for more
     // fields; the new entry shares the field names of the one before.
     Entry* append(FileEntry&& entry);
@@ -94,7 +137,14 @@ private:
     std::vector<std::vector<ValuePart>> preamble_;
     std::vector<FileEntry> entries_;
     StringMap strings_;
+    // The definitions of each macro in order, by lower-cased name. A definition that no entry
+    // can see (none was added since) gives way to the next one of the same macro.
+    std::unordered_map<std::string, std::vector<MacroText>> macros_;
+    std::size_t macroBytes_ = 0;        // the lengths of all texts in macros_
+    std::uint32_t definitions_ = 0;     // definitions made so far
+    std::uint32_t seenDefinitions_ = 0; // those that the last added entry sees
     std::string comment_;
+    ReadProgress readProgress_;
 };
 
 } // namespace qenbib

@@ -3,6 +3,7 @@
 // the warnings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace antlr {
@@ -42,6 +43,8 @@ public:
     qenbib::File* file;                   ///< the File being filled, not owned
     antlr::TokenStreamSelector* selector; ///< switches between "file" and "cmnd", not owned
     Compliance quoteCompliance;
+    /// The bytes that the fields stored so far take from macros (see maxFieldMacroText).
+    std::size_t fieldMacroText = 0;
 
 private:
     std::string currentComment_;

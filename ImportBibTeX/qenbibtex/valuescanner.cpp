@@ -71,6 +71,7 @@ bool isNameChar(unsigned char c) {
 // - openGroup(depth): a group letter of the word opens; the words up to closeGroup(depth) are
 //   the group's, at depth + 1;
 // - endWord(depth): the word ends;
+// - blank(depth): white space at `depth`;
 // - splitWord(depth, follows, c): a word made of the split character c alone (a character letter
 //   equal to `splitChar` is cut out of its word and stands as a word of its own).
 // Returns false when the value grammar rejects `value`, a group nested deeper than
@@ -98,6 +99,7 @@ template <class Sink> bool scan(std::string_view value, int splitChar, Sink& sin
             [[fallthrough]];
         case Space:
             ++p;
+            sink.blank(depth);
             if (inWord) {
                 sink.endWord(depth);
                 inWord = false;
@@ -217,6 +219,7 @@ public:
         levels_.push({group->text(), nullptr});
     }
     void closeGroup(std::size_t) { levels_.pop(); }
+    void blank(std::size_t) {}
     void endWord(std::size_t) {
         if (splitter_ == nullptr)
             return;
@@ -262,6 +265,8 @@ public:
         if (depth == 0) {
             begin_ = out_.size();
             case_ = 2;
+            wordBlankBefore_ = blank_;
+            blank_ = false;
         } else if (follows) {
             out_.push_back(' '); // the words of a group render joined by single spaces
         }
@@ -277,16 +282,22 @@ public:
     }
     void openGroup(std::size_t) { out_.push_back('{'); }
     void closeGroup(std::size_t) { out_.push_back('}'); }
+    void blank(std::size_t depth) {
+        if (depth == 0)
+            blank_ = true;
+    }
     void endWord(std::size_t depth) {
         if (depth == 0)
-            words_.push_back({begin_, out_.size() - begin_, case_});
+            words_.push_back({begin_, out_.size() - begin_, case_, wordBlankBefore_});
     }
     void splitWord(std::size_t depth, bool follows, char c) {
         const auto u = static_cast<unsigned char>(c);
-        if (depth == 0)
-            words_.push_back({out_.size(), 1, caseOfFirstLetter(&u, 1)});
-        else if (follows)
+        if (depth == 0) {
+            words_.push_back({out_.size(), 1, caseOfFirstLetter(&u, 1), blank_});
+            blank_ = false;
+        } else if (follows) {
             out_.push_back(' ');
+        }
         out_.push_back(c);
     }
 
@@ -302,6 +313,8 @@ private:
     std::vector<AuthorWord>& words_;
     std::size_t begin_ = 0;
     int case_ = 2;
+    bool blank_ = true; // white space, or the start of the value, since the last top-level word
+    bool wordBlankBefore_ = true;
 };
 
 } // namespace

@@ -60,6 +60,9 @@ struct AuthorWord {
     std::size_t begin; ///< where its rendering under options 0 starts in the rendering buffer
     std::size_t size;  ///< the length of that rendering
     int letterCase;    ///< 0 lower case, 1 upper case, 2 no case (see caseOf in author.cpp)
+    /// Nothing touches the word on its left: it starts the value or follows white space (a
+    /// comma cut out of a word touches its pieces, and they touch it).
+    bool blankBefore;
 };
 
 /// Appends the rendering of every top-level word of `value` (read with the split word ",") to

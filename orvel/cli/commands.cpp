@@ -12,11 +12,13 @@
 #include <orvel/graph.h>
 #include <orvel/importmodule.h>
 #include <orvel/pluginloader.h>
+#include <orvel/properties.h>
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -187,10 +189,50 @@ struct ImportRequest {
     std::vector<std::string> sets;
     std::vector<std::string> outputs;
     bool mergeEdges = false;
+    bool keepIsolated = false;
+    std::string colorBy;
     bool noLayout = false;
+    bool communities = false;
+    double resolution = 1;
     bool properties = false;
     bool quiet = false;
 };
+
+// The algorithm that finds the communities, and the property it writes.
+const char* const kCommunityAlgorithm = "Leiden communities";
+const char* const kCommunityProperty = "community";
+
+// Whether some node of `graph` has a value of its own for the string property `name`.
+bool someNodeHas(const orv::Graph& graph, const char* name) {
+    const auto* property = graph.findLocalProperty<orv::StringProperty>(name);
+    return property != nullptr && property->numberOfNonDefaultValuatedNodes() > 0;
+}
+
+// Writes the communities of `graph` into its integer property "community"; false after a
+// message on `err`. With author ("name") and publication ("key") nodes both, the authors are
+// clustered on the co-author graph that the publications make, as in a graph of authors alone,
+// so that each author gets the same community in both; each publication then joins the
+// community of most of its authors.
+bool findCommunities(orv::Graph& graph, double resolution, orv::PluginProgress& progress,
+                     std::ostream& err) {
+    orv::DataSet parameters;
+    parameters.set("resolution", resolution);
+    if (someNodeHas(graph, "name") && someNodeHas(graph, "key"))
+        parameters.set("connectors", std::string("key"));
+    auto* community = graph.getLocalProperty<orv::IntegerProperty>(kCommunityProperty);
+    std::string message;
+    if (community == nullptr) {
+        err << "orvel: cannot write the communities: the graph has a property \""
+            << kCommunityProperty << "\" that is not an integer\n";
+        return false;
+    }
+    if (!graph.applyPropertyAlgorithm(kCommunityAlgorithm, community, message, &progress,
+                                      &parameters)) {
+        err << "orvel: " << message << '\n';
+        return false;
+    }
+    return true;
+}
 
 // Checks every output file before the import, so that a mistyped path costs no waiting.
 // Returns the exit status for the first bad one, 0 when all are fine.
@@ -280,6 +322,12 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
             << (progress.getError().empty() ? "no reason given" : progress.getError()) << '\n';
         return 1;
     }
+    if (request.communities) {
+        const bool found = findCommunities(graph, request.resolution, progress, err);
+        progress.finish();
+        if (!found)
+            return 1;
+    }
     if (!request.quiet) {
         printSummary(graph, out);
         std::string setting;
@@ -293,10 +341,18 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
 
     orv::ExportOptions options;
     options.mergeParallelEdges = request.mergeEdges;
+    options.keepIsolated = request.keepIsolated;
+    options.colorBy = request.colorBy == "year"        ? orv::MapColorBy::Year
+                      : request.colorBy == "own"       ? orv::MapColorBy::Own
+                      : request.colorBy == "community" ? orv::MapColorBy::Community
+                                                       : orv::MapColorBy::Automatic;
+    options.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+        progress.progressCount(done, total);
+    };
     int status = 0;
     for (const std::string& path : outputs) {
         std::string message;
-        progress.showStatus("Writing " + path + " ...");
+        progress.setPhase({"Writing " + path});
         const bool written = orv::exportGraph(graph, path, options, message);
         progress.finish();
         if (!written) {
@@ -307,6 +363,16 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
         }
     }
     return status;
+}
+
+// The check of an option that takes a positive number: empty when `text` is one, else the
+// message.
+std::string positiveNumber(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (!text.empty() && *end == '\0' && std::isfinite(value) && value > 0)
+        return {};
+    return "expects a positive number, got \"" + text + "\"";
 }
 
 // Option descriptions start at column 30 of the help; wrapped at this width they fit 80 columns.
@@ -447,9 +513,35 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
                   "one undirected edge with \"weight\" (their number) and every edge property "
                   "as the list of their values, such as the years"));
     import->add_flag(
+        "--keep-isolated", request.keepIsolated,
+        described("In the pictures (.svg, .png), also draw the nodes without any neighbour, such "
+                  "as authors without co-author; by default they are left out and counted in the "
+                  "legend"));
+    import
+        ->add_option("--color-by", request.colorBy,
+                     described("What the colours of the pictures mean: \"community\" (the "
+                               "default when the graph has a \"community\" property), \"year\" "
+                               "(the mean year of each author's publications) or \"own\" (each "
+                               "node's own colour, the default otherwise)"))
+        ->type_name("WHAT")
+        ->check(CLI::IsMember({"community", "year", "own"}))
+        ->allow_extra_args(false);
+    import->add_flag(
         "--no-layout", request.noLayout,
         described("Build the graph without running layout algorithms, for huge bibliographies "
                   "and benchmarks; a picture then shows the nodes on a grid"));
+    CLI::Option* communities = import->add_flag(
+        "--communities", request.communities,
+        described("Find the communities of co-authors (Leiden, modularity) and write each "
+                  "node's number, 0 the largest, as the property \"community\"; the summary "
+                  "lists the largest"));
+    import
+        ->add_option("--resolution", request.resolution,
+                     described("The resolution of --communities: above 1 more and smaller "
+                               "communities, below 1 fewer and larger ones (default 1)"))
+        ->type_name("R")
+        ->check(CLI::Validator(positiveNumber, ""))
+        ->needs(communities);
     import->add_flag(
         "--properties", request.properties,
         described("After the summary, list the graph's properties with their types and the "

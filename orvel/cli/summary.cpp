@@ -1,5 +1,5 @@
 // The summary of an imported graph: authors, publications, edges, years, the most connected
-// authors and the laboratory members; and the table of its properties.
+// authors, the largest communities and the laboratory members; and the table of its properties.
 #include "summary.h"
 
 #include "table.h"
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr std::size_t kMostConnected = 10;
 constexpr std::size_t kMembersListed = 30;
+constexpr std::size_t kLargestCommunities = 10;
+constexpr std::size_t kNamedPerCommunity = 3;
 
 std::string counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -61,9 +64,89 @@ std::vector<unsigned> neighbourCounts(const orv::Graph& graph) {
     return counts;
 }
 
+// Orders nodes by degree, the highest first, equal degrees by id.
+struct MoreConnected {
+    const std::vector<unsigned>& degree;
+    bool operator()(orv::node a, orv::node b) const {
+        return degree[a.id] != degree[b.id] ? degree[a.id] > degree[b.id] : a.id < b.id;
+    }
+};
+
 std::string nameOf(const orv::StringProperty& name, orv::node n) {
     const std::string& text = name.getNodeValue(n);
     return text.empty() ? "(no name)" : text;
+}
+
+// The table of the largest communities of the integer property "community" (a negative number
+// meaning none): the number of
+// `members` in each (the authors, or every node), of the other nodes when `othersAre` names
+// them, and the most connected members, named by `name` (the authors' "name" when
+// `authorsNamed`).
+void printCommunities(const orv::Graph& graph, const orv::IntegerProperty& community,
+                      const std::vector<orv::node>& members, const std::vector<unsigned>& degree,
+                      const orv::StringProperty* name, bool authorsNamed, const char* othersAre,
+                      std::ostream& out) {
+    struct Community {
+        int number = 0;
+        std::size_t size = 0, others = 0;
+        std::vector<orv::node> members;
+    };
+    std::vector<Community> communities;
+    std::unordered_map<int, std::size_t> at; // the index in `communities` of each number seen
+    // The community of `n`, nullptr for a negative number: none.
+    const auto find = [&](orv::node n) -> Community* {
+        const int number = community.getNodeValue(n);
+        if (number < 0)
+            return nullptr;
+        const auto [slot, added] = at.try_emplace(number, communities.size());
+        if (added)
+            communities.push_back({number, 0, 0, {}});
+        return &communities[slot->second];
+    };
+    std::vector<bool> isMember(graph.maxNodeId(), false);
+    for (orv::node n : members) {
+        isMember[n.id] = true;
+        if (Community* c = find(n)) {
+            ++c->size;
+            c->members.push_back(n);
+        }
+    }
+    if (othersAre != nullptr)
+        for (orv::node n : graph.nodes())
+            if (Community* c = isMember[n.id] ? nullptr : find(n))
+                ++c->others;
+    if (communities.empty())
+        return;
+    std::sort(communities.begin(), communities.end(), [](const Community& a, const Community& b) {
+        return a.size != b.size ? a.size > b.size : a.number < b.number;
+    });
+    if (communities.front().size <= 1) {
+        out << "\nCommunities: " << communities.size() << ", one node each: no edges join them\n";
+        return;
+    }
+    out << "\nLargest communities (" << communities.size() << " in all):\n";
+    std::vector<std::string> header{"community", "size"};
+    if (othersAre != nullptr)
+        header.emplace_back(othersAre);
+    header.emplace_back(authorsNamed ? "most connected authors" : "most connected");
+    Table table(header);
+    const MoreConnected moreConnected{degree};
+    for (std::size_t k = 0; k < std::min(kLargestCommunities, communities.size()); ++k) {
+        Community& c = communities[k];
+        const std::size_t named = std::min(kNamedPerCommunity, c.members.size());
+        std::partial_sort(c.members.begin(), c.members.begin() + long(named), c.members.end(),
+                          moreConnected);
+        std::string names;
+        for (std::size_t i = 0; i < named; ++i)
+            names += (i > 0 ? ", " : "") +
+                     (name != nullptr ? nameOf(*name, c.members[i]) : std::string("(no name)"));
+        std::vector<std::string> row{std::to_string(c.number), std::to_string(c.size)};
+        if (othersAre != nullptr)
+            row.push_back(std::to_string(c.others));
+        row.push_back(names);
+        table.addRow(row);
+    }
+    table.print(out, "  ");
 }
 
 } // namespace
@@ -139,9 +222,7 @@ void printSummary(const orv::Graph& graph, std::ostream& out) {
     counts.print(out);
 
     std::vector<orv::node> ranked = authors;
-    const auto moreConnected = [&](orv::node a, orv::node b) {
-        return degree[a.id] != degree[b.id] ? degree[a.id] > degree[b.id] : a.id < b.id;
-    };
+    const MoreConnected moreConnected{degree};
     const std::size_t shown = std::min(kMostConnected, ranked.size());
     std::partial_sort(ranked.begin(), ranked.begin() + long(shown), ranked.end(), moreConnected);
     if (shown > 0 && degree[ranked.front().id] > 0) {
@@ -157,6 +238,17 @@ void printSummary(const orv::Graph& graph, std::ostream& out) {
                 table.addRow({std::to_string(degree[n.id]), nameOf(*name, n)});
         }
         table.print(out, "  ");
+    }
+
+    if (const auto* community = graph.findLocalProperty<orv::IntegerProperty>("community")) {
+        std::vector<orv::node> everyNode;
+        if (!authorNodes)
+            for (orv::node n : graph.nodes())
+                everyNode.push_back(n);
+        printCommunities(
+            graph, *community, authorNodes ? authors : everyNode, degree,
+            authorNodes ? name : graph.findLocalProperty<orv::StringProperty>("viewLabel"),
+            authorNodes, authorNodes && publicationNodes ? "publications" : nullptr, out);
     }
 
     if (member == nullptr || !authorNodes)

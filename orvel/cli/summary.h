@@ -15,8 +15,12 @@ namespace orv::cli {
 /// publications ("key" of nodes, or the distinct "key"s of co-author edges when publications
 /// are no nodes) and edges, the years covered ("year", 0 meaning none), the ten most connected
 /// authors with their degree (and their number of distinct co-authors when authors are the
-/// only nodes), and the laboratory members ("from KoRVA", with their "KoRVA team"). A graph
-/// without author or publication nodes is summarised by its numbers of nodes and edges.
+/// only nodes), the ten largest communities (the integer property "community", -1 meaning
+/// none) by their numbers of authors (of nodes when there are no authors, with their numbers of
+/// publications beside when there are both) with their three most connected members, named by
+/// "name" or else "viewLabel", and the laboratory members ("from KoRVA", with their
+/// "KoRVA team"). A graph without author or publication nodes is summarised by its numbers of
+/// nodes and edges.
 void printSummary(const orv::Graph& graph, std::ostream& out);
 
 /// Writes, after a blank line, how many author labels ("name" of nodes) hold LaTeX commands (a

@@ -4,6 +4,7 @@
 #include "helptext.h"
 #include "summary.h"
 #include "table.h"
+#include "terminalprogress.h"
 
 #include <orvel/export.h>
 #include <orvel/graph.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,6 +102,107 @@ TEST(Table, WrapsALongLastCellInItsColumn) {
 TEST(WrapLines, WrapsEachLineUnderItsFirstWord) {
     EXPECT_EQ(orv::cli::wrapLines("one two three\n  four five six seven", 10),
               "one two\nthree\n  four\n  five six\n  seven");
+}
+
+// The progress display, drawn on a stream that stands for a terminal of 100 columns.
+TEST(TerminalProgress, LabelsEachPhaseWithItsBarAndWhatItCounts) {
+    const struct {
+        orv::ProgressPhase phase;
+        std::uint64_t done, total;
+        std::string line;
+    } cases[] = {
+        {{"Reading tugboat.bib", orv::ProgressUnit::Bytes},
+         3100000,
+         6900000,
+         "Reading tugboat.bib  [=============>                ]  44 %  3.1 MB of 6.9 MB"},
+        {{"Building the graph", orv::ProgressUnit::Items, "entries"},
+         90000,
+         200000,
+         "Building the graph  [=============>                ]  45 %  90,000 of 200,000 entries"},
+        {{"Laying out"}, 7, 7, "Laying out  [==============================] 100 %"},
+        {{"Writing map.svg"}, 0, 10, "Writing map.svg  [>                             ]   0 %"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        orv::cli::TerminalProgress progress(out, true, 100);
+        progress.setPhase(c.phase);
+        progress.progressCount(c.done, c.total);
+        EXPECT_EQ(out.str(), "\r" + c.phase.label + " ...\033[K\r" + c.line + "\033[K");
+    }
+}
+
+TEST(TerminalProgress, ReplacesEachPhaseInPlaceAndErasesTheLast) {
+    std::ostringstream out;
+    {
+        orv::cli::TerminalProgress progress(out, true, 100);
+        progress.setPhase({"Reading a.bib", orv::ProgressUnit::Bytes});
+        progress.progressCount(512, 512);
+        progress.setPhase({"Laying out"});
+        EXPECT_EQ(progress.progress(500, 1000), orv::ORV_CONTINUE);
+        progress.setPhase({"Writing map.svg"}); // a writer that does not report
+    }
+    EXPECT_EQ(out.str(), "\rReading a.bib ...\033[K"
+                         "\rReading a.bib  [==============================] 100 %  512 B of 512 B"
+                         "\033[K"
+                         "\rLaying out ...\033[K"
+                         "\rLaying out  [===============>              ]  50 %\033[K"
+                         "\rWriting map.svg ...\033[K"
+                         "\r\033[K");
+}
+
+TEST(TerminalProgress, DrawsNothingWhenNotAskedTo) {
+    std::ostringstream out;
+    {
+        orv::cli::TerminalProgress progress(out, false, 100);
+        progress.setPhase({"Reading a.bib", orv::ProgressUnit::Bytes});
+        progress.progressCount(10, 512);
+        progress.setComment("a comment");
+        progress.progress(5, 10);
+        progress.finish();
+    }
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(TerminalProgress, CutsALongLabelAndTheLineToTheTerminal) {
+    std::ostringstream out;
+    orv::cli::TerminalProgress progress(out, true, 60);
+    progress.setPhase({"Writing " + std::string(80, 'x') + ".svg"});
+    progress.progress(1, 2);
+    const std::string screen = out.str();
+    const std::size_t last = screen.rfind('\r');
+    // The label keeps 40 columns, its start and its end, the line 59: the bar's start shows.
+    EXPECT_EQ(screen.substr(last), "\rWriting " + std::string(10, 'x') + "..." +
+                                       std::string(15, 'x') + ".svg  [===============>\033[K");
+}
+
+TEST(TerminalProgress, ShowsSizesAtAGlance) {
+    const std::pair<std::uint64_t, const char*> cases[] = {{0, "0 B"},
+                                                           {999, "999 B"},
+                                                           {1000, "1.0 kB"},
+                                                           {999949, "999.9 kB"},
+                                                           {999950, "1.0 MB"},
+                                                           {44500000, "44.5 MB"},
+                                                           {1200000000, "1.2 GB"},
+                                                           {UINT64_MAX, "18446744.1 TB"}};
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(orv::cli::sizeText(bytes), text) << bytes;
+}
+
+// A host that shows only steps still sees the share of a phase counted in bytes, and may stop it.
+TEST(PluginProgress, PassesCountsOnAsThousandths) {
+    struct Steps : orv::PluginProgress {
+        int step = -1, maxStep = -1;
+        orv::ProgressState progress(int s, int m) override {
+            step = s;
+            maxStep = m;
+            return orv::ORV_CANCEL;
+        }
+    } steps;
+    EXPECT_EQ(steps.progressCount(90000, 200000), orv::ORV_CANCEL);
+    EXPECT_EQ(steps.step, 450);
+    EXPECT_EQ(steps.maxStep, 1000);
+    steps.progressCount(7, 5); // more than the whole, as a file that grew
+    EXPECT_EQ(steps.step, 1000);
 }
 
 namespace fs = std::filesystem;
@@ -200,6 +303,35 @@ void authorshipGraph(orv::Graph& g) {
     g.addEdge(b, p);
 }
 
+// The co-author graph with communities: Ann Lee and Bo Ray, then Cy Dal; a fourth author
+// without a community (-1) is left out.
+void coauthorCommunities(orv::Graph& g) {
+    coauthorGraph(g);
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    community->setAllNodeValue(-1);
+    const int numbers[] = {1, 0, 0};
+    for (orv::node n : g.nodes())
+        community->setNodeValue(n, numbers[n.id]);
+    g.getLocalProperty<orv::StringProperty>("name")->setNodeValue(g.addNode(), "Di Fox");
+}
+
+// Publications joined by edges, named by their labels: two in community 0, one in 1.
+void labelledCommunities(orv::Graph& g) {
+    auto* authors = g.getLocalProperty<orv::StringVectorProperty>("authors");
+    auto* label = g.getLocalProperty<orv::StringProperty>("viewLabel");
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    const orv::node p = g.addNode(), q = g.addNode(), r = g.addNode();
+    const char* labels[] = {"Lee2001", "Ray2003", "Dal2005"};
+    for (orv::node n : {p, q, r}) {
+        authors->setNodeValue(n, {"Ann Lee"});
+        label->setNodeValue(n, labels[n.id]);
+        community->setNodeValue(n, n == r ? 1 : 0);
+    }
+    g.addEdge(p, q);
+    g.addEdge(q, r);
+    g.addEdge(r, q);
+}
+
 void plainGraph(orv::Graph& g) {
     g.addEdge(g.addNode(), g.addNode());
 }
@@ -233,6 +365,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   "  1       Bo Ray\n"
                                   "\n"
                                   "Laboratory members (KoRVA): none found\n"},
+                      SummaryCase{"coauthorCommunities", coauthorCommunities,
+                                  "Authors:       4\n"
+                                  "Publications:  2 with co-authors\n"
+                                  "Edges:         4 between co-authors (3 pairs of authors)\n"
+                                  "Years:         2001\u20132003\n"
+                                  "\n"
+                                  "Most connected authors:\n"
+                                  "  degree  co-authors  name\n"
+                                  "  3       2           Ann Lee\n"
+                                  "  3       2           Bo Ray\n"
+                                  "  2       2           Cy Dal\n"
+                                  "  0       0           Di Fox\n"
+                                  "\n"
+                                  "Largest communities (2 in all):\n"
+                                  "  community  size  most connected authors\n"
+                                  "  0          2     Ann Lee, Bo Ray\n"
+                                  "  1          1     Cy Dal\n"
+                                  "\n"
+                                  "Laboratory members (KoRVA): 1\n"
+                                  "  name     team\n"
+                                  "  Ann Lee  VISU\n"},
+                      SummaryCase{"labelledCommunities", labelledCommunities,
+                                  "Publications:  3\n"
+                                  "Edges:         3\n"
+                                  "Years:         none given\n"
+                                  "\n"
+                                  "Largest communities (2 in all):\n"
+                                  "  community  size  most connected\n"
+                                  "  0          2     Ray2003, Lee2001\n"
+                                  "  1          1     Dal2005\n"},
                       SummaryCase{"plain", plainGraph, "2 nodes, 1 edge\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -285,9 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OutputCheck,
     ::testing::Values(
         OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
-        OutputCheckCase{"graph.png", "unknown output format \".png\" of \"" /* path */},
+        OutputCheckCase{"graph.pdf", "unknown output format \".pdf\" of \"" /* path */},
         OutputCheckCase{"graph", "has no extension"},
-        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .svg"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .png, .svg"},
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
@@ -646,9 +808,23 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"Authors:       23\n", "  viewLayout         layout  0      0\n"},
                     {}},
+        CommandCase{{"import", "BibTeX", kExample, "--no-layout", "--communities"},
+                    0,
+                    {"\nLargest communities (4 in all):\n"
+                     "  community  size  most connected authors\n"
+                     "  0          7     Wei Zhang, Priya Raman, Kenji Watanabe\n"},
+                    {}},
         // Bad use: each gives one clear message and a non-zero status.
         CommandCase{
             {"import", "Nope", kExample}, 1, {}, {"no plug-in named \"Nope\"", "\"BibTeX\""}},
+        CommandCase{{"import", "BibTeX", kExample, "--resolution", "2"},
+                    2,
+                    {},
+                    {"orvel: --resolution requires --communities\n"}},
+        CommandCase{{"import", "BibTeX", kExample, "--communities", "--resolution", "0"},
+                    2,
+                    {},
+                    {"orvel: --resolution: expects a positive number, got \"0\"\n"}},
         CommandCase{{"import", "BibTeX", kExample, "--set", "Nodes=Authors"},
                     2,
                     {},
@@ -658,6 +834,10 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"\"Editors\" is not one of its values"}},
+        CommandCase{{"import", "BibTeX", kExample, "--color-by", "month"},
+                    2,
+                    {},
+                    {"orvel: --color-by: month not in {community,year,own}\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib"},
                     1,
                     {},
@@ -669,11 +849,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Cannot open file " + kExampleFolder + ": Is a directory\n"}},
         CommandCase{{"import", "BibTeX"}, 1, {}, {"failed: Filename is empty.\n"}},
         // Output files are checked before the import: the missing input is not reached.
-        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.png"},
+        CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "graph.pdf"},
                     2,
                     {},
-                    {"orvel: unknown output format \".png\" of \"graph.png\"; known: .gexf, "
-                     ".graphml, .json, .svg\n"}},
+                    {"orvel: unknown output format \".pdf\" of \"graph.pdf\"; known: .gexf, "
+                     ".graphml, .json, .png, .svg\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
                     1,
                     {},
@@ -693,6 +873,17 @@ TEST(BibTeXCommand, AMissingLayoutPluginIsNamed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "orvel: import \"BibTeX\" failed: no algorithm named \"FM^3 (OGDF)\" is loaded\n");
+}
+
+TEST(BibTeXCommand, AMissingCommunitiesPluginIsNamed) {
+    const fs::path plugins = freshFolder() / "plugins";
+    fs::create_directory(plugins);
+    for (const fs::path library : {IMPORT_PLUGIN, LAYOUT_PLUGIN})
+        fs::create_symlink(library, plugins / library.filename());
+    const Outcome run = runOrvel({"--plugins", plugins.string(), "import", "BibTeX", kExample,
+                                  "--no-layout", "--communities"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "orvel: no algorithm named \"Leiden communities\" is loaded\n");
 }
 
 TEST(BibTeXCommand, AnUnreadableInputIsNamed) {
@@ -752,6 +943,29 @@ TEST(BibTeXCommand, MergingEdgesGivesOneWeightedEdgePerPair) {
     EXPECT_NE(slurp(merged).find("attr.name=\"weight\""), std::string::npos);
 }
 
+TEST(BibTeXCommand, ThePictureOptionsReachTheMap) {
+    const fs::path folder = freshFolder();
+    const std::string bib = (folder / "refs.bib").string();
+    std::ofstream(bib) << "@article{a, author = {Ann Ames and Bob Burr}, year = 2001}\n"
+                          "@article{b, author = {Cy Cole}, year = 2011}\n";
+    const std::string svg = (folder / "map.svg").string();
+    const auto picture = [&](std::vector<std::string> options) {
+        std::vector<std::string> args = {"import", "BibTeX", bib, "-q", "-o", svg};
+        args.insert(args.end(), options.begin(), options.end());
+        const Outcome run = runOrvel(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return slurp(svg);
+    };
+    const std::string byDefault = picture({});
+    EXPECT_EQ(occurrences(byDefault, "<title>"), 2u);
+    EXPECT_NE(byDefault.find("1 author without co-author"), std::string::npos);
+    EXPECT_EQ(byDefault.find("mean year"), std::string::npos);
+    const std::string kept = picture({"--keep-isolated", "--color-by", "year"});
+    EXPECT_EQ(occurrences(kept, "<title>"), 3u);
+    EXPECT_NE(kept.find("<title>Cy Cole</title>"), std::string::npos);
+    EXPECT_NE(kept.find("Colour: mean year of publication"), std::string::npos);
+}
+
 TEST(BibTeXCommand, AFileNamedTwiceIsWrittenOnce) {
     const fs::path folder = freshFolder();
     const std::string path = (folder / "g.json").string();
@@ -809,26 +1023,69 @@ TEST(BibTeXCommand, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
     EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.svg"});
 }
 
-TEST(BibTeXCommand, ShowsTheLayoutProgressAsABarOnATerminal) {
+// The typescript of `arguments` (shell words) given to orvel on a terminal, or nullopt when
+// there is no script command to give it one.
+std::optional<std::string> onATerminal(const std::string& arguments) {
     if (std::system("command -v script >/dev/null") != 0)
-        GTEST_SKIP() << "no script command to run orvel on a terminal";
+        return std::nullopt;
+    const std::string typescript = (freshFolder() / "typescript").string();
+    const std::string command = "env -u ORVEL_PLUGIN_PATH script -qec \"'" ORVEL_EXECUTABLE "' " +
+                                arguments + "\" /dev/null >'" + typescript + "' </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return slurp(typescript);
+}
+
+TEST(BibTeXCommand, ShowsEachPhaseLabelledOnATerminal) {
     const fs::path folder = freshFolder();
-    const std::string typescript = (folder / "typescript").string();
-    const std::string command =
-        "env -u ORVEL_PLUGIN_PATH script -qec \"'" ORVEL_EXECUTABLE "' import BibTeX '" + kExample +
-        "' -o '" + (folder / "g.svg").string() + "'\" /dev/null >'" + typescript + "' </dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string screen = slurp(typescript);
-    // Bars of growing percentages redrawn in place, then erased before the summary.
-    const std::size_t bar = screen.find("\r[");
-    const std::size_t lastPercent = screen.rfind("% ");
-    const std::size_t summary = screen.find("Authors:");
-    ASSERT_NE(bar, std::string::npos) << screen;
-    ASSERT_NE(summary, std::string::npos) << screen;
-    EXPECT_LT(lastPercent, summary);
-    EXPECT_GT(occurrences(screen.substr(0, summary), "%"), 2u);
-    EXPECT_EQ(screen.substr(summary - 4, 4), "\r\033[K");
-    EXPECT_NE(screen.find("Wrote " + (folder / "g.svg").string()), std::string::npos);
+    const std::string svg = (folder / "g.svg").string(), json = (folder / "g.json").string();
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX '" + kExample + "' -o '" + svg + "' -o '" + json + "'");
+    if (!screen)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    // Each phase in turn, its label first, redrawn in place over the one before; a long path
+    // keeps its end.
+    std::size_t at = 0;
+    for (const std::string& label : std::vector<std::string>{
+             "\rReading laboratory.bib  [", "\rBuilding the graph  [", "\rLaying out  [",
+             "\rWriting ", "/g.svg ...", "\rWriting ", "/g.json  ["}) {
+        const std::size_t found = screen->find(label, at);
+        ASSERT_NE(found, std::string::npos)
+            << "no \"" << label.substr(1) << "\" after " << at << " in:\n"
+            << *screen;
+        at = found;
+    }
+    EXPECT_NE(screen->find("100 %  "), std::string::npos) << *screen;
+    EXPECT_NE(screen->find(" entries\033[K"), std::string::npos) << *screen;
+    // The layout's bars of growing percentages, then the line erased before the summary.
+    const std::size_t summary = screen->find("Authors:");
+    ASSERT_NE(summary, std::string::npos) << *screen;
+    EXPECT_GT(occurrences(screen->substr(screen->find("\rLaying out"), summary), "%"), 2u);
+    EXPECT_EQ(screen->substr(summary - 4, 4), "\r\033[K");
+    EXPECT_NE(screen->find("Wrote " + svg), std::string::npos);
+}
+
+TEST(BibTeXCommand, ShowsTheCommunitiesPhaseAfterTheLayout) {
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX '" + kExample + "' --communities");
+    if (!screen)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    const std::size_t layout = screen->find("\rLaying out  [");
+    const std::size_t communities = screen->find("\rFinding the communities  [");
+    const std::size_t summary = screen->find("Authors:");
+    ASSERT_NE(communities, std::string::npos) << *screen;
+    EXPECT_LT(layout, communities);
+    EXPECT_LT(communities, summary);
+    EXPECT_EQ(screen->substr(summary - 4, 4), "\r\033[K");
+}
+
+TEST(BibTeXCommand, QuietOnATerminalDrawsNothing) {
+    const std::string svg = (freshFolder() / "g.svg").string();
+    const std::optional<std::string> screen =
+        onATerminal("import BibTeX -q '" + kExample + "' -o '" + svg + "'");
+    if (!screen)
+        GTEST_SKIP() << "no script command to run orvel on a terminal";
+    EXPECT_EQ(*screen, "");
+    EXPECT_TRUE(fs::exists(svg));
 }
 
 TEST(BibTeXCommand, KeepsTheProgressWithinANarrowTerminal) {

@@ -83,11 +83,14 @@ expect_in("${listing}" "BibTeX" "orvel plugins")
 expect_in("${listing}" "FM^3 (OGDF)" "orvel plugins")
 run(help env -i ${PREFIX}/bin/orvel help BibTeX)
 expect_in("${help}" "library: ${plugins}/libImportBibTeX.so" "orvel help BibTeX")
-run(summary env -i ${PREFIX}/bin/orvel import BibTeX ${EXAMPLE_BIB} -o ${PREFIX}/coauthors.svg)
+run(summary env -i ${PREFIX}/bin/orvel import BibTeX ${EXAMPLE_BIB} -o ${PREFIX}/coauthors.svg
+    -o ${PREFIX}/coauthors.png)
 expect_in("${summary}" "Authors:       23" "orvel import")
 file(READ ${PREFIX}/coauthors.svg picture)
-# The picture embeds the author icon, read from the installed plug-in's resources.
-expect_in("${picture}" "data:image/png;base64," "the picture")
+# The map shows the import's laboratory members, and the installed library renders it as PNG.
+expect_in("${picture}" "Ring: laboratory member (KoRVA)" "the picture")
+file(READ ${PREFIX}/coauthors.png signature LIMIT 8 HEX)
+expect_in("${signature}" "89504e470d0a1a0a" "the PNG picture")
 
 # A program built against the installed BibTeX library reads the example.
 file(WRITE ${PREFIX}/read.cpp [[

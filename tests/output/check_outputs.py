@@ -2,15 +2,20 @@
 """Reads the files that write_outputs wrote with the tools users read them with, and checks that
 they hold the test graphs: the same nodes, edges and property values.
 
-Usage: check_outputs.py OUTPUT_DIR AUTHOR_PNG
+Usage: check_outputs.py OUTPUT_DIR
 
 networkx reads the GraphML, GEXF and JSON of each node mode (and of the merged co-author graph),
 igraph reads the GraphML, xmllint checks that the SVG pictures are well-formed and rsvg-convert
-renders them. Every file must be valid UTF-8. The expected test graphs are written out below, as
-the C++ side builds them; the bundled example, imported by the plug-in, must read the same in
-every format.
+renders them; the maps are checked for what they promise (who is shown and labelled, labels that
+neither overlap nor leave the page by the font's own widths, sizes, rings, colours, legend), and
+the PNG pictures are read back chunk by chunk. Every file must be valid UTF-8. An element carries
+only the values of its own, the defaults are declared once: the readers below fill them in as a
+user of networkx does (igraph fills them in itself). The expected test graphs are written out
+below, as the C++ side builds them; the bundled example, imported by the plug-in, must read the
+same in every format.
 """
-import base64
+import struct
+import zlib
 import json
 import subprocess
 import sys
@@ -20,9 +25,9 @@ from pathlib import Path
 
 import igraph
 import networkx as nx
+from fontTools.ttLib import TTFont
 
 DIR = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(".")
-AUTHOR_PNG = Path(sys.argv[2]) if len(sys.argv) > 2 else None
 
 AQUAMARINE, BLACK, BEIGE = "#7fffd4", "#000000", "#f5f5dc"
 TEXTURE = ":/bibtex/author.png"
@@ -133,20 +138,28 @@ def decoded(values, lists):
     return {k: json.loads(v) if k in lists else v for k, v in values.items()}
 
 
+def filled(values, names, defaults):
+    """The values of an element with the defaults of the names it has no value for, as a user of
+    networkx fills them in: networkx keeps the defaults of a file in the graph's "node_default"
+    and "edge_default" and gives the elements only the values written on them. A string whose
+    default is empty has no declared default (networkx would read an empty one as "None")."""
+    return {k: values[k] if k in values else defaults.get(k, "") for k in names}
+
+
 def read_graphml(path, node_lists=(), edge_lists=()):
     g = nx.read_graphml(path)
-    # networkx skips a data element without text: that is an empty string
     keys = ET.parse(path).getroot().findall("{http://graphml.graphdrawing.org/xmlns}key")
     names = {d: [k.get("attr.name") for k in keys if k.get("for") == d] for d in ("node", "edge")}
     out = Graph(g.is_directed())
     for n, d in g.nodes(data=True):
-        out.nodes[number_of(n)] = decoded({k: d.get(k, "") for k in names["node"]}, node_lists)
+        out.nodes[number_of(n)] = decoded(filled(d, names["node"], g.graph["node_default"]),
+                                          node_lists)
     if g.is_multigraph():
         edges = [(k, u, v, d) for u, v, k, d in g.edges(keys=True, data=True)]
     else:
         edges = [(d["id"], u, v, d) for u, v, d in g.edges(data=True)]
     for k, u, v, d in edges:
-        values = {name: d.get(name, "") for name in names["edge"]}
+        values = filled(d, names["edge"], g.graph["edge_default"])
         out.edges[number_of(k)] = (number_of(u), number_of(v), decoded(values, edge_lists))
     return out
 
@@ -155,6 +168,8 @@ def read_gexf(path, node_lists=(), edge_lists=()):
     """networkx takes an attribute "key" as the edge key, so the writer names it "key_2"; the
     layout is the viz position, and a merged edge's weight the edge's weight."""
     g = nx.read_gexf(path)
+    attributes = {c.get("class"): [a.get("title") for a in c] for c in
+                  ET.parse(path).getroot().iter("{http://www.gexf.net/1.2draft}attributes")}
     out = Graph(g.is_directed())
     out.mode = g.graph["mode"]
     for n, d in g.nodes(data=True):
@@ -162,6 +177,8 @@ def read_gexf(path, node_lists=(), edge_lists=()):
         d = dict(d)
         out.viz[i] = d.pop("viz")
         out.viz[i]["label"] = d.pop("label")
+        d = {**filled(d, attributes["node"], g.graph.get("node_default", {})),
+             **{k: v for k, v in d.items() if k not in attributes["node"]}}
         if "position" in out.viz[i]:
             d["x"], d["y"] = out.viz[i]["position"]["x"], out.viz[i]["position"]["y"]
         out.nodes[i] = decoded(d, node_lists)
@@ -169,6 +186,8 @@ def read_gexf(path, node_lists=(), edge_lists=()):
         d = dict(d)
         k = number_of(d.pop("id"))
         out.times[k] = {t: d.pop(t) for t in ("start", "end", "spells") if t in d}
+        d = {**filled(d, attributes["edge"], g.graph.get("edge_default", {})),
+             **{k: v for k, v in d.items() if k not in attributes["edge"]}}
         if "key_2" in d:
             d["key"] = d.pop("key_2")
         weight = d.pop("weight", None)
@@ -183,15 +202,17 @@ def read_json(path):
     data = json.loads(Path(path).read_text(encoding="utf-8"))
     assert list(data)[:3] == ["directed", "multigraph", "graph"], list(data)
     g = nx.node_link_graph(data)
+    node_default, edge_default = g.graph["node_default"], g.graph["edge_default"]
     out = Graph(g.is_directed())
-    out.nodes = {n: dict(d) for n, d in g.nodes(data=True)}
+    out.nodes = {n: {**node_default, **d} for n, d in g.nodes(data=True)}
     if g.is_multigraph():
         for u, v, k, d in g.edges(keys=True, data=True):
+            d = {**edge_default, **d}
             out.edges[k] = (u, v, {("key" if n == "key_2" else n): x for n, x in d.items()})
     else:
         order = {(link["source"], link["target"]): i for i, link in enumerate(data["links"])}
         for u, v, d in g.edges(data=True):
-            out.edges[order.get((u, v), order.get((v, u)))] = (u, v, dict(d))
+            out.edges[order.get((u, v), order.get((v, u)))] = (u, v, {**edge_default, **d})
     return out
 
 
@@ -199,7 +220,62 @@ def list_names(values_by_id):
     return {k for values in values_by_id.values() for k, v in values.items() if isinstance(v, list)}
 
 
+def own_names(path):
+    """The names of the values written on each element of a file, as (nodes, edges): id -> set
+    of names, under the names of the graph (GEXF and JSON rename an edge's "key")."""
+    nodes, edges = {}, {}
+    if path.suffix == ".json":
+        data = json.loads(path.read_text(encoding="utf-8"))
+        for node in data["nodes"]:
+            nodes[node["id"]] = set(node) - {"id"}
+        for i, link in enumerate(data["links"]):
+            if data["multigraph"]:  # "key" is the edge id, "key_2" the property
+                edges[link["key"]] = {"key" if n == "key_2" else n
+                                      for n in set(link) - {"source", "target", "key"}}
+            else:
+                edges[i] = set(link) - {"source", "target"}
+        return nodes, edges
+    root = ET.parse(path).getroot()
+    ns = root.tag[:root.tag.index("}") + 1]
+    if path.suffix == ".graphml":
+        names = {k.get("id"): k.get("attr.name") for k in root.iter(ns + "key")}
+        value, key = "data", "key"
+    else:
+        names = {(c.get("class"), a.get("id")): a.get("title")
+                 for c in root.iter(ns + "attributes") for a in c}
+        value, key = "attvalue", "for"
+    for tag, found in (("node", nodes), ("edge", edges)):
+        for element in root.iter(ns + tag):
+            found[number_of(element.get("id"))] = {
+                "key" if n == "key_2" else n for n in
+                (names[d.get(key)] if value == "data" else names[tag, d.get(key)]
+                 for d in element.iter(ns + value))}
+    return nodes, edges
+
+
 class Checks(unittest.TestCase):
+    def test_elements_carry_only_values_of_their_own(self):
+        """A value equal to the property's default is declared once, not written on each element:
+        a publication lists only its fields, an edge without a year has none. The columns of
+        merged edges have no default: each edge lists its edges' values."""
+        defaults = {"viewShape": 4, "viewColor": BLACK}
+        for stem in CASES:
+            expected_nodes, expected_edges = CASES[stem](True)
+
+            def own(values, merged=False):
+                return {k for k, v in values.items()
+                        if merged or v != defaults.get(k, type(v)())}
+            for suffix in (".graphml", ".gexf", ".json"):
+                with self.subTest(f"{stem}{suffix}"):
+                    nodes, edges = own_names(DIR / f"{stem}{suffix}")
+                    # GEXF writes the layout as viz position, a merged edge's weight as its own
+                    skipped = {"x", "y", "weight"} if suffix == ".gexf" else set()
+                    self.assertEqual(nodes, {i: own(v) - skipped
+                                             for i, v in expected_nodes.items()})
+                    self.assertEqual(edges, {i: own(v, stem == "authors-merged") - skipped
+                                             for i, (_, _, v) in expected_edges.items()})
+
+
     def assertGraph(self, stem, graph, xml):
         """Compares a graph read back with the expected one of `stem`."""
         expected_nodes, expected_edges = CASES[stem](xml)
@@ -304,49 +380,175 @@ class Checks(unittest.TestCase):
                 igraph.Graph.Read_GraphML(f"{stem}.graphml")
 
     def test_svg_is_well_formed_and_renders(self):
-        for stem in list(CASES) + ["large"] + [f"example-{m}" for m in
-                                                ("authors", "both", "publications")]:
+        for stem in list(CASES) + ["large", "map", "map-year", "map-keep"] + [
+                f"example-{m}" for m in ("authors", "both", "publications")]:
             with self.subTest(stem):
-                svg, png = DIR / f"{stem}.svg", DIR / f"{stem}.png"
+                svg, png = DIR / f"{stem}.svg", DIR / f"{stem}.rsvg.png"
                 subprocess.run(["xmllint", "--noout", str(svg)], check=True)
                 subprocess.run(["rsvg-convert", "-o", str(png), str(svg)], check=True)
                 self.assertTrue(png.read_bytes().startswith(b"\x89PNG\r\n\x1a\n"))
 
-    def test_svg_content(self):
-        ns = {"svg": "http://www.w3.org/2000/svg"}
-        link = "{http://www.w3.org/1999/xlink}href"
+    def test_svg_shows_the_nodes_with_a_neighbour(self):
         for stem in CASES:
             with self.subTest(stem):
-                root = ET.parse(DIR / f"{stem}.svg").getroot()
-                expected_nodes, _ = CASES[stem](True)
-                titles = [t.text or "" for t in root.iterfind(".//svg:g[@id='nodes']/svg:g/svg:title", ns)]
-                self.assertEqual(sorted(titles),
-                                 sorted(n["viewLabel"].strip() for n in expected_nodes.values()))
-                labels = [t.text for t in root.iterfind(".//svg:g[@id='labels']/svg:text", ns)]
-                self.assertTrue(set(labels) <= set(titles))
-                textured = [n for n in expected_nodes.values() if n["viewTexture"]]
-                patterns = root.findall(".//svg:defs/svg:pattern", ns)
-                self.assertEqual(len(patterns), 1 if textured else 0)
-                if textured:  # the author image, read from the plug-in's resource, once
-                    uri = patterns[0].find("svg:image", ns).get(link)
-                    prefix = "data:image/png;base64,"
-                    self.assertTrue(uri.startswith(prefix))
-                    image = base64.b64decode(uri[len(prefix):])
-                    if AUTHOR_PNG:
-                        self.assertEqual(image, AUTHOR_PNG.read_bytes())
-                    fills = [e.get("fill") for e in root.iter() if e.get("fill") == "url(#texture0)"]
-                    self.assertEqual(len(fills), len(textured))
+                picture = MapPicture(f"{stem}.svg")
+                expected_nodes, edges = CASES[stem](True)
+                linked = {end for s, t, _ in edges.values() if s != t for end in (s, t)}
+                if not edges:  # nothing to hide in a graph without edges
+                    linked = set(expected_nodes)
+                self.assertEqual(sorted(picture.titles()), sorted(
+                    expected_nodes[i]["viewLabel"].strip() for i in linked))
+                self.assertLessEqual({t.text for t in picture.labels()}, set(picture.titles()))
+                hidden = len(expected_nodes) - len(linked)
+                if hidden:
+                    self.assertIn(f"{hidden} author{'s' if hidden > 1 else ''} without co-author",
+                                  picture.legend_text())
 
-    def test_svg_of_a_large_graph_labels_few_nodes_with_thin_edges(self):
-        ns = {"svg": "http://www.w3.org/2000/svg"}
-        root = ET.parse(DIR / "large.svg").getroot()
-        nodes = root.findall(".//svg:g[@id='nodes']/svg:g", ns)
-        labels = root.findall(".//svg:g[@id='labels']/svg:text", ns)
-        self.assertEqual(len(nodes), 960)
-        self.assertTrue(10 <= len(labels) <= 100)
-        edges = root.find(".//svg:g[@id='edges']", ns)
-        self.assertLess(float(edges.get("stroke-width")), 1)
-        self.assertLess(float(edges.get("stroke-opacity")), 0.5)
+    def test_map_of_a_large_graph(self):
+        reference = nx.read_graphml(DIR / "map.graphml")
+        picture = MapPicture("map.svg")
+        linked = {n for n in reference if any(m != n for m in reference.neighbors(n))
+                  or any(m != n for m in reference.predecessors(n))}
+        label = {n: reference.nodes[n]["viewLabel"] for n in reference}
+        self.assertEqual(sorted(picture.titles()), sorted(label[n] for n in linked))
+        hidden = len(reference) - len(linked)
+        self.assertGreater(hidden, 0)
+        self.assertIn(f"{hidden} authors without co-author", picture.legend_text())
+        self.assertEqual(len(MapPicture("map-keep.svg").titles()), len(reference))
+
+        # The ten most important (publications, then degree) are labelled; none of the labels
+        # overlaps another or leaves the map for the legend or beyond the page.
+        def importance(n):
+            return (reference.nodes[n].get("publications", 0), reference.degree(n))
+        top = sorted(linked, key=importance, reverse=True)[:10]
+        labelled = {t.text for t in picture.labels()}
+        self.assertLessEqual({label[n] for n in top}, labelled)
+        boxes = picture.label_boxes()
+        self.assertGreater(len(boxes), 30)
+        left, top_, right, bottom = 0, 0, picture.legend_left(), picture.height
+        for i, (text, (x0, y0, x1, y1)) in enumerate(boxes):
+            self.assertTrue(left <= x0 and top_ <= y0 and x1 <= right and y1 <= bottom, text)
+            for other, (u0, v0, u1, v1) in boxes[:i]:
+                self.assertFalse(x0 < u1 - 0.5 and u0 < x1 - 0.5 and y0 < v1 - 0.5 and v0 < y1 - 0.5,
+                                 f"{text} overlaps {other}")
+        sizes = {label[n]: (int(reference.nodes[n].get("publications", 0)), 0) for n in linked}
+        label_size = {t.text: float(t.get("font-size")) for t in picture.labels()}
+
+        # A node with more publications is not smaller, nor is its label.
+        nodes = picture.nodes()
+        by_weight = sorted(nodes, key=lambda title: sizes[title][0])
+        for a, b in zip(by_weight, by_weight[1:]):
+            if sizes[a][0] < sizes[b][0]:
+                self.assertLessEqual(nodes[a]["r"], nodes[b]["r"], (a, b))
+        ranked = sorted(label_size, key=lambda title: sizes[title][0])
+        for a, b in zip(ranked, ranked[1:]):
+            if sizes[a][0] < sizes[b][0]:
+                self.assertLessEqual(label_size[a], label_size[b], (a, b))
+
+        # Laboratory members are ringed; each community has its own colour, the first twelve
+        # distinct, the others grey.
+        members = {label[n] for n in linked if reference.nodes[n].get("from KoRVA", False)}
+        self.assertTrue(members)
+        self.assertEqual({t for t, n in nodes.items() if n["ring"]}, members)
+        fills = {}
+        for n in linked:
+            fills.setdefault(reference.nodes[n].get("community", 0), set()).add(nodes[label[n]]["fill"])
+        self.assertTrue(all(len(f) == 1 for f in fills.values()))
+        palette = [fills[c].pop() for c in sorted(fills)]
+        self.assertEqual(len(set(palette[:12])), 12)
+        self.assertEqual(set(palette[12:]), {"#b4b4b4"})
+        self.assertNotIn("#b4b4b4", palette[:12])
+        self.assertIn("0 · Author 0-", picture.legend_text())
+
+        # Edges: one line per pair, the stronger the wider.
+        lines = picture.root.findall(".//svg:g[@id='edges']/svg:line", NS)
+        pairs = {frozenset((s, t)) for s, t in reference.edges() if s != t}
+        self.assertEqual(len(lines), len(pairs))
+
+    def test_map_coloured_by_year_has_its_scale(self):
+        picture = MapPicture("map-year.svg")
+        fills = {n["fill"] for n in picture.nodes().values()}
+        self.assertGreater(len(fills), 10)
+        legend = picture.legend_text()
+        self.assertIn("mean year", legend)
+        self.assertTrue(picture.root.findall(".//svg:linearGradient", NS))
+
+    def test_png_is_a_slide_sized_image(self):
+        for stem in ("map", "example-authors"):
+            with self.subTest(stem):
+                data = (DIR / f"{stem}.png").read_bytes()
+                self.assertTrue(data.startswith(b"\x89PNG\r\n\x1a\n"))
+                width, height = struct.unpack(">II", data[16:24])
+                self.assertTrue(width <= 1920 and height <= 1080 and (width == 1920 or height == 1080),
+                                (width, height))
+                chunks, at = [], 8
+                while at < len(data):
+                    length, kind = struct.unpack(">I4s", data[at:at + 8])
+                    chunks.append((kind, data[at + 8:at + 8 + length]))
+                    at += 12 + length
+                self.assertEqual(chunks[-1][0], b"IEND")
+                pixels = zlib.decompress(b"".join(c for k, c in chunks if k == b"IDAT"))
+                self.assertEqual(len(pixels), height * (1 + 4 * width))  # 8-bit RGBA rows
+
+
+NS = {"svg": "http://www.w3.org/2000/svg"}
+FONT = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+
+
+def text_width(text, size):
+    """The advance width of `text` in DejaVu Sans at `size` pixels, as a renderer lays it out."""
+    cmap, metrics = FONT.getBestCmap(), FONT["hmtx"]
+    units = sum(metrics[cmap.get(ord(c), ".notdef")][0] for c in text)
+    return units / FONT["head"].unitsPerEm * size
+
+
+class MapPicture:
+    """An SVG map read back: its nodes, labels and legend."""
+
+    def __init__(self, name):
+        self.root = ET.parse(DIR / name).getroot()
+        self.width, self.height = float(self.root.get("width")), float(self.root.get("height"))
+        transform = self.root.find("svg:g[@id='map']", NS).get("transform")
+        self.dx, self.dy = (float(v) for v in transform[len("translate("):-1].split(","))
+
+    def titles(self):
+        return [g.find("svg:title", NS).text or ""
+                for g in self.root.iterfind(".//svg:g[@id='nodes']/svg:g", NS)]
+
+    def nodes(self):
+        """By title: radius, fill and whether the node has the membership ring."""
+        result = {}
+        for g in self.root.iterfind(".//svg:g[@id='nodes']/svg:g", NS):
+            circle = g.find("svg:circle", NS)
+            result[g.find("svg:title", NS).text] = {
+                "r": float(circle.get("r")), "fill": circle.get("fill"),
+                "ring": g.find("svg:circle[@class='member']", NS) is not None}
+        return result
+
+    def labels(self):
+        return self.root.findall(".//svg:g[@id='labels']/svg:text", NS)
+
+    def label_boxes(self):
+        """(text, page box) of each label, by the font's own advance widths."""
+        boxes = []
+        for t in self.labels():
+            size = float(t.get("font-size"))
+            width = text_width(t.text, size)
+            x = float(t.get("x")) + self.dx
+            anchor = t.get("text-anchor", "start")
+            x0 = x - width / 2 if anchor == "middle" else x - width if anchor == "end" else x
+            y = float(t.get("y")) + self.dy
+            boxes.append((t.text, (x0, y - 0.93 * size, x0 + width, y + 0.24 * size)))
+        return boxes
+
+    def legend_left(self):
+        legend = self.root.find("svg:g[@id='legend']", NS)
+        return min(float(e.get("x", e.get("cx", "inf"))) - float(e.get("r", 0))
+                   for e in legend.iter() if e.get("x") or e.get("cx"))
+
+    def legend_text(self):
+        legend = self.root.find("svg:g[@id='legend']", NS)
+        return "\n".join(t.text or "" for t in legend.iter(f"{{{NS['svg']}}}text"))
 
 
 if __name__ == "__main__":

@@ -79,9 +79,10 @@ TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
     const struct {
         const char* path;
         const char* extension;
-    } cases[] = {{"out.svg", ".svg"},        {"OUT.GraphML", ".graphml"},
-                 {"a/b.v2/c.json", ".json"}, {"net.tar.gexf", ".gexf"},
-                 {"picture.png", nullptr},   {"a.v2/noextension", nullptr}};
+    } cases[] = {{"out.svg", ".svg"},          {"OUT.GraphML", ".graphml"},
+                 {"a/b.v2/c.json", ".json"},   {"net.tar.gexf", ".gexf"},
+                 {"slides.PNG", ".png"},       {"picture.pdf", nullptr},
+                 {"a.v2/noextension", nullptr}};
     for (const auto& c : cases) {
         std::string error;
         const orv::ExportFormat* format = orv::findExportFormat(c.path, error);
@@ -91,7 +92,7 @@ TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
         } else {
             EXPECT_EQ(format, nullptr) << c.path;
             EXPECT_NE(error.find(c.path), std::string::npos) << error;
-            EXPECT_NE(error.find("known: .gexf, .graphml, .json, .svg"), std::string::npos)
+            EXPECT_NE(error.find("known: .gexf, .graphml, .json, .png, .svg"), std::string::npos)
                 << error;
         }
     }
@@ -181,20 +182,23 @@ TEST(Exporter, WritesAnEmptyGraphInEveryFormat) {
     }
 }
 
-TEST(SvgExport, DrawsNodesWithoutATextureThatCannotBeReadAndSaysSo) {
+TEST(SvgExport, DrawsEveryNodeAsACircleWithoutReadingItsTextureOrShape) {
+    // The map shows sizes and colours; the icons and shapes of the graph's own view are not
+    // drawn, so a texture that does not exist is not even read.
     orv::Graph graph;
     const orv::node n = graph.addNode();
     graph.getLocalProperty<orv::StringProperty>("viewTexture")
         ->setNodeValue(n, "/no/such/image.png");
+    graph.getLocalProperty<orv::IntegerProperty>("viewShape")->setNodeValue(n, 4);
     std::ostringstream messages, out;
     orv::setErrorStream(&messages);
     std::string error;
     const bool written = orv::exportSVG(graph, out, {}, error);
     orv::setErrorStream(nullptr);
     EXPECT_TRUE(written) << error;
-    EXPECT_NE(messages.str().find("/no/such/image.png"), std::string::npos) << messages.str();
+    EXPECT_EQ(messages.str(), "");
     EXPECT_EQ(out.str().find("<pattern"), std::string::npos);
-    EXPECT_NE(out.str().find("<rect"), std::string::npos);
+    EXPECT_NE(out.str().find("<circle"), std::string::npos);
 }
 
 TEST(SvgExport, RefusesAPageWidthThatIsNotPositive) {

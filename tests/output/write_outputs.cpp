@@ -19,7 +19,9 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -212,6 +214,25 @@ void buildLarge(orv::Graph& g) {
         g.addEdge(all[random() % all.size()], all[random() % all.size()]);
 }
 
+// The large graph as the import and the community detection leave it for the map: each
+// author's number of publications (its distinct keys) and its cluster as "community", the
+// clusters numbered by decreasing size as the detection numbers them.
+void buildMap(orv::Graph& g) {
+    buildLarge(g);
+    const auto* key = g.findLocalProperty<orv::StringProperty>("key");
+    auto* publications = g.getLocalProperty<orv::IntegerProperty>("publications");
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    unsigned index = 0;
+    for (orv::node n : g.nodes()) {
+        std::set<std::string> keys;
+        for (orv::edge e : g.incidentEdges(n))
+            if (!key->getEdgeValue(e).empty())
+                keys.insert(key->getEdgeValue(e));
+        publications->setNodeValue(n, static_cast<int>(keys.size()));
+        community->setNodeValue(n, static_cast<int>(index++ / 40));
+    }
+}
+
 // Runs the import "BibTeX" of `path` in node mode `mode` on `g`, as the command does.
 bool importExample(orv::Graph& g, const std::string& path, unsigned mode) {
     orv::DataSet dataSet;
@@ -269,6 +290,23 @@ int main(int argc, char** argv) {
     ok = writeAll(both, dir, "both", false) && ok;
     ok = writeAll(publications, dir, "publications", false) && ok;
     ok = writeAll(large, dir, "large", false) && ok;
+    // The map of the large graph coloured by community (the default), by year, and with the
+    // authors without co-author kept.
+    orv::Graph map;
+    buildMap(map);
+    ok = writeAll(map, dir, "map", false) && ok;
+    for (const auto& [stem, colorBy, keep] :
+         {std::tuple{"map-year", orv::MapColorBy::Year, false},
+          std::tuple{"map-keep", orv::MapColorBy::Automatic, true}}) {
+        orv::ExportOptions options;
+        options.colorBy = colorBy;
+        options.keepIsolated = keep;
+        std::string error;
+        if (!orv::exportGraph(map, (dir / (std::string(stem) + ".svg")).string(), options, error)) {
+            std::cerr << error << '\n';
+            ok = false;
+        }
+    }
     const char* const modeNames[] = {"authors", "both", "publications"};
     for (unsigned mode = 0; mode < 3; ++mode) {
         orv::Graph example;

@@ -19,8 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -361,6 +363,134 @@ TEST(ReadableNames, AsWrittenIsTheDefaultAndNamesTheSettingThatReads) {
     }
 }
 
+// --- progress ----------------------------------------------------------------------------------
+
+// Keeps each phase with the last count reported in it.
+struct PhaseRecorder : orv::PluginProgress {
+    struct Phase {
+        orv::ProgressPhase phase;
+        std::uint64_t done = 0, total = 0;
+    };
+    std::vector<Phase> phases;
+
+    void setPhase(const orv::ProgressPhase& phase) override {
+        orv::PluginProgress::setPhase(phase);
+        phases.push_back({phase});
+    }
+    orv::ProgressState progressCount(std::uint64_t done, std::uint64_t total) override {
+        if (!phases.empty())
+            phases.back().done = done, phases.back().total = total;
+        return orv::PluginProgress::progressCount(done, total);
+    }
+};
+
+// The import names its phases and measures the reading in bytes, the construction in entries;
+// the layout, in the modes that have one, names its own.
+TEST(Progress, TheImportNamesEachPhaseWithWhatItCounts) {
+    const std::string path = dataDir + "/graphs/library.bib";
+    const std::uint64_t size = fs::file_size(path);
+    for (unsigned mode : {0u, 2u}) {
+        SCOPED_TRACE(mode);
+        orv::DataSet dataSet;
+        dataSet.set("file::filename", path);
+        orv::StringCollection modes("Authors;Authors & Publications;Publications");
+        modes.setCurrent(mode);
+        dataSet.set("Nodes to import", modes);
+        orv::Graph graph;
+        PhaseRecorder progress;
+        orv::AlgorithmContext context(&graph, &dataSet, &progress);
+        std::unique_ptr<orv::Plugin> plugin(orv::PluginLister::getPluginObject("BibTeX", &context));
+        const bool imported = dynamic_cast<orv::ImportModule&>(*plugin).importGraph();
+        EXPECT_EQ(imported, mode == 2 || layoutAvailable());
+        const bool layout = mode != 2 && layoutAvailable();
+        ASSERT_EQ(progress.phases.size(), layout ? 3u : 2u);
+        const auto& reading = progress.phases[0];
+        EXPECT_EQ(reading.phase.label, "Reading library.bib");
+        EXPECT_EQ(reading.phase.unit, orv::ProgressUnit::Bytes);
+        EXPECT_EQ(reading.done, size);
+        EXPECT_EQ(reading.total, size);
+        const auto& building = progress.phases[1];
+        EXPECT_EQ(building.phase.label, "Building the graph");
+        EXPECT_EQ(building.phase.unit, orv::ProgressUnit::Items);
+        EXPECT_EQ(building.phase.items, "entries");
+        EXPECT_EQ(building.done, 7u); // a repeated key counts as an entry read
+        EXPECT_EQ(building.total, 7u);
+        if (layout) {
+            EXPECT_EQ(progress.phases[2].phase.label, "Laying out");
+        }
+    }
+}
+
+// --- BibTeX's rules ---------------------------------------------------------------------------
+
+// The publication node of each key, in mode "Authors & Publications".
+std::map<std::string, orv::node> publicationsByKey(const orv::Graph& graph) {
+    std::map<std::string, orv::node> byKey;
+    const orv::PropertyInterface* key = graph.getProperty("key");
+    for (orv::node n : graph.nodes())
+        if (!key->getNodeStringValue(n).empty())
+            byKey[key->getNodeStringValue(n)] = n;
+    return byKey;
+}
+
+TEST(Rules, AndMonthsDatesAndNumberFields) {
+    const Outcome outcome = importFile(dataDir + "/rules.bib", 1);
+    const orv::Graph& graph = *outcome.graph;
+    const auto byKey = publicationsByKey(graph);
+    ASSERT_EQ(byKey.size(), 6u);
+    EXPECT_EQ(outcome.errorStream, "");
+
+    // A field is an integer property only when it is a bare number in every entry.
+    const struct {
+        const char* property;
+        const char* type;
+    } types[] = {{"volume", "string"},
+                 {"pages", "string"},
+                 {"number", "int"},
+                 {"month", "string"},
+                 {"date", "string"}};
+    for (const auto& t : types)
+        EXPECT_EQ(graph.getProperty(t.property)->getTypename(), t.type) << t.property;
+
+    const struct {
+        const char* key;
+        const char* property;
+        const char* value;
+    } values[] = {
+        {"upper", "authors", R"(("A. One","B. Two","C. Three"))"},
+        {"braced", "authors", R"((" {Barnes and Noble}","D. Four"))"},
+        {"range", "authors", R"(("Anderson Band"))"},
+        {"upper", "volume", "3"},
+        {"braced", "volume", "3A"},
+        {"upper", "pages", "5"},
+        {"braced", "pages", "112--120"},
+        {"range", "number", "9"},
+        // the year, from the date without a year field
+        {"upper", "year", "2001"},
+        {"braced", "year", "2020"},
+        {"range", "year", "2020"},
+        {"garbage", "year", "0"},
+        {"both", "year", "1999"},
+        // the months, predefined in any letter case, replaced by the file's own
+        {"upper", "month", "March"},
+        {"braced", "month", "March~1"},
+        {"range", "month", "December"},
+        {"later", "month", "Dec."},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(std::string(v.key) + " " + v.property);
+        ASSERT_EQ(byKey.count(v.key), 1u);
+        EXPECT_EQ(graph.getProperty(v.property)->getNodeStringValue(byKey.at(v.key)), v.value);
+    }
+}
+
+// The months give no warning on the way.
+TEST(Rules, PredefinedMonthsGiveNoWarning) {
+    testing::internal::CaptureStdout();
+    importFile(dataDir + "/rules.bib", 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 // --- failures ----------------------------------------------------------------------------------
 
 TEST(Failures, ParseErrorInAuthorFieldKeepsWhatWasBuilt) {
@@ -388,11 +518,11 @@ TEST(Failures, SyntaxErrorBuildsNothing) {
         std::vector<std::string> properties;
     } cases[] = {
         {0,
-         {"key", "type", "year", "from KoRVA", "KoRVA team", "name", "viewLabel",
+         {"key", "type", "year", "from KoRVA", "KoRVA team", "name", "publications", "viewLabel",
           "viewLabelPosition", "viewColor", "viewTexture", "viewShape", "viewLayout"}},
         {1,
-         {"key", "type", "year", "from KoRVA", "authors", "name", "viewLabel", "viewLabelPosition",
-          "viewColor", "viewTexture", "viewShape", "viewLayout"}},
+         {"key", "type", "year", "from KoRVA", "authors", "name", "publications", "viewLabel",
+          "viewLabelPosition", "viewColor", "viewTexture", "viewShape", "viewLayout"}},
         {2,
          {"key", "type", "year", "authors", "viewLabel", "viewLabelPosition", "viewColor",
           "viewTexture", "viewShape"}},
@@ -490,3 +620,53 @@ TEST(Failures, GraphThatCannotTakeTheImport) {
 }
 
 } // namespace
+
+// --- samples of the services users take bibliographies from ------------------------------------
+
+// services/ holds one small bibliography per service, written in that service's own export
+// format (its keys, entry types, fields, escapes and quirks). Each must import, in every mode,
+// without a parsing error and with every entry: all of them as publications, and those with
+// co-authors as the edges of mode "Authors".
+TEST(Services, EverySampleImportsEveryEntry) {
+    const struct {
+        const char* file;
+        std::size_t entries;
+        std::size_t withCoAuthors;
+    } samples[] = {
+        {"acm.bib", 4, 3},           {"arxiv.bib", 4, 3},          {"crossref.bib", 4, 3},
+        {"dblp.bib", 5, 3},          {"google-scholar.bib", 5, 3}, {"ieee-xplore.bib", 4, 3},
+        {"inspire-hep.bib", 4, 2},   {"jabref.bib", 4, 3},         {"mendeley.bib", 4, 3},
+        {"scopus.bib", 3, 2},        {"web-of-science.bib", 3, 3}, {"zotero-biblatex.bib", 5, 4},
+        {"zotero-bibtex.bib", 4, 3},
+    };
+    std::set<std::string> listed;
+    for (const auto& sample : samples) {
+        listed.insert(sample.file);
+        const std::string path = dataDir + "/services/" + sample.file;
+        for (unsigned mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(sample.file) + " in mode " + std::to_string(mode));
+            const Outcome outcome = importFile(path, mode);
+            EXPECT_EQ(outcome.errorStream.find("BibTeX file parsing error"), std::string::npos)
+                << outcome.errorStream;
+            const orv::Graph& graph = *outcome.graph;
+            const orv::PropertyInterface* key = graph.getProperty("key");
+            ASSERT_NE(key, nullptr);
+            std::set<std::string> keys;
+            if (mode == 0) {
+                for (orv::edge e : graph.edges())
+                    keys.insert(key->getEdgeStringValue(e));
+            } else {
+                for (orv::node n : graph.nodes())
+                    if (std::string k = key->getNodeStringValue(n); !k.empty())
+                        keys.insert(k);
+            }
+            EXPECT_EQ(keys.size(), mode == 0 ? sample.withCoAuthors : sample.entries);
+        }
+    }
+    // A sample added to the folder is listed here too.
+    std::set<std::string> present;
+    for (const auto& item : fs::directory_iterator(dataDir + "/services"))
+        if (item.path().extension() == ".bib")
+            present.insert(item.path().filename().string());
+    EXPECT_EQ(present, listed);
+}

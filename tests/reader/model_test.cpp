@@ -84,18 +84,19 @@ TEST(Model, ValueJoinsPartsAndExpandsMacrosOfTheFile) {
     }
 }
 
-TEST(Model, MacroLookupIsExactAndRedefinitionReplaces) {
+TEST(Model, MacroLookupFoldsCaseExpandsDefinitionsAndRedefinitionReplaces) {
     File file;
     std::vector<ValuePart> first{ValuePart(Braced, "IEEE")};
     std::vector<ValuePart> second{ValuePart(Quoted, "I"), ValuePart(Braced, "EEE")};
     file.defineString("ieee", first.begin(), first.end());
-    EXPECT_EQ(file.stringText("IEEE", true), "");
+    EXPECT_EQ(file.stringText("IEEE", true), "IEEE");
+    EXPECT_EQ(file.stringText("unknown", true), "");
     EXPECT_THROW(
         {
             try {
-                file.stringText("IEEE", false);
+                file.stringText("Unknown", false);
             } catch (const std::range_error& e) {
-                EXPECT_STREQ(e.what(), "IEEE");
+                EXPECT_STREQ(e.what(), "Unknown");
                 throw;
             }
         },
@@ -103,15 +104,65 @@ TEST(Model, MacroLookupIsExactAndRedefinitionReplaces) {
     file.defineString("ieee", second.begin(), second.end());
     EXPECT_EQ(file.strings().at("ieee").size(), 2u);
     EXPECT_EQ(file.stringText("ieee", false), "IEEE");
-    // A macro's own references join as their bare names: there is no recursive expansion.
-    std::vector<ValuePart> nested{ValuePart(Braced, "see "), ValuePart(StringName, "ieee")};
+    // A macro's own references are expanded when it is defined: a later redefinition of the
+    // macro it uses leaves its text as it was.
+    std::vector<ValuePart> nested{ValuePart(Braced, "see "), ValuePart(StringName, "Ieee")};
     file.defineString("ref", nested.begin(), nested.end());
-    EXPECT_EQ(file.stringText("ref", false), "see ieee");
+    EXPECT_EQ(file.stringText("ref", false), "see IEEE");
+    file.defineString("ieee", first.begin(), first.end());
+    EXPECT_EQ(file.stringText("ref", false), "see IEEE");
+    EXPECT_EQ(file.strings().at("ref").size(), 2u);
 
     file.addToString("X", ValuePart(Quoted, "a"));
     file.addToString("x", ValuePart(Braced, "b"));
     EXPECT_EQ(file.stringText("x", false), "ab");
     EXPECT_EQ(file.strings().count("X"), 0u);
+
+    // The months are predefined, in any letter case, and not listed among the file's macros.
+    EXPECT_EQ(file.stringText("jan", false), "January");
+    EXPECT_EQ(file.stringText("SEP", false), "September");
+    EXPECT_TRUE(file.hasString("Dec"));
+    EXPECT_FALSE(file.hasString("janu"));
+    EXPECT_EQ(file.strings().count("jan"), 0u);
+    std::vector<ValuePart> mars{ValuePart(Quoted, "Mars")};
+    file.defineString("MAR", mars.begin(), mars.end());
+    EXPECT_EQ(file.stringText("mar", false), "Mars");
+    file.clearStrings();
+    EXPECT_TRUE(file.strings().empty());
+    EXPECT_FALSE(file.hasString("ieee"));
+    EXPECT_EQ(file.stringText("mar", false), "March");
+}
+
+// A definition whose text would pass the limit of one macro, or of all macros together, is
+// refused and defines nothing.
+TEST(Model, MacroTextsAreLimited) {
+    File file;
+    const std::vector<ValuePart> full{ValuePart(Braced, std::string(maxMacroText, 'x'))};
+    file.defineString("full", full.begin(), full.end());
+    const std::vector<ValuePart> more{ValuePart(StringName, "full"), ValuePart(Quoted, "y")};
+    try {
+        file.defineString("more", more.begin(), more.end());
+        ADD_FAILURE() << "no error";
+    } catch (const parsing_error& e) {
+        EXPECT_EQ(e.what(), std::string(macroTextMessage) + "more");
+        EXPECT_TRUE(e.isInline());
+    }
+    EXPECT_FALSE(file.hasString("more"));
+    EXPECT_EQ(file.strings().count("more"), 0u);
+
+    const std::vector<ValuePart> copy{ValuePart(StringName, "full")};
+    const std::size_t fit = maxMacroTexts / maxMacroText;
+    for (std::size_t i = 1; i < fit; ++i) {
+        const std::string name = "copy" + std::to_string(i);
+        file.defineString(name, copy.begin(), copy.end());
+    }
+    const std::vector<ValuePart> one{ValuePart(Quoted, "z")};
+    EXPECT_THROW(file.defineString("one", one.begin(), one.end()), parsing_error);
+    EXPECT_FALSE(file.hasString("one"));
+    // A redefinition that no entry sees yet gives its room to the one that replaces it.
+    file.defineString("full", one.begin(), one.end());
+    file.defineString("one", one.begin(), one.end());
+    EXPECT_EQ(file.stringText("one", false), "z");
 }
 
 TEST(Model, PreambleComponentsJoinEveryPart) {

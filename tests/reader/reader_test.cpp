@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <streambuf>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using qenbib::File;
@@ -228,6 +231,28 @@ TEST(Reader, ConstructsAcrossBlockEnds) {
     }
 }
 
+// A read reports the bytes read once per block of 64 kB, never per character, up to the whole
+// input, and reads the same as without a report.
+TEST(Reader, ReportsTheBytesReadOncePerBlock) {
+    std::string text;
+    for (int i = 0; text.size() < 300'000; ++i)
+        text += "@misc{k" + std::to_string(i) + ", title = {Entry number " + std::to_string(i) +
+                "}, year = 2001}\n";
+    auto read = [&text](File& file) {
+        std::istringstream stream(text);
+        qenbib::readBibStream(file, stream, "in.bib", 0);
+        return dumpFile(file);
+    };
+    File plain, reported;
+    std::vector<std::uint64_t> reports;
+    reported.setReadProgress([&reports](std::uint64_t bytes) { reports.push_back(bytes); });
+    EXPECT_EQ(read(reported), read(plain));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LE(reports.size(), text.size() / (1 << 16) + 1);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), text.size());
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define READER_TEST_SANITIZED 1
 #elif defined(__has_feature)
@@ -298,4 +323,50 @@ TEST(Reader, SecondReadAddsToTheFile) {
     EXPECT_NE(file.comment(), "replaced");
     for (const qenbib::FileEntry& entry : file.entries())
         EXPECT_EQ(entry.file, &file);
+}
+
+// A macro defined through a long chain of others is expanded as each definition is read, so a
+// chain costs linear time and the field holds the text at its end.
+TEST(Reader, LongMacroChainExpands) {
+    const int length = 100'000;
+    std::string text = "@string{a0 = \"x\"}\n";
+    for (int i = 1; i < length; ++i)
+        text += "@string{a" + std::to_string(i) + " = a" + std::to_string(i - 1) +
+                (i % 1000 == 0 ? " # \"y\"" : "") + "}\n";
+    text += "@misc{k, title = a" + std::to_string(length - 1) + " # \"z\"}\n";
+    std::istringstream stream(text);
+    File file;
+    qenbib::readBibStream(file, stream, "chain.bib", 0);
+    ASSERT_EQ(file.entries().size(), 1u);
+    qenbib::FileEntry entry = file.entries()[0];
+    EXPECT_EQ(entry.field("title").value(), "x" + std::string(length / 1000 - 1, 'y') + "z");
+    EXPECT_EQ(file.strings().size(), std::size_t(length));
+}
+
+// Twenty lines double a macro to 4 MiB; fields naming it may take 256 MiB from macros in all
+// in one read, and the field that would pass that is an error at its '='.
+TEST(Reader, FieldsTakeLimitedTextFromMacros) {
+    std::string text = "@string{a0 = \"0123456789abcdef\"}\n";
+    for (int i = 1; i <= 18; ++i)
+        text += "@string{a" + std::to_string(i) + " = a" + std::to_string(i - 1) + " # a" +
+                std::to_string(i - 1) + "}\n";
+    const std::size_t fit = qenbib::maxFieldMacroText / qenbib::maxMacroText;
+    for (std::size_t i = 0; i <= fit; ++i)
+        text += "@misc{k" + std::to_string(i) + ", title = a18, title = a18}\n";
+    std::istringstream stream(text);
+    File file;
+    testing::internal::CaptureStdout();
+    try {
+        qenbib::readBibStream(file, stream, "fields.bib", 0);
+        ADD_FAILURE() << "no error";
+    } catch (const parsing_error& e) {
+        EXPECT_STREQ(e.what(), qenbib::fieldMacroTextMessage);
+        EXPECT_EQ(e.fileName(), "fields.bib");
+        EXPECT_EQ(e.line(), 20 + fit);
+        EXPECT_EQ(e.column(), 19u);
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(file.entries().size(), fit + 1);
+    EXPECT_EQ(file.entries()[fit].fields().size(), 0u);
+    EXPECT_EQ(file.stringText("a18", false).size(), qenbib::maxMacroText);
 }

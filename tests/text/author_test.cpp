@@ -55,11 +55,22 @@ const NameCase nameCases[] = {
     // the "and" rule
     {"A and B and C", "-/-/A/- ; -/-/B/- ; -/-/C/-"},
     {"Smith and", "Smith/-/and/-"},
-    {"Smith AND Jones", "Smith,AND/-/Jones/-"},
-    {"Smith And {and} Jones", "Smith,And,{and}/-/Jones/-"},
+    // in any letter case, as a whole word between blanks at the top level, as BibTeX finds it
+    {"A. One AND B. Two", "A./-/One/- ; B./-/Two/-"},
+    {"Smith And Jones aNd Lee", "-/-/Smith/- ; -/-/Jones/- ; -/-/Lee/-"},
+    {"Smith {and} Jones", "Smith,{and}/-/Jones/-"},
+    {"{Barnes AND Noble} and Lee", "-/-/{Barnes AND Noble}/- ; -/-/Lee/-"},
+    {"Smith band Anderson", "Smith/band/Anderson/-"},
+    {"Smith \\and Jones", "Smith/\\and/Jones/-"},
+    {"Smith and{} Jones", "Smith/and{}/Jones/-"},
     {"and Smith", "-/and/Smith/-"},
-    {"Smith and and Jones", "-/-/Smith/- ; -/and/Jones/-"},
+    {"AND Smith", "AND/-/Smith/-"},
+    {"Smith and and Jones", "-/-/Smith/- ; -/-/Jones/-"},
     {"Carter\n\tand  Miller", "-/-/Carter/- ; -/-/Miller/-"},
+    // an "and" that touches a comma does not separate, one between blanks does
+    {"Smith,and Jones", "and,Jones/-/Smith/-"},
+    {"Smith and, Jones", "Jones/-/Smith,and/-"},
+    {"Smith , and , Jones", "-/-/Smith/- ; Jones/-/-/-"},
     // the comma forms
     {"{Smith, Sons}", "-/-/{Smith , Sons}/-"},
     {", John", "John/-/-/-"},

@@ -15,6 +15,37 @@ Algorithm::Algorithm(const PluginContext* context) {
     detail::takeContext(context, graph, pluginProgress, dataSet);
 }
 
+Algorithm::NumberedGraph Algorithm::numberedGraph() const {
+    NumberedGraph numbered;
+    numbered.nodes.reserve(graph->numberOfNodes());
+    std::vector<std::uint32_t> index(graph->maxNodeId(), 0);
+    for (node n : graph->nodes()) {
+        index[n.id] = static_cast<std::uint32_t>(numbered.nodes.size());
+        numbered.nodes.push_back(n);
+    }
+    numbered.edges.reserve(graph->numberOfEdges());
+    for (edge e : graph->edges())
+        numbered.edges.emplace_back(index[graph->source(e).id], index[graph->target(e).id]);
+    return numbered;
+}
+
+std::function<bool(std::uint64_t, std::uint64_t)>
+Algorithm::progressCallback(bool& cancelled) const {
+    if (pluginProgress == nullptr)
+        return {};
+    PluginProgress* progress = pluginProgress;
+    return [progress, &cancelled](std::uint64_t done, std::uint64_t total) {
+        const ProgressState state = progress->progress(static_cast<int>(done * 1000 / total), 1000);
+        cancelled = state == ORV_CANCEL;
+        return state == ORV_CONTINUE;
+    };
+}
+
+void Algorithm::fail(const std::string& message) const {
+    if (pluginProgress != nullptr)
+        pluginProgress->setError(message);
+}
+
 std::string Algorithm::category() const {
     return ALGORITHM_CATEGORY;
 }
@@ -33,6 +64,15 @@ std::string LayoutAlgorithm::category() const {
 
 bool LayoutAlgorithm::setResultProperty(PropertyInterface* property) {
     result = dynamic_cast<LayoutProperty*>(property);
+    return result != nullptr;
+}
+
+std::string IntegerAlgorithm::category() const {
+    return INTEGER_ALGORITHM_CATEGORY;
+}
+
+bool IntegerAlgorithm::setResultProperty(PropertyInterface* property) {
+    result = dynamic_cast<IntegerProperty*>(property);
     return result != nullptr;
 }
 

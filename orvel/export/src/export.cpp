@@ -27,7 +27,8 @@ const std::vector<ExportFormat>& exportFormats() {
         {".gexf", "GEXF 1.2, for Gephi", exportGEXF},
         {".graphml", "GraphML, for networkx, igraph, Cytoscape and yEd", exportGraphML},
         {".json", "node-link JSON, for networkx, d3 and Cytoscape.js", exportJSON},
-        {".svg", "an SVG picture of the laid-out graph", exportSVG},
+        {".png", "a PNG picture of the map that fits a 1920 × 1080 slide", exportPNG},
+        {".svg", "an SVG map: sizes, colours, labels that fit and a legend", exportSVG},
     };
     return formats;
 }

@@ -34,6 +34,11 @@ void writeAttributes(output::XmlWriter& xml, const std::vector<output::Column<Ro
         xml.attribute("id", std::to_string(i));
         xml.attribute("title", columns[i].name);
         xml.attribute("type", output::typeName(types, columns[i].type, columns[i].list));
+        if (const std::string value = output::defaultText(columns[i]); !value.empty()) {
+            xml.start("default");
+            xml.text(value);
+            xml.end();
+        }
         xml.end();
     }
     xml.end();
@@ -42,16 +47,20 @@ void writeAttributes(output::XmlWriter& xml, const std::vector<output::Column<Ro
 template <class Row>
 void writeValues(output::XmlWriter& xml, const std::vector<output::Column<Row>>& columns,
                  const Row& row) {
-    xml.start("attvalues");
+    bool started = false;
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (!isAttribute(columns[i]))
+        if (!isAttribute(columns[i]) || !columns[i].ownValue(row))
             continue;
+        if (!started)
+            xml.start("attvalues");
+        started = true;
         xml.start("attvalue");
         xml.attribute("for", std::to_string(i));
         xml.attribute("value", output::valueText(columns[i].value(row), columns[i].list));
         xml.end();
     }
-    xml.end();
+    if (started)
+        xml.end();
 }
 
 // The distinct non-zero years of the edges of a link, in increasing order.
@@ -75,6 +84,7 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
     const output::Table table = output::makeTable(
         graph, options, {"label", "viz", "start", "end", "spells", "pid", "parents"},
         {"id", "key", "label", "weight", "start", "end", "spells", "networkx_key"});
+    output::RowProgress rows(options, table);
     const output::Picture picture = output::makePicture(graph, options.pageWidth);
     const auto* color = graph.findLocalProperty<ColorProperty>("viewColor");
     const auto* layout = graph.findLocalProperty<LayoutProperty>("viewLayout");
@@ -135,6 +145,7 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
         xml.attribute("value", size);
         xml.end();
         xml.end();
+        rows.advance();
     }
     xml.end();
 
@@ -164,6 +175,7 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
             xml.end();
         }
         xml.end();
+        rows.advance();
     }
     xml.end();
     return xml.finish(error);

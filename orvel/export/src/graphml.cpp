@@ -1,4 +1,5 @@
-// The GraphML exporter: one typed key per column, every value of every element.
+// The GraphML exporter: one typed key per column with the property's default, and on each
+// element the values of its own.
 #include "table.h"
 #include "xmlwriter.h"
 
@@ -26,6 +27,11 @@ void writeKeys(output::XmlWriter& xml, const std::vector<output::Column<Row>>& c
         xml.attribute("for", domain);
         xml.attribute("attr.name", columns[i].name);
         xml.attribute("attr.type", output::typeName(types, columns[i].type, columns[i].list));
+        if (const std::string value = output::defaultText(columns[i]); !value.empty()) {
+            xml.start("default");
+            xml.text(value);
+            xml.end();
+        }
         xml.end();
     }
 }
@@ -34,6 +40,8 @@ template <class Row>
 void writeData(output::XmlWriter& xml, const std::vector<output::Column<Row>>& columns,
                std::size_t firstKey, const Row& row) {
     for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].ownValue(row))
+            continue;
         xml.start("data");
         xml.attribute("key", keyId(firstKey + i));
         xml.text(output::valueText(columns[i].value(row), columns[i].list));
@@ -46,6 +54,7 @@ void writeData(output::XmlWriter& xml, const std::vector<output::Column<Row>>& c
 bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& options,
                    std::string& error) {
     const output::Table table = output::makeTable(graph, options);
+    output::RowProgress rows(options, table);
     output::XmlWriter xml(out, true);
     xml.start("graphml");
     xml.attribute("xmlns", "http://graphml.graphdrawing.org/xmlns");
@@ -63,6 +72,7 @@ bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& o
         xml.attribute("id", output::nodeId(n));
         writeData(xml, table.nodeColumns, 0, n);
         xml.end();
+        rows.advance();
     }
     for (std::size_t i = 0; i < table.links.size(); ++i) {
         const output::Link& link = table.links[i];
@@ -72,6 +82,7 @@ bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& o
         xml.attribute("target", output::nodeId(link.target));
         writeData(xml, table.edgeColumns, firstEdgeKey, link);
         xml.end();
+        rows.advance();
     }
     return xml.finish(error);
 }

@@ -1,4 +1,5 @@
-// The node-link JSON exporter, in the layout of networkx's node_link_data.
+// The node-link JSON exporter, in the layout of networkx's node_link_data: each element with the
+// values of its own, the defaults in the graph's data.
 #include "table.h"
 #include "text.h"
 
@@ -30,7 +31,19 @@ template <class Row>
 void addMembers(nlohmann::ordered_json& object, const std::vector<output::Column<Row>>& columns,
                 const Row& row) {
     for (const output::Column<Row>& c : columns)
-        object[output::utf8Text(c.name)] = valueJson(c.value(row), c.list);
+        if (c.ownValue(row))
+            object[output::utf8Text(c.name)] = valueJson(c.value(row), c.list);
+}
+
+// The defaults of the columns that have one, by name, as networkx keeps those of a GraphML or
+// GEXF file in the graph's "node_default" and "edge_default".
+template <class Row>
+nlohmann::ordered_json defaults(const std::vector<output::Column<Row>>& columns) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const output::Column<Row>& c : columns)
+        if (c.defaultValue)
+            object[output::utf8Text(c.name)] = valueJson(*c.defaultValue, c.list);
+    return object;
 }
 
 } // namespace
@@ -42,14 +55,18 @@ bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& opti
     if (!options.mergeParallelEdges)
         linkNames.insert("key");
     const output::Table table = output::makeTable(graph, options, {"id"}, linkNames);
+    output::RowProgress rows(options, table);
     nlohmann::ordered_json document = {{"directed", table.directed},
                                        {"multigraph", table.multigraph},
-                                       {"graph", nlohmann::ordered_json::object()}};
+                                       {"graph",
+                                        {{"node_default", defaults(table.nodeColumns)},
+                                         {"edge_default", defaults(table.edgeColumns)}}}};
     nlohmann::ordered_json& nodes = document["nodes"] = nlohmann::ordered_json::array();
     for (node n : table.nodes) {
         nlohmann::ordered_json member = {{"id", n.id}};
         addMembers(member, table.nodeColumns, n);
         nodes.push_back(std::move(member));
+        rows.advance();
     }
     nlohmann::ordered_json& links = document["links"] = nlohmann::ordered_json::array();
     for (const output::Link& link : table.links) {
@@ -58,6 +75,7 @@ bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& opti
             member["key"] = link.edges.front().id;
         addMembers(member, table.edgeColumns, link);
         links.push_back(std::move(member));
+        rows.advance();
     }
     try {
         out << document.dump(1) << '\n';

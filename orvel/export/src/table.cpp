@@ -106,12 +106,17 @@ template <class P> void addNodeColumns(const Graph& graph, const P& p, Table& ta
             for (node n : graph.nodes())
                 hasZ = hasZ || p.getNodeValue(n).z != 0;
             const auto axis = [&p](const char* name, double Coord::*member) {
-                return Column<node>{.name = name,
-                                    .type = ScalarType::Double,
-                                    .position = true,
-                                    .value = [&p, member](const node& n) {
-                                        return Value{{p.getNodeValue(n).*member}};
-                                    }};
+                return Column<node>{
+                    .name = name,
+                    .type = ScalarType::Double,
+                    .position = true,
+                    .value = [&p,
+                              member](const node& n) { return Value{{p.getNodeValue(n).*member}}; },
+                    .defaultValue = Value{{p.getNodeDefaultValue().*member}},
+                    .differs =
+                        [&p, member](const node& n) {
+                            return p.getNodeValue(n).*member != p.getNodeDefaultValue().*member;
+                        }};
             };
             table.nodeColumns.push_back(axis("x", &Coord::x));
             table.nodeColumns.push_back(axis("y", &Coord::y));
@@ -124,7 +129,10 @@ template <class P> void addNodeColumns(const Graph& graph, const P& p, Table& ta
         {.name = p.getName(),
          .type = scalarType<T>(),
          .list = isList<T>(),
-         .value = [&p](const node& n) { return toValue(p.getNodeValue(n)); }});
+         .value = [&p](const node& n) { return toValue(p.getNodeValue(n)); },
+         .defaultValue = toValue(p.getNodeDefaultValue()),
+         .differs =
+             [&p](const node& n) { return !(p.getNodeValue(n) == p.getNodeDefaultValue()); }});
 }
 
 template <class P> void addEdgeColumn(const P& p, bool merged, Table& table) {
@@ -134,20 +142,30 @@ template <class P> void addEdgeColumn(const P& p, bool merged, Table& table) {
             {.name = p.getName(),
              .type = scalarType<T>(),
              .list = isList<T>(),
-             .value = [&p](const Link& l) { return toValue(p.getEdgeValue(l.edges.front())); }});
+             .value = [&p](const Link& l) { return toValue(p.getEdgeValue(l.edges.front())); },
+             .defaultValue = toValue(p.getEdgeDefaultValue()),
+             .differs =
+                 [&p](const Link& l) {
+                     return !(p.getEdgeValue(l.edges.front()) == p.getEdgeDefaultValue());
+                 }});
         return;
     }
     // One item per merged edge, or the concatenation of their lists.
-    table.edgeColumns.push_back(
-        {.name = p.getName(), .type = scalarType<T>(), .list = true, .value = [&p](const Link& l) {
-             Value out;
-             for (edge e : l.edges) {
-                 Value one = toValue(p.getEdgeValue(e));
-                 for (Scalar& s : one.items)
-                     out.items.push_back(std::move(s));
-             }
-             return out;
-         }});
+    table.edgeColumns.push_back({.name = p.getName(),
+                                 .type = scalarType<T>(),
+                                 .list = true,
+                                 .value =
+                                     [&p](const Link& l) {
+                                         Value out;
+                                         for (edge e : l.edges) {
+                                             Value one = toValue(p.getEdgeValue(e));
+                                             for (Scalar& s : one.items)
+                                                 out.items.push_back(std::move(s));
+                                         }
+                                         return out;
+                                     },
+                                 .defaultValue = std::nullopt,
+                                 .differs = {}});
 }
 
 // A property describes the nodes when some node has a value of its own, or when the node
@@ -206,9 +224,12 @@ Table makeTable(const Graph& graph, const ExportOptions& options,
     table.links = makeLinks(graph, merge);
     if (merge)
         table.edgeColumns.push_back(
-            {.name = "weight", .type = ScalarType::Int, .weight = true, .value = [](const Link& l) {
-                 return Value{{static_cast<long long>(l.edges.size())}};
-             }});
+            {.name = "weight",
+             .type = ScalarType::Int,
+             .weight = true,
+             .value = [](const Link& l) { return Value{{static_cast<long long>(l.edges.size())}}; },
+             .defaultValue = std::nullopt,
+             .differs = {}});
     for (const std::string& name : graph.getLocalPropertyNames()) {
         const PropertyInterface* property = graph.getProperty(name);
         if (!property)

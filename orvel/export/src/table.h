@@ -6,6 +6,7 @@
 #include <orvel/graph.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -40,6 +41,15 @@ template <class Row> struct Column {
     /// Set on the column "weight" of merged edges.
     bool weight = false;
     std::function<Value(const Row&)> value;
+    /// The value of the rows that have none of their own: the property's default, which a
+    /// format declares once. Unset for the columns of merged edges, where every row has a
+    /// value of its own (the list of its edges' values).
+    std::optional<Value> defaultValue;
+    /// Whether the row's value differs from `defaultValue`, so that the row must carry it.
+    std::function<bool(const Row&)> differs;
+
+    /// Whether `row` carries a value of its own in this column.
+    bool ownValue(const Row& row) const { return !defaultValue || differs(row); }
 };
 
 /// A graph as the data formats write it.
@@ -78,5 +88,29 @@ const char* typeName(const TypeNames& names, ScalarType type, bool list);
 /// The value as one piece of text: "true"/"false", the number, the string's bytes, or for a
 /// list a JSON array (valid UTF-8).
 std::string valueText(const Value& value, bool list);
+
+/// Counts the rows a writer has written and hands the count to the options' progress callback
+/// every few thousand rows and at the end.
+class RowProgress {
+public:
+    RowProgress(const ExportOptions& options, const Table& table)
+        : report_(options.progress), total_(table.nodes.size() + table.links.size()) {}
+    /// One more row written.
+    void advance() {
+        if (++done_ % 4096 == 0 || done_ == total_)
+            if (report_)
+                report_(done_, total_);
+    }
+
+private:
+    const std::function<void(std::uint64_t, std::uint64_t)>& report_;
+    std::uint64_t total_, done_ = 0;
+};
+
+/// The text of the column's default, as valueText() gives it; empty without a default. An XML
+/// format declares no empty default: networkx reads an empty <default> as the text "None".
+template <class Row> std::string defaultText(const Column<Row>& column) {
+    return column.defaultValue ? valueText(*column.defaultValue, column.list) : std::string();
+}
 
 } // namespace orv::output

@@ -86,18 +86,7 @@ public:
             return false;
         }
 
-        // The graph as plain arrays: nodes numbered in creation order.
-        std::vector<orv::node> nodes;
-        nodes.reserve(graph->numberOfNodes());
-        std::vector<std::uint32_t> index(graph->maxNodeId(), 0);
-        for (orv::node n : graph->nodes()) {
-            index[n.id] = static_cast<std::uint32_t>(nodes.size());
-            nodes.push_back(n);
-        }
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-        edges.reserve(graph->numberOfEdges());
-        for (orv::edge e : graph->edges())
-            edges.emplace_back(index[graph->source(e).id], index[graph->target(e).id]);
+        const auto [nodes, edges] = numberedGraph();
         std::vector<double> radii;
         if (useSizes)
             if (const auto* sizes = graph->findLocalProperty<orv::SizeProperty>("viewSize")) {
@@ -111,12 +100,8 @@ public:
 
         bool cancelled = false;
         if (pluginProgress != nullptr)
-            options.progress = [&](std::uint64_t done, std::uint64_t total) {
-                const orv::ProgressState state =
-                    pluginProgress->progress(static_cast<int>(done * 1000 / total), 1000);
-                cancelled = state == orv::ORV_CANCEL;
-                return state == orv::ORV_CONTINUE;
-            };
+            pluginProgress->setPhase({"Laying out"});
+        options.progress = progressCallback(cancelled);
 
         fm3::Result drawing;
         try {
@@ -134,12 +119,6 @@ public:
             result->setNodeValue(nodes[i],
                                  orv::Coord{drawing.positions[i].x, drawing.positions[i].y, 0});
         return true;
-    }
-
-private:
-    void fail(const std::string& message) {
-        if (pluginProgress != nullptr)
-            pluginProgress->setError(message);
     }
 };
 

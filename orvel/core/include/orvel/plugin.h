@@ -16,6 +16,7 @@ class PluginProgress;
 inline constexpr const char* IMPORT_CATEGORY = "Import";
 inline constexpr const char* LAYOUT_ALGORITHM_CATEGORY = "Layout";
 inline constexpr const char* ALGORITHM_CATEGORY = "Algorithm";
+inline constexpr const char* INTEGER_ALGORITHM_CATEGORY = "Integer";
 
 /// The release of this host library's plug-in interface.
 inline constexpr const char* ORVEL_RELEASE = "4.6";
