@@ -23,6 +23,7 @@ enum class Kind : std::uint8_t {
     Nothing,      // nothing
     DropArgument, // nothing, and its brace-group argument is skipped
     DropLength,   // nothing, and the length after it (-.05em, 0.5ex) is skipped
+    Verbatim,     // its brace-group argument as written, without the braces (\url)
 };
 
 struct Command {
@@ -92,6 +93,7 @@ constexpr Command words[] = {
     {"gamma", Kind::Text, "γ"},
     {"guillemotleft", Kind::Text, "«"},
     {"guillemotright", Kind::Text, "»"},
+    {"href", Kind::DropArgument, {}},
     {"hskip", Kind::DropLength, {}},
     {"hspace", Kind::DropArgument, {}},
     {"i", Kind::Letter, "ı"},
@@ -114,6 +116,7 @@ constexpr Command words[] = {
     {"o", Kind::Letter, "ø"},
     {"oe", Kind::Letter, "œ"},
     {"omega", Kind::Text, "ω"},
+    {"path", Kind::Verbatim, {}},
     {"phi", Kind::Text, "φ"},
     {"pi", Kind::Text, "π"},
     {"pounds", Kind::Text, "£"},
@@ -148,6 +151,7 @@ constexpr Command words[] = {
     {"u", Kind::Accent, {}, U'\u0306'},
     {"unskip", Kind::Nothing, {}},
     {"upsilon", Kind::Text, "υ"},
+    {"url", Kind::Verbatim, {}},
     {"v", Kind::Accent, {}, U'\u030C'},
     {"vskip", Kind::DropLength, {}},
     {"vspace", Kind::DropArgument, {}},
@@ -373,9 +377,9 @@ private:
     bool combined_ = false;
 };
 
-// Skips the brace group at `at` (at a '{'), with the groups nested in it; returns the position
-// after it, or the end of the text when it is not closed.
-std::size_t skipGroup(std::string_view text, std::size_t at) {
+// The position of the brace that closes the group opened at `at` (a '{'), or npos when none
+// does.
+std::size_t closingBrace(std::string_view text, std::size_t at) {
     int depth = 0;
     for (; at < text.size(); ++at) {
         const char c = text[at];
@@ -384,9 +388,16 @@ std::size_t skipGroup(std::string_view text, std::size_t at) {
         else if (c == '{')
             ++depth;
         else if (c == '}' && --depth == 0)
-            return at + 1;
+            return at;
     }
-    return text.size();
+    return std::string_view::npos;
+}
+
+// The position after the group opened at `at`, with the groups nested in it; the end of the
+// text when it is not closed.
+std::size_t skipGroup(std::string_view text, std::size_t at) {
+    const std::size_t close = closingBrace(text, at);
+    return close == std::string_view::npos ? text.size() : close + 1;
 }
 
 std::size_t skipBlanks(std::string_view text, std::size_t at) {
@@ -470,6 +481,17 @@ std::size_t decodeCommand(std::string_view text, std::size_t at, Output& out) {
         return next < text.size() && text[next] == '{' ? skipGroup(text, next) : next;
     case Kind::DropLength:
         return skipLength(text, next);
+    case Kind::Verbatim:
+        if (next < text.size() && text[next] == '{') {
+            const std::size_t close = std::min(closingBrace(text, next), text.size());
+            for (std::size_t at = next + 1; at < close;) {
+                const std::size_t length = characterLength(text, at);
+                out.character(text.substr(at, length));
+                at += length;
+            }
+            return std::min(close + 1, text.size());
+        }
+        return next;
     }
     return next;
 }

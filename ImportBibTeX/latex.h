@@ -17,8 +17,9 @@ namespace importbibtex {
 ///   \alpha ...) their symbol and the logos \LaTeXe \AmS \MF \MP \eTeX their name;
 /// - `\&`, `\%`, `\$`, `\#`, `\_`, `\{`, `\}` are their character; `~`, `\ `, `\,` and `\\` a
 ///   blank; `--` is "–", `---` is "—", two back quotes "“" and two quotes "”";
-/// - font switches (\em, \bf ...) and \relax, \protect, \/, \- print nothing, and \noopsort
-///   drops its argument with itself;
+/// - font switches (\em, \bf ...) and \relax, \protect, \/, \- print nothing, \noopsort and
+///   \href drop their (first) argument, \kern and \raise their length, and \url and \path print
+///   their argument as written;
 /// - any other command prints its argument when a brace group follows it (`\acro{TUG}` is
 ///   "TUG"), else its name (`\TeX` is "TeX");
 /// - braces and the `$` of mathematics are removed; runs of blanks become one blank, and blanks
