@@ -1,8 +1,9 @@
 // Fuzz target: the whole import through the host, as a user's import runs. The plug-ins of
 // this build are loaded once; each input is written to a temporary .bib file and imported by
 // "BibTeX" in the node mode FUZZ_NODE_MODE (0 "Authors", 1 "Authors & Publications",
-// 2 "Publications"), layout included, with "Names" at "Readable" when FUZZ_READABLE is defined. The import must succeed, and the host's error stream must
-// hold nothing or exactly one "BibTeX file parsing error: " message.
+// 2 "Publications"), layout included, with "Names" at "Readable" when FUZZ_READABLE is
+// defined. The import must succeed, and the host's error stream must hold nothing or exactly
+// one "BibTeX file parsing error: " message.
 #include "fuzz_check.h"
 
 #include <orvel/error.h>
