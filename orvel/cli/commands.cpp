@@ -333,6 +333,7 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
         std::string setting;
         data.get(orv::plainLabelsSetting, setting);
         printMarkupNote(graph, setting, out);
+        printNotes(progress.notes(), out);
         if (request.properties) {
             out << '\n';
             printProperties(graph, out);
@@ -361,6 +362,12 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
         } else if (!request.quiet) {
             out << "Wrote " << path << '\n';
         }
+    }
+    // The graph lacks part of the input: the files are written, and the status says so.
+    if (const std::string phrase = errorNotesPhrase(progress.notes()); !phrase.empty()) {
+        err << "orvel: import \"" << name << "\" left out part of its input: " << phrase << '\n';
+        if (status == 0)
+            status = kPartialImportStatus;
     }
     return status;
 }
@@ -392,7 +399,10 @@ std::string importFooter() {
     }
     return text +
            "\nExample:\n  orvel import BibTeX refs.bib -o coauthors.svg -o coauthors.graphml\n"
-           "\"orvel help NAME\" lists the parameters of an import.";
+           "\"orvel help NAME\" lists the parameters of an import.\n"
+           "\nExit status: 0 when all went well; 3 when the import left part of its input out\n"
+           "(such as commands it skipped after syntax errors) but the files were written;\n"
+           "2 for an option, parameter, value or output format it cannot take; 1 otherwise.";
 }
 
 // The build's plug-in directory for the command in its build tree; for an installed command,

@@ -1,6 +1,7 @@
 // Tests of the orvel command: help texts, the summary, output files, the layout switch and
 // error hand-over of the host, and runs of the real executable on the host's test plug-ins and
 // on the BibTeX import of the bundled example, on a pipe and on a terminal.
+#include "commands.h"
 #include "helptext.h"
 #include "summary.h"
 #include "table.h"
@@ -378,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "  2       2           Cy Dal\n"
                                   "  0       0           Di Fox\n"
                                   "\n"
-                                  "Largest communities (2 in all):\n"
+                                  "Largest communities (2 in all, 1 with more than one author):\n"
                                   "  community  size  most connected authors\n"
                                   "  0          2     Ann Lee, Bo Ray\n"
                                   "  1          1     Cy Dal\n"
@@ -391,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Edges:         3\n"
                                   "Years:         none given\n"
                                   "\n"
-                                  "Largest communities (2 in all):\n"
+                                  "Largest communities (2 in all, 1 with more than one node):\n"
                                   "  community  size  most connected\n"
                                   "  0          2     Ray2003, Lee2001\n"
                                   "  1          1     Dal2005\n"},
@@ -777,7 +778,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "Years:         2014\u20132024\n",
                      "Most connected authors:\n  degree  co-authors  name\n"
                      "  13      9           Chlo\u00e9 Dufresne\n",
-                     "Laboratory members (KoRVA): 7\n", "  Yasmine Haddad        GRAPHES\n"},
+                     "Laboratory members (KoRVA): 7\n", "  Yasmine Haddad        GRAPHES\n",
+                     // The example's second Brunner2018 is left out, and counted.
+                     "\nImport notes:\n  warning  1  entries left out for a key already used\n"
+                     "                " +
+                         kExample + ":106: repeated entry Brunner2018\n"},
                     {}},
         CommandCase{
             {"import", "BibTeX", kExample, "--set", "Nodes to import=Authors & Publications"},
@@ -926,6 +931,63 @@ TEST(BibTeXCommand, QuietWritesTheFilesAndPrintsNothing) {
     EXPECT_NE(slurp(svg).find("<svg"), std::string::npos);
     EXPECT_NE(slurp(graphml).find("<graphml"), std::string::npos);
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"coauthors.graphml", "coauthors.svg"}));
+}
+
+// A stray '@' in the free text, a repeated field, an entry that runs into the next, an undefined
+// macro and a repeated key: each skipped command is one error line with its place, the rest is
+// imported, the warnings are counted in the summary and never printed on standard output, the
+// file is written and the status is that of an import that left input out.
+TEST(BibTeXCommand, SkippedCommandsAreNamedAndGiveTheirOwnStatus) {
+    const fs::path folder = freshFolder();
+    const std::string bib = (folder / "refs.bib").string();
+    const std::string graphml = (folder / "g.graphml").string();
+    spit(bib, "% mail me at a@b.org\n"
+              "@misc{one, author = {Ada Lovelace and Alan Turing}, title = {x}, title = {y}}\n"
+              "@misc{two, author = {Ada Lovelace and Bob Byte}, title = {x}\n"
+              "@misc{three, author = {Alan Turing and Bob Byte}, month = spring}\n"
+              "@misc{one, author = {Zed Zed and Yan Yan}}\n");
+    const std::string errors =
+        "BibTeX file parsing error: " + bib + ":2:1: unexpected token: misc\n" +
+        "BibTeX file parsing error: " + bib + ":4:1: unexpected token: misc\n" +
+        "orvel: import \"BibTeX\" left out part of its input: commands skipped after a syntax "
+        "error: 2\n";
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        std::vector<std::string> args{"import", "BibTeX", bib, "--no-layout", "-o", graphml};
+        if (quiet)
+            args.push_back("-q");
+        const Outcome run = runOrvel(args);
+        EXPECT_EQ(run.status, orv::cli::kPartialImportStatus);
+        EXPECT_EQ(run.err, errors);
+        EXPECT_NE(slurp(graphml).find("<graphml"), std::string::npos);
+        if (quiet) {
+            EXPECT_EQ(run.out, "");
+            continue;
+        }
+        for (const std::string& part :
+             {std::string("Authors:       3\nPublications:  3 with co-authors\n"),
+              "\nImport notes:\n"
+              "  error    2  commands skipped after a syntax error\n"
+              "                " +
+                  bib +
+                  ":2:1: unexpected token: misc\n"
+                  "                " +
+                  bib +
+                  ":4:1: unexpected token: misc\n"
+                  "  warning  1  repeated field\n"
+                  "                " +
+                  bib +
+                  ":2: multiple field title in one -> extra ignored\n"
+                  "  warning  1  undefined macro\n"
+                  "                " +
+                  bib +
+                  ":4: string name \"spring\" is undefined\n"
+                  "  warning  1  entries left out for a key already used\n"
+                  "                " +
+                  bib + ":5: repeated entry one\n"})
+            EXPECT_NE(run.out.find(part), std::string::npos) << part << "\nnot in\n" << run.out;
+        EXPECT_EQ(run.out.find("Warning--"), std::string::npos) << run.out;
+    }
 }
 
 TEST(BibTeXCommand, MergingEdgesGivesOneWeightedEdgePerPair) {

@@ -59,7 +59,7 @@ class Communities(unittest.TestCase):
 
     def test_every_reader_gets_each_authors_community(self):
         summary, graphml = written("authors.graphml")
-        self.assertIn("Largest communities (3 in all):\n"
+        self.assertIn("Largest communities (3 in all, 2 with more than one author):\n"
                       "  community  size  most connected authors\n"
                       "  0          4     Ada Alder, Ben Birch, Cleo Cedar\n"
                       "  1          4     Gus Gum, Eva Elm, Finn Fir\n"

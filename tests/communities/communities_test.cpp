@@ -12,6 +12,7 @@
 #include <orvel/properties.h>
 
 #include <gtest/gtest.h>
+#include <igraph.h>
 
 #include <algorithm>
 #include <random>
@@ -127,6 +128,19 @@ TEST(Communities, DependOnTheWeightedGraphOnlyNotOnEdgeOrderOrDirection) {
     EXPECT_GT(first.modularity, 0.5);
 }
 
+// The core seeds a generator of its own: igraph's default one, which other code in the process
+// may use, is left as it was, and its use in between changes nothing.
+TEST(Communities, LeaveIgraphsDefaultGeneratorAsItWas) {
+    const Edges edges = cliquesJoinedByAnEdge(4, 5);
+    const igraph_rng_t before = *igraph_rng_default();
+    const Communities first = communitiesOf(9, edges);
+    EXPECT_EQ(igraph_rng_default()->type, before.type);
+    EXPECT_EQ(igraph_rng_default()->state, before.state);
+    igraph_rng_seed(igraph_rng_default(), 12345);
+    igraph_rng_get_integer(igraph_rng_default(), 0, 1000);
+    EXPECT_EQ(communitiesOf(9, edges), first);
+}
+
 TEST(Communities, TheResolutionChangesHowLargeTheyAre) {
     const Edges edges = cliquesJoinedByAnEdge(4, 5);
     leiden::Options coarse;
@@ -157,6 +171,26 @@ TEST(Communities, ConnectorsClusterTheirNeighboursAsTheirCoauthorGraph) {
     EXPECT_EQ(through.community[1], through.community[6]);
     // The publication without authors is a community of its own, numbered last.
     EXPECT_EQ(through.community[7], through.communityCount - 1);
+}
+
+// Authors 0 .. 5 on a ring: three direct edges between 1-2, 3-4 and 5-0, and two shared
+// publications (connectors 6 .. 11) for each of 0-1, 2-3 and 4-5. A publication weighs as one
+// direct edge, so the direct pairs, three to two, hold together.
+TEST(Communities, AConnectorWeighsAsMuchAsADirectEdge) {
+    Edges edges;
+    for (std::uint32_t a = 1; a < 6; a += 2)
+        edges.insert(edges.end(), 3, {a, (a + 1) % 6});
+    std::vector<bool> marks(12, false);
+    for (std::uint32_t p = 6; p < 12; ++p) {
+        const std::uint32_t a = 2 * ((p - 6) / 2);
+        edges.insert(edges.end(), {{a, p}, {p, a + 1}});
+        marks[p] = true;
+    }
+    const std::unique_ptr<bool[]> connectors(new bool[12]);
+    std::copy(marks.begin(), marks.end(), connectors.get());
+    const Communities found =
+        leiden::communities({12, edges, {}, {connectors.get(), 12}}).community;
+    EXPECT_EQ(Communities(found.begin(), found.begin() + 6), (Communities{0, 1, 1, 2, 2, 0}));
 }
 
 TEST(Communities, AStoppedRunStillGivesEveryNodeACommunity) {

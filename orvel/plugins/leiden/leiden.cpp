@@ -112,7 +112,9 @@ public:
     explicit IgraphSession(std::uint64_t seed) : lock_(mutex()) {
         previousError_ = igraph_set_error_handler(igraph_error_handler_ignore);
         previousWarning_ = igraph_set_warning_handler(igraph_warning_handler_ignore);
-        previousRng_ = igraph_rng_default();
+        // igraph_rng_set_default() copies the generator (its type and state pointers) into
+        // igraph's own: the previous one is kept by value to be copied back.
+        previousRng_ = *igraph_rng_default();
         if (igraph_rng_init(&rng_, &igraph_rngtype_pcg32) != IGRAPH_SUCCESS) {
             restoreHandlers();
             throw std::runtime_error("igraph could not create its random generator");
@@ -121,7 +123,7 @@ public:
         igraph_rng_set_default(&rng_);
     }
     ~IgraphSession() {
-        igraph_rng_set_default(previousRng_);
+        igraph_rng_set_default(&previousRng_);
         igraph_rng_destroy(&rng_);
         restoreHandlers();
     }
@@ -141,7 +143,7 @@ private:
     std::lock_guard<std::mutex> lock_;
     igraph_error_handler_t* previousError_;
     igraph_warning_handler_t* previousWarning_;
-    igraph_rng_t* previousRng_;
+    igraph_rng_t previousRng_;
     igraph_rng_t rng_;
 };
 

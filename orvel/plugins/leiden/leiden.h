@@ -49,11 +49,13 @@ struct Result {
 };
 
 /// The communities of `graph`, by passes of the method until a pass changes no community or
-/// raises the modularity by less than 0.001 (50 passes at most). The result depends only on the weighted graph that the edges
-/// add up to (not on their order or direction), the options' resolution and seed, and the
-/// release of igraph: the same input gives the same communities on every run and machine.
-/// Calls from several threads run one after the other (igraph's random generator and error
-/// handler are process-wide; both are restored afterwards).
+/// raises the modularity by less than 0.001 (50 passes at most).
+/// Determinism: the result depends only on the weighted graph that the edges add up to (not on
+/// their order or direction), the connectors, the options' resolution and seed, and the release
+/// of igraph: the same input gives the same communities on every run and machine, whatever
+/// other code in the process does with igraph's own random generator.
+/// Calls from several threads run one after the other (igraph's default random generator and
+/// error handlers are process-wide; each run sets its own and restores them afterwards).
 /// Throws std::invalid_argument for an edge end out of range, an array of the wrong size, a
 /// weight that is not positive and finite or a resolution that is not; std::runtime_error when
 /// igraph fails (as when memory runs out).
