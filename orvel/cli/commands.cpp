@@ -524,12 +524,13 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
                   "as the list of their values, such as the years"));
     import->add_flag(
         "--keep-isolated", request.keepIsolated,
-        described("In the pictures (.svg, .png), also draw the nodes without any neighbour, such "
-                  "as authors without co-author; by default they are left out and counted in the "
-                  "legend"));
+        described(
+            "In the maps (.svg, .png, .html), also draw the nodes without any neighbour, such "
+            "as authors without co-author; by default they are left out and counted in the "
+            "legend"));
     import
         ->add_option("--color-by", request.colorBy,
-                     described("What the colours of the pictures mean: \"community\" (the "
+                     described("What the colours of the maps mean: \"community\" (the "
                                "default when the graph has a \"community\" property), \"year\" "
                                "(the mean year of each author's publications) or \"own\" (each "
                                "node's own colour, the default otherwise)"))

@@ -399,6 +399,35 @@ INSTANTIATE_TEST_SUITE_P(
                       SummaryCase{"plain", plainGraph, "2 nodes, 1 edge\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Notes are counted by level and kind, in the order first met, with at most three examples.
+TEST(Notes, CountsByLevelAndKindWithAFewExamples) {
+    orv::Notes notes;
+    for (int i = 1; i <= 12; ++i)
+        notes.add(orv::NoteLevel::Warning, "repeated field", "refs.bib:" + std::to_string(i));
+    notes.add(orv::NoteLevel::Error, "commands skipped", "refs.bib:3:1: expecting RBRACE");
+    notes.add(orv::NoteLevel::Warning, "undefined macro");
+    notes.add(orv::NoteLevel::Error, "repeated field", "an error of a kind also warned about");
+    EXPECT_EQ(notes.total(orv::NoteLevel::Warning), 13u);
+    EXPECT_EQ(notes.total(orv::NoteLevel::Error), 2u);
+    std::ostringstream out;
+    orv::cli::printNotes(notes, out);
+    EXPECT_EQ(out.str(), "\nImport notes:\n"
+                         "  warning  12  repeated field\n"
+                         "                 refs.bib:1\n"
+                         "                 refs.bib:2\n"
+                         "                 refs.bib:3\n"
+                         "                 ...\n"
+                         "  error     1  commands skipped\n"
+                         "                 refs.bib:3:1: expecting RBRACE\n"
+                         "  warning   1  undefined macro\n"
+                         "  error     1  repeated field\n"
+                         "                 an error of a kind also warned about\n");
+    EXPECT_EQ(orv::cli::errorNotesPhrase(notes), "commands skipped: 1, repeated field: 1");
+    std::ostringstream none;
+    orv::cli::printNotes(orv::Notes(), none);
+    EXPECT_EQ(none.str(), "");
+}
+
 TEST(Properties, CountsNonDefaultValuesPerProperty) {
     orv::Graph g;
     const orv::node a = g.addNode(), b = g.addNode();
@@ -450,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
         OutputCheckCase{"graph.pdf", "unknown output format \".pdf\" of \"" /* path */},
         OutputCheckCase{"graph", "has no extension"},
-        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .png, .svg"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .html, .json, .png, .svg"},
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
@@ -858,7 +887,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"orvel: unknown output format \".pdf\" of \"graph.pdf\"; known: .gexf, "
-                     ".graphml, .json, .png, .svg\n"}},
+                     ".graphml, .html, .json, .png, .svg\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
                     1,
                     {},
