@@ -361,7 +361,7 @@ TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {
     int found = 0;
     for (orv::node n : decoded.graph->nodes()) {
         const std::string& entry = key->getNodeValue(n);
-        if (entry == "DBLP:conf.gd.MullerKJ19") {
+        if (entry == "DBLP:conf/gd/MullerKJ19") {
             ++found;
             EXPECT_EQ(stringValue(*decoded.graph, "title", n), "Drawing Über-Graphs – a Survey");
             EXPECT_EQ(stringValue(*decoded.graph, "url", n),
@@ -372,7 +372,7 @@ TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {
                 (std::vector<std::string>{"Jörg Müller", "Zoltán Kővári", "Bogusław Jackowski"}));
             EXPECT_EQ(stringValue(*written.graph, "title", n),
                       "Drawing {\\\"{U}}ber-Graphs -- a Survey");
-        } else if (entry == "ACM:10.1145.3397271") {
+        } else if (entry == "10.1145/3397271") {
             ++found;
             EXPECT_EQ(stringValue(*decoded.graph, "title", n), "Typesetting Japanese with LaTeX");
         }
