@@ -14,7 +14,7 @@ ORVEL_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev librsvg2-dev
-    libigraph-dev nodejs
+    libigraph-dev libutf8proc-dev nodejs
 )
 # What the tests read outputs with, and what the layout benchmark and fuzzers compare against;
 # clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports;
