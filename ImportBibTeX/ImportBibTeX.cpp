@@ -2,22 +2,23 @@
 #include "ImportBibTeX.h"
 
 #include "graphbuilder.h"
+#include "importdiagnostics.h"
 
-#include <orvel/error.h>
 #include <orvel/graph.h>
 #include <orvel/parameters.h>
 #include <orvel/progress.h>
 #include <orvel/properties.h>
 
-#include <base.h>
 #include <file.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,35 +56,10 @@ std::string unreadableReason(const std::string& path) {
     return reason;
 }
 
-// A parsing error as one line that names its place. The reader's lexer errors hold the place in
-// their text; the others carry it as line and column (column 0 when only the line is known),
-// and one without a file name is an error of `path`. Line ends inside the message (from token
-// texts) are written as \n and \r.
-std::string placedMessage(const qenbib::parsing_error& e, const std::string& path) {
-    std::string message;
-    if (!e.isInline()) {
-        message = e.fileName().empty() ? path : e.fileName();
-        message += ':';
-        message += std::to_string(e.line());
-        if (e.column() > 0) {
-            message += ':';
-            message += std::to_string(e.column());
-        }
-        message += ": ";
-    }
-    for (const char* c = e.what(); *c != '\0'; ++c) {
-        if (*c == '\n')
-            message += "\\n";
-        else if (*c == '\r')
-            message += "\\r";
-        else
-            message += *c;
-    }
-    return message;
-}
-
-// Reads `path` into `file`, showing on `progress` (when there is one) the bytes read.
-void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginProgress* progress) {
+// Reads `path` into `file` on past its syntax errors, which go to `diagnostics` with the
+// warnings, showing on `progress` (when there is one) the bytes read.
+void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginProgress* progress,
+                      qenbib::DiagnosticSink& diagnostics) {
     if (progress != nullptr) {
         struct stat info {};
         const std::uint64_t size =
@@ -96,7 +72,7 @@ void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginPr
                 progress->progressCount(std::min(read, size), size);
             });
     }
-    file.readFromFile(path, 0);
+    file.readFromFile(path, 0, diagnostics);
 }
 
 } // namespace
@@ -170,17 +146,28 @@ bool ImportBibTeX::importGraph() {
                                      "\" has another type");
         return false;
     }
+    // Syntax errors cost their command and are reported as they are met; a file that cannot be
+    // read or decoded, a lack of memory or any other failure ends the import.
+    importbibtex::ImportDiagnostics diagnostics(fileName, pluginProgress);
     try {
         qenbib::File file;
-        readWithProgress(file, fileName, pluginProgress);
+        readWithProgress(file, fileName, pluginProgress, diagnostics);
         if (pluginProgress != nullptr)
             pluginProgress->setPhase({"Building the graph", orv::ProgressUnit::Items, "entries"});
-        builder.build(file, [this](std::size_t done, std::size_t total) {
+        builder.build(file, &diagnostics, [this](std::size_t done, std::size_t total) {
             if (pluginProgress != nullptr)
                 pluginProgress->progressCount(done, total);
         });
-    } catch (const qenbib::parsing_error& e) {
-        orv::error() << "BibTeX file parsing error: " << placedMessage(e, fileName) << std::endl;
+    } catch (const std::bad_alloc&) {
+        builder.finish();
+        if (pluginProgress != nullptr)
+            pluginProgress->setError("Not enough memory to import " + fileName);
+        return false;
+    } catch (const std::exception& e) {
+        builder.finish();
+        if (pluginProgress != nullptr)
+            pluginProgress->setError(e.what());
+        return false;
     }
     builder.finish();
 

@@ -30,9 +30,15 @@ public:
     /// "Nodes to import", then lays it out with "FM^3 (OGDF)" unless only publications are nodes.
     /// False, with the reason as the progress error, for an empty file name or a file that
     /// cannot be opened (the graph is then untouched), or for a graph that holds one of the
-    /// import's properties with another type; false when the layout fails. A BibTeX
-    /// syntax error is reported on orv::error() as one line that names its place (file, line
-    /// and, when known, column), and keeps what was built before it.
+    /// import's properties with another type; false, with the graph holding what was built,
+    /// when the file cannot be read to its end or decoded, when memory runs out ("Not enough
+    /// memory to import FILE") or the reader fails otherwise; false when the layout fails.
+    /// A BibTeX syntax error costs its command: it is reported on orv::error() as one line
+    /// "BibTeX file parsing error: FILE:LINE:COLUMN: MESSAGE" and the read goes on at the next
+    /// command; an author list that does not parse costs the rest of its entry, reported the
+    /// same way with the entry's key and the line of the field. Those, the entries left out for
+    /// a key already used, and the reader's warnings are counted in the progress object's notes
+    /// (see importdiagnostics.h); nothing is printed on standard output.
     bool importGraph() override;
 };
 

@@ -32,14 +32,18 @@ bool holdsText(const orv::PropertyInterface& property) {
     return type == "string" || type == "vector<string>";
 }
 
+// A line number of the model as a place: 0 when not known.
+std::uint32_t lineOf(int line) {
+    return static_cast<std::uint32_t>(line > 0 ? line : 0);
+}
+
 // An error in the author list of `entry`, placed at the line of its author field. The file name
 // is left empty for the caller, which knows it.
 qenbib::parsing_error authorListError(const qenbib::Entry& entry, const qenbib::Field& field,
                                       const qenbib::parsing_error& e) {
-    const int line = field.line() > 0 ? field.line() : entry.line();
     return qenbib::parsing_error(std::string(),
                                  "in the author list of entry " + entry.key() + ": " + e.what(),
-                                 static_cast<std::uint32_t>(line > 0 ? line : 0), 0);
+                                 lineOf(field.line() > 0 ? field.line() : entry.line()), 0);
 }
 
 // The text that gives the year of `entry`: its field "year", or without one its BibLaTeX field
@@ -134,20 +138,31 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode)
 // imported: a single braced or composed value makes it a string property for all of them.
 void GraphBuilder::findNumberFields(const std::vector<qenbib::FileEntry>& entries,
                                     const std::vector<bool>& repeated) {
-    numberFields_.clear();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (repeated[i])
             continue;
         for (const auto& [key, field] : entries[i].fields()) {
-            const bool number = isBareNumber(field);
-            const auto [at, added] = numberFields_.try_emplace(key, number);
-            if (!added && !number)
-                at->second = false;
+            const std::size_t slot = fieldSlot(key);
+            if (bareNumbers_[slot] && !isBareNumber(field))
+                bareNumbers_[slot] = false;
         }
     }
 }
 
-void GraphBuilder::build(const qenbib::File& file,
+// The entries of a file share one string per field key, so a key is found by its address, and
+// by its text only the first time that address is met.
+std::size_t GraphBuilder::fieldSlot(const std::string& key) {
+    const auto [byAddress, newAddress] = slotByAddress_.try_emplace(&key, 0);
+    if (newAddress) {
+        const auto [byText, newText] = slotByText_.try_emplace(key, bareNumbers_.size());
+        if (newText)
+            bareNumbers_.push_back(true);
+        byAddress->second = byText->second;
+    }
+    return byAddress->second;
+}
+
+void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics,
                          const std::function<void(std::size_t, std::size_t)>& progress) {
     const auto& entries = file.entries();
     const std::vector<bool> repeated = repeatedKeys(entries);
@@ -159,15 +174,30 @@ void GraphBuilder::build(const qenbib::File& file,
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (progress && i % 1000 == 0)
             progress(i, entries.size());
-        if (repeated[i])
+        const qenbib::FileEntry& entry = entries[i];
+        if (repeated[i]) {
+            if (diagnostics != nullptr)
+                diagnostics->report({qenbib::Severity::Warning,
+                                     qenbib::DiagnosticKind::RepeatedEntry, std::string(),
+                                     lineOf(entry.line()), 0, "repeated entry " + entry.key()});
             continue;
+        }
         orv::node publication;
         if (withPublicationNodes_) {
             publication = publications_[imported];
             usedPublications_ = imported + 1;
         }
-        buildEntry(entries[i], publication);
         ++imported;
+        if (diagnostics == nullptr) {
+            buildEntry(entry, publication);
+            continue;
+        }
+        try {
+            buildEntry(entry, publication);
+        } catch (const qenbib::parsing_error& e) {
+            diagnostics->report({qenbib::Severity::Error, qenbib::DiagnosticKind::AuthorList,
+                                 std::string(), e.line(), e.column(), e.what()});
+        }
     }
     if (progress)
         progress(entries.size(), entries.size());
@@ -203,8 +233,7 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
 
 void GraphBuilder::storeField(orv::node publication, const std::string& key,
                               const qenbib::Field& field, std::string text) {
-    const auto found = numberFields_.find(key);
-    const bool number = found != numberFields_.end() ? found->second : isBareNumber(field);
+    const bool number = bareNumbers_[fieldSlot(key)] && isBareNumber(field);
     if (number) {
         if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key)) {
             property->setNodeStringValue(publication, text);

@@ -8,6 +8,7 @@
 #include "keyindex.h"
 
 #include <author.h>
+#include <diagnostics.h>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -45,11 +46,17 @@ public:
     const std::string& conflictingProperty() const { return conflict_; }
 
     /// Adds the entries of `file`, in file order; an entry whose key was already seen is skipped.
-    /// Throws qenbib::parsing_error when an author list does not parse, located at the line of
-    /// the author field (no file name, column 0) and naming the entry; what was built stays.
+    /// An author list that does not parse ends its entry: the fields stored before the author
+    /// field stay, and none of its authors are added. Without `diagnostics`, that throws
+    /// qenbib::parsing_error located at the line of the author field (no file name, column 0)
+    /// and naming the entry, and what was built stays. With `diagnostics`, the same error goes
+    /// there (Severity::Error, DiagnosticKind::AuthorList, no file name, that line, column 0,
+    /// the parsing_error's message) and the build goes on with the next entry; each entry
+    /// skipped for its key goes there too (Severity::Warning, DiagnosticKind::RepeatedEntry, the
+    /// entry's line, message "repeated entry KEY").
     /// When `progress` is set, it is called every thousand entries and at the end with the
     /// entries done and their number.
-    void build(const qenbib::File& file,
+    void build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics = nullptr,
                const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
     /// Gives each author node its number of publications (the entries it appears in), removes
@@ -63,6 +70,8 @@ private:
     template <class P> P* obtain(const char* name);
     void findNumberFields(const std::vector<qenbib::FileEntry>& entries,
                           const std::vector<bool>& repeated);
+    // The place of the field key `key` in bareNumbers_, made on first use.
+    std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
                     orv::node publication, int year);
@@ -91,9 +100,12 @@ private:
     orv::ColorProperty* viewColor_ = nullptr;
     orv::StringProperty* viewTexture_ = nullptr;
     std::string conflict_;
-    // By field key, whether the field's value is a bare number in every imported entry, which
-    // makes it an integer property.
-    absl::flat_hash_map<std::string, bool> numberFields_;
+    // For each field key, whether its value is a bare number in every imported entry, which
+    // makes it an integer property; the keys' slots in bareNumbers_ are found by the address of
+    // the key's string (valid while build() runs) or by its text.
+    std::vector<bool> bareNumbers_;
+    absl::flat_hash_map<const std::string*, std::size_t> slotByAddress_;
+    absl::flat_hash_map<std::string, std::size_t> slotByText_;
 
     // The author nodes by identity key: the keys end to end, numbered in the order of their
     // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous

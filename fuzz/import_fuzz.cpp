@@ -1,8 +1,9 @@
 // Fuzz target: the whole import through the host, as a user's import runs. The plug-ins of
 // this build are loaded once; each input is written to a temporary .bib file and imported by
 // "BibTeX" in the node mode FUZZ_NODE_MODE (0 "Authors", 1 "Authors & Publications",
-// 2 "Publications"), layout included. The import must succeed, and the host's error stream must
-// hold nothing or exactly one "BibTeX file parsing error: " message.
+// 2 "Publications"), layout included. The import must succeed, unless the input looks like
+// UTF-16 and does not decode, and every line of the host's error stream must be one
+// "BibTeX file parsing error: " message, one per error note of the import.
 #include "fuzz_check.h"
 
 #include <orvel/error.h>
@@ -75,14 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool ok = import->importGraph();
     orv::setErrorStream(nullptr);
 
-    FUZZ_CHECK(ok, "import failed: " + progress.getError());
+    const std::string& error = progress.getError();
+    FUZZ_CHECK(ok || (error.rfind("Cannot read file " + bibPath + ": not valid UTF-16", 0) == 0),
+               "import failed: " + error);
     const std::string messages = errors.str();
     const std::string prefix = "BibTeX file parsing error: ";
-    // One line: the message itself may quote any text of the file, even the prefix.
-    if (!messages.empty()) {
-        FUZZ_CHECK(messages.rfind(prefix, 0) == 0, messages);
-        FUZZ_CHECK(messages.find('\n') == messages.size() - 1, messages);
+    // One line each: a message may quote any text of the file, but never a line end.
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < messages.size(); at = messages.find('\n', at) + 1) {
+        FUZZ_CHECK(messages.compare(at, prefix.size(), prefix) == 0, messages);
+        FUZZ_CHECK(messages.find('\n', at) != std::string::npos, messages);
+        ++lines;
     }
+    FUZZ_CHECK(lines == progress.notes().total(orv::NoteLevel::Error), messages);
     if (FUZZ_NODE_MODE == 2)
         FUZZ_CHECK(graph.numberOfEdges() == 0);
     return 0;

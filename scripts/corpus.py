@@ -4,9 +4,10 @@ node modes by the sanitizer-built orvel command.
 
 Downloads the packages with `apt-get download` into a cache folder (once), unpacks them with
 `dpkg-deb -x`, and runs `orvel import BibTeX FILE --set "Nodes to import=MODE"` on each file in
-each mode. A file passes when no run crashes or prints a sanitizer report, every run succeeds,
-and the file either imports without a message or gives, in every mode alike, the same
-"BibTeX file parsing error: " lines, each naming its place (path:line: or path:line:column:).
+each mode. A file passes when no run crashes or prints a sanitizer report, and either every run
+imports it without a message and exits 0, or every mode alike gives the same
+"BibTeX file parsing error: " lines, each naming its place (path:line: or path:line:column:),
+ends with orvel's line on what the import left out and exits with status 3.
 The three modes must also agree: "Authors & Publications" has the authors of "Authors" and the
 publications of "Publications", and "Publications" has no edges. And the import must keep at
 least the entries that btparse reads: scripts/btparse-keys.c, built with `cc` over Debian's
@@ -45,6 +46,8 @@ NODES_LINE = re.compile(r"^\s*(\d+) nodes?, (\d+) edges?\s*$")
 SANITIZER_REPORT = re.compile(
     r"ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 SANITIZER_EXIT = 23  # the exitcode of scripts/sanitizers.env
+PARTIAL_STATUS = 3  # orvel import's status when the import left input out
+LEFT_OUT = 'orvel: import "BibTeX" left out part of its input: '
 # Seconds one run may take before it counts as hung.
 RUN_TIMEOUT = 600
 
@@ -125,7 +128,7 @@ def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
         run.problems.append(f"{mode}: sanitizer report {report.strip()[:200]}")
     elif proc.returncode < 0:
         run.problems.append(f"{mode}: killed by signal {-proc.returncode}")
-    elif proc.returncode != 0:
+    elif proc.returncode not in (0, PARTIAL_STATUS):
         last = err.strip().splitlines()[-1:] or ["(no message)"]
         run.problems.append(f"{mode}: exit status {proc.returncode}: {last[0][:200]}")
     run.counts = read_counts(out)
@@ -134,6 +137,11 @@ def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
     lines = [l for l in err.splitlines() if l.strip()]
     errors = [l for l in lines if l.startswith(PARSE_ERROR)]
     others = [l for l in lines if not l.startswith(PARSE_ERROR)]
+    if errors and others and others[-1].startswith(LEFT_OUT):
+        others.pop()
+    if not run.problems and (proc.returncode == PARTIAL_STATUS) != bool(errors):
+        run.problems.append(f"{mode}: exit status {proc.returncode} "
+                            f"with {len(errors)} parsing error lines")
     run.error_lines = errors
     for error in errors:
         place = error[len(PARSE_ERROR):]
@@ -200,8 +208,9 @@ def check_file(orvel: str, env: dict, tool: Path, bib: Path) -> dict:
     if problems:
         result = "FAIL " + "; ".join(problems)
     elif errors:
-        result = (f"parsing error{'s' if len(errors) > 1 else ''} at "
-                  + ", ".join(place_of(e, bib) for e in errors))
+        result = (f"{len(errors)} parsing error{'s' if len(errors) > 1 else ''}, at "
+                  + ", ".join(place_of(e, bib) for e in errors[:3])
+                  + (", ..." if len(errors) > 3 else ""))
     else:
         result = "imported"
     return {
@@ -272,8 +281,8 @@ def main() -> int:
     summary = (
         f"\n{len(rows)} files, {total('size') / 1e6:.1f} MB, {len(MODES)} modes each, "
         f"{elapsed:.0f} s: {len(rows) - len(failed) - len(with_error)} imported, "
-        f"{len(with_error)} with parsing errors (reported with their place, alike in every "
-        f"mode), {len(failed)} failed.\n"
+        f"{len(with_error)} read on past parsing errors (each reported with its place, alike in "
+        f"every mode), {len(failed)} failed.\n"
         f"{sum(not r['below_btparse'] for r in rows)} of {len(rows)} files with at least "
         f"btparse's entries; ours {total('entries')}, btparse {total('btparse')} entries.\n"
         f"Authors {total('authors')}, co-author edges {total('edges')}.")

@@ -14,7 +14,7 @@ ORVEL_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev librsvg2-dev
-    libigraph-dev
+    libigraph-dev nodejs
 )
 # What the tests read outputs with, and what the layout benchmark and fuzzers compare against;
 # clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports;
@@ -22,6 +22,7 @@ ORVEL_BUILD_PACKAGES=(
 ORVEL_TEST_PACKAGES=(
     python3-networkx python3-igraph librsvg2-bin libxml2-utils python3-fonttools fonts-dejavu-core
     graphviz clang libclang-rt-14-dev llvm libbtparse-dev
+    chromium
 )
 # The peers of the reading and import benchmark (bench/compare).
 ORVEL_BENCH_PACKAGES=(
@@ -58,9 +59,30 @@ orvel_install_packages() {
     fi
 }
 
+# Installs the map page's npm packages (sigma.js, graphology, and playwright-core for its
+# tests) exactly as orvel/export/page/package-lock.json pins them, when they are missing or
+# the lock file changed. No package runs an install script, and no browser is downloaded:
+# the tests drive Debian's chromium.
+orvel_install_npm_packages() {
+    local dir=$ORVEL_ROOT/orvel/export/page
+    [[ -f $dir/node_modules/.package-lock.json &&
+        ! $dir/package-lock.json -nt $dir/node_modules/.package-lock.json ]] && return 0
+    command -v npm >/dev/null || orvel_install_packages npm
+    # playwright-core needs Node.js 20 or later; Debian 12's own nodejs is 18.
+    if (($(node -p 'process.versions.node.split(".")[0]') < 20)); then
+        echo "Node.js $(node --version) is too old for the map page's test tools: install" \
+            "Node.js 20 or later (for example NodeSource's nodejs package)." >&2
+        exit 1
+    fi
+    echo "== Installing the map page's npm packages (npm ci)"
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --ignore-scripts --no-audit \
+        --no-fund
+}
+
 # Configures (once) and builds the project in $ORVEL_BUILD; extra arguments go to the
 # first configuration.
 orvel_build() {
+    orvel_install_npm_packages
     if [[ ! -f $ORVEL_BUILD/CMakeCache.txt ]]; then
         cmake -S "$ORVEL_ROOT" -B "$ORVEL_BUILD" -G Ninja "$@"
     fi

@@ -89,7 +89,8 @@ void bibcommandparser::storeField(const std::string& name, const antlr::RefToken
                                     static_cast<std::uint32_t>(line),
                                     static_cast<std::uint32_t>(equal->getColumn()));
     if (!currentEntry->addFieldIfAbsent(name, line, parts.begin(), parts.end())) {
-        parsedFile->issueWarning("multiple field " + name + " in " + currentEntry->key() +
+        parsedFile->issueWarning(qenbib::DiagnosticKind::RepeatedField,
+                                 "multiple field " + name + " in " + currentEntry->key() +
                                      " -> extra ignored",
                                  getFilename(), static_cast<unsigned>(line));
         return;
@@ -123,6 +124,7 @@ void bibcommandparser::checkMacro(const antlr::RefToken& name) {
     if (const std::string* macro = parsedFile->file->findString(text))
         partsMacroText_ += macro->size();
     else
-        parsedFile->issueWarning("string name \"" + text + "\" is undefined", getFilename(),
+        parsedFile->issueWarning(qenbib::DiagnosticKind::UndefinedMacro,
+                                 "string name \"" + text + "\" is undefined", getFilename(),
                                  static_cast<unsigned>(name->getLine()));
 }

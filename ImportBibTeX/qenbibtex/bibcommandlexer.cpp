@@ -58,17 +58,10 @@ const char* const warnQuoteMessage =
 } // namespace
 
 void bibcommandlexer::lex() {
-    // Only the token right after an entry's opening delimiter can be its key.
-    bool keyNext = keyNext_;
-    keyNext_ = false;
     try {
         for (;;) {
             startToken();
             int c = peek();
-            if (keyNext && isKeyCharacter(c)) {
-                mKEY(true);
-                return;
-            }
             switch (c) {
             case ' ':
             case '\t':
@@ -85,7 +78,7 @@ void bibcommandlexer::lex() {
                 oneCharacterToken(POUND);
                 break;
             case '(':
-                keyNext_ = lastTokenType() == TYPE;
+                entryOpened_ = lastTokenType() == TYPE;
                 oneCharacterToken(LPARENTHESIS);
                 break;
             case ')':
@@ -98,17 +91,24 @@ void bibcommandlexer::lex() {
                 oneCharacterToken(EQUAL);
                 break;
             case '@':
-                mSTRINGDEF_OR_PREAMBLE_OR_TYPE(true);
+                if (atKey())
+                    mKEY(true);
+                else
+                    mSTRINGDEF_OR_PREAMBLE_OR_TYPE(true);
                 break;
             case '{':
-                keyNext_ = lastTokenType() == TYPE && !braceStartsValue;
+                entryOpened_ = lastTokenType() == TYPE && !braceStartsValue;
                 mLBRACE_OR_VALUE(true);
                 break;
             case '}':
                 mRBRACE(true);
                 break;
             default:
-                if (isDigit(c))
+                // A key starts with any character but white space and the delimiters, which
+                // have cases of their own ('@' too).
+                if (atKey() && isKeyCharacter(c))
+                    mKEY(true);
+                else if (isDigit(c))
                     mNUMBER(true);
                 else if (qenbib::startsName(c))
                     mNAME(true);
@@ -435,6 +435,12 @@ void bibcommandlexer::mVALUE_INTERNAL(bool createToken) {
 
 void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
     std::string::size_type begin = text.size();
+    // The grammar has no '@' token after a command's first one: this one starts another
+    // command, where the read goes on once the error it leads to is reported.
+    const bool later = commandStarted_;
+    commandStarted_ = true;
+    if (later)
+        holdAt();
     int type;
     // The keywords are whole words ("@strings" is an entry type); as in BibTeX, white space may
     // stand between the '@' and the word.
@@ -452,6 +458,7 @@ void bibcommandlexer::mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken) {
         noViableAlt();
     }
     endRule(createToken, type, begin);
+    held_ = later;
 }
 
 void bibcommandlexer::mSTRINGDEF(bool createToken) {
@@ -482,6 +489,33 @@ void bibcommandlexer::mTYPE(bool createToken) {
     endRule(createToken, TYPE, begin);
 }
 
+void bibcommandlexer::holdAt() {
+    if (marked_)
+        releaseHold();
+    holdMark_ = input_->mark();
+    holdLine_ = line();
+    holdColumn_ = column();
+    marked_ = true;
+    held_ = false;
+}
+
+void bibcommandlexer::releaseHold() {
+    input_->reset();
+    marked_ = held_ = false;
+}
+
+void bibcommandlexer::resynchronise() {
+    braceStartsValue = false;
+    if (held_) {
+        input_->rewind(holdMark_);
+        line() = holdLine_;
+        column() = holdColumn_;
+    }
+    if (marked_)
+        releaseHold();
+    skipTo('@');
+}
+
 void bibcommandlexer::closeCommand() {
     braceStartsValue = false;
     parsedFile->selector->pop();
@@ -503,7 +537,8 @@ void bibcommandlexer::checkQuoteCompliance() {
                                     static_cast<std::uint32_t>(getLine()),
                                     static_cast<std::uint32_t>(getColumn()));
     case Warn:
-        parsedFile->issueWarning(warnQuoteMessage, getFilename(), static_cast<unsigned>(getLine()));
+        parsedFile->issueWarning(qenbib::DiagnosticKind::Quote, warnQuoteMessage, getFilename(),
+                                 static_cast<unsigned>(getLine()));
         break;
     default:
         break;

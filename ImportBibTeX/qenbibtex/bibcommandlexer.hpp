@@ -43,6 +43,19 @@ public:
     void mWS(bool createToken);
     void mSTRINGDEF_OR_PREAMBLE_OR_TYPE(bool createToken);
 
+    /// Starts a command at its '@': any later '@' token of the command is the start of another
+    /// command that this one ran into, and is held for resynchronise().
+    void beginCommand() {
+        commandStarted_ = false;
+        if (marked_)
+            releaseHold();
+    }
+    /// After a syntax error inside the command, makes the input continue at the next command:
+    /// at the '@' of a later command that the command ran into when one was read as a token,
+    /// otherwise at the next '@' from where the error left the input (or at its end), the text
+    /// before it skipped with its lines and columns counted. '{' is a delimiter again.
+    void resynchronise();
+
     ParsedBibFile* parsedFile = nullptr;
     /// When true, a '{' starts a braced value (VALUE); when false it is a delimiter (LBRACE).
     bool braceStartsValue = false;
@@ -76,6 +89,9 @@ private:
     // Throws parsing_error, placed after the brace just read, when that brace opened a group at
     // a `level` deeper than maxBraceDepth.
     void checkBraceDepth(std::uint64_t level);
+    // Marks the input at an '@' token read after the command's first token.
+    void holdAt();
+    void releaseHold();
     // The characters of a quoted value: at brace depth 0 (inBraces false) up to the closing
     // '"', or inside braces up to the '}' that closes them.
     void stringCharacters(bool inBraces);
@@ -83,6 +99,17 @@ private:
     // at brace depth 0 is checked. Otherwise the backslash must start a line continuation.
     void escapeOrContinuation(bool checkQuote);
 
-    // Set by the '{' or '(' token after a TYPE: the next token is the entry's key.
-    bool keyNext_ = false;
+    bool commandStarted_ = false; // the command's own '@' token was read
+    bool marked_ = false;         // the input is marked at a later '@'
+    bool held_ = false;           // and that '@' was read as a whole token
+    unsigned int holdMark_ = 0;
+    int holdLine_ = 0;
+    int holdColumn_ = 0;
+    // Whether the last '{' or '(' token followed a TYPE: it opened an entry.
+    bool entryOpened_ = false;
+    // Whether the next token is an entry's key: the one right after the delimiter that opened
+    // the entry.
+    bool atKey() const {
+        return entryOpened_ && (lastTokenType() == LBRACE || lastTokenType() == LPARENTHESIS);
+    }
 };

@@ -7,6 +7,7 @@ header "post_include_hpp" {
 #include "parsedbibfile.h"
 
 class bibcommandlexer;
+class bibcommandparser;
 
 #include <string>
 }
@@ -41,6 +42,10 @@ public:
     int LA(unsigned int i);
     antlr::RefToken LT(unsigned int i);
     void consume();
+    // Reads the whole input. When the shared context reads on, a syntax error in the free text
+    // (a character outside the vocabulary) or inside a command goes to its sink and the read
+    // goes on at the next '@'.
+    void readFile();
 
 private:
     // The text of a token, read in place.
@@ -50,6 +55,12 @@ private:
     void readCommand();
     // Gives the File the comment text left at the end of input.
     void finishFile();
+    // After a syntax error inside `command`, reported: keeps what the command read (an entry
+    // it began takes the comment gathered before it, any other command leaves the comment to
+    // the next entry) and selects the top-level lexer at the next command.
+    void recoverFromCommand(bibcommandparser& command);
+    // Hands the syntax error with `message` at `line` and `column` to the context's sink.
+    void reportSyntaxError(const std::string& message, int line, int column);
 
     std::string spareText_;
     qenbib::DirectTokens direct_;

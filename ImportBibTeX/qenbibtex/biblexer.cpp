@@ -148,6 +148,21 @@ void BibLexer::takeRun(const CharClass& stops) {
     }
 }
 
+void BibLexer::skipTo(char stop) {
+    const CharClass stops = stopsOf(std::string_view(&stop, 1));
+    for (;;) {
+        takeRun(stops);
+        text.clear();
+        int c = peek();
+        if (c == EOF_CHAR || c == static_cast<unsigned char>(stop))
+            return;
+        if (c == '\n')
+            takeNewline();
+        else
+            take(); // a tab, or a code 0 to 2
+    }
+}
+
 void BibLexer::matchChar(int c) {
     if (fold(peek()) != c)
         mismatch(c);

@@ -146,6 +146,12 @@ protected:
     /// Consumes the longest run of characters outside `stops` (made by stopsOf).
     void takeRun(const CharClass& stops);
 
+public:
+    /// Consumes the input up to the next `stop` character or the end, counting lines and
+    /// columns as the characters were taken, without adding them to the text.
+    void skipTo(char stop);
+
+protected:
     /// The scanner's match of one character, of a range, and of a lower-case word.
     void matchChar(int c);
     void matchRangeOf(int low, int high);

@@ -18,9 +18,10 @@ namespace qenbib {
 
 namespace {
 
-void parseBibStream(File& file, std::istream& input, const std::string& name, int level) {
+void parseBibStream(File& file, std::istream& input, const std::string& name, int level,
+                    DiagnosticSink& diagnostics, bool readOn) {
     antlr::TokenStreamSelector selector;
-    ParsedBibFile parsedFile(&file, &selector, Compliance(level & 3));
+    ParsedBibFile parsedFile(&file, &selector, Compliance(level & 3), diagnostics, readOn);
     BlockInputBuffer buffer(input, name);
     buffer.setReadProgress(&file.readProgress());
     bibfilelexer fileLexer(buffer);
@@ -35,14 +36,15 @@ void parseBibStream(File& file, std::istream& input, const std::string& name, in
     fileLexer.parsedFile = &parsedFile;
     commandLexer.parsedFile = &parsedFile;
     parser.parsedFile = &parsedFile;
-    parser.parse();
+    parser.readFile();
 }
 
 } // namespace
 
-void readBibStream(File& file, std::istream& input, const std::string& name, int level) {
+void readBibStream(File& file, std::istream& input, const std::string& name, int level,
+                   DiagnosticSink& diagnostics) {
     try {
-        parseBibStream(file, input, name, level);
+        parseBibStream(file, input, name, level, diagnostics, false);
     } catch (const antlr::RecognitionException& e) {
         throw parsing_error(name, e.getMessage(), static_cast<std::uint32_t>(e.getLine()),
                             static_cast<std::uint32_t>(e.getColumn()));
@@ -52,6 +54,21 @@ void readBibStream(File& file, std::istream& input, const std::string& name, int
         throw parsing_error(e);
     } catch (...) {
         throw parsing_error("Unknown exception in readFromFile");
+    }
+}
+
+void readBibStream(File& file, std::istream& input, const std::string& name, int level) {
+    PrintingSink printing;
+    readBibStream(file, input, name, level, printing);
+}
+
+// Syntax errors do not come this far; a character stream's failure is a read error.
+void readBibStreamOn(File& file, std::istream& input, const std::string& name, int level,
+                     DiagnosticSink& diagnostics) {
+    try {
+        parseBibStream(file, input, name, level, diagnostics, true);
+    } catch (const antlr::TokenStreamException& e) {
+        throw parsing_error("Cannot read file " + name + ": " + e.toString());
     }
 }
 

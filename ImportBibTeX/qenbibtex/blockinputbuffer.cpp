@@ -85,10 +85,19 @@ std::size_t BlockInputBuffer::readSome(unsigned char* target, std::size_t room) 
     if (got == 0 && input_->bad())
         throw parsing_error("Cannot read file " + name_ + ": " +
                             (error != 0 ? std::strerror(error) : "read error"));
+    const auto count = static_cast<std::size_t>(got);
+    if (!lineEndsKnown_ && count > 0) {
+        lineEndsKnown_ = true;
+        carriageReturnLineEnds_ = std::memchr(target, '\r', count) != nullptr &&
+                                  std::memchr(target, '\n', count) == nullptr;
+    }
+    if (carriageReturnLineEnds_)
+        std::replace(target, target + count, static_cast<unsigned char>('\r'),
+                     static_cast<unsigned char>('\n'));
     bytesRead_ += static_cast<std::uint64_t>(got);
     if (got > 0 && progress_ != nullptr && *progress_)
         (*progress_)(bytesRead_);
-    return static_cast<std::size_t>(got);
+    return count;
 }
 
 } // namespace qenbib

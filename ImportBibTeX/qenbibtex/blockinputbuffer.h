@@ -19,7 +19,9 @@ namespace qenbib {
 /// characters between `next()` and `end()` directly and move on with `advance`; the ANTLR
 /// interface (LA, consume, mark, rewind) works on the same position, so both can be mixed.
 /// A read error of the stream throws parsing_error naming the input, at the point where the
-/// characters that could not be read are asked for.
+/// characters that could not be read are asked for. A stream whose first block holds a carriage
+/// return and no line feed has old Mac line ends: every carriage return of the stream is read as
+/// a line feed.
 class BlockInputBuffer : public antlr::InputBuffer {
 public:
     /// Reads `input`, named `name` in the message of a read error.
@@ -82,6 +84,10 @@ private:
     std::uint64_t markOffset_ = 0;
     const std::function<void(std::uint64_t)>* progress_ = nullptr;
     std::uint64_t bytesRead_ = 0; // from the stream
+    // Whether the line ends were looked at in the first block, and whether they are carriage
+    // returns alone.
+    bool lineEndsKnown_ = false;
+    bool carriageReturnLineEnds_ = false;
 };
 
 } // namespace qenbib

@@ -4,6 +4,7 @@
 
 #include "base.h"
 #include "bibreader.h"
+#include "encoding.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -184,20 +186,71 @@ parsing_error cannotOpen(const std::string& path, int error) {
     return parsing_error("Cannot open file " + path + ": " + std::strerror(error));
 }
 
+// The UTF-16 form of the regular file read by `input`, whose position is then back at its start;
+// None for any other file.
+Utf16 utf16FormOfStream(std::ifstream& input, bool regular) {
+    if (!regular)
+        return Utf16::None;
+    char prefix[256];
+    input.read(prefix, sizeof prefix);
+    const auto got = static_cast<std::size_t>(input.gcount());
+    input.clear();
+    input.seekg(0);
+    return utf16FormOf(std::string_view(prefix, got));
+}
+
+// The whole text of `input`, UTF-16 of byte order `form`, as UTF-8.
+std::string transcoded(std::ifstream& input, Utf16 form, const std::string& path) {
+    std::string bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+    if (input.bad())
+        throw parsing_error("Cannot read file " + path + ": read error");
+    return utf8FromUtf16(bytes, form, path);
+}
+
 } // namespace
 
 void File::readFromFile(const std::string& path, int level) {
+    PrintingSink printing;
+    read(path, level, printing, false);
+}
+
+void File::readFromFile(const std::string& path, int level, DiagnosticSink& diagnostics) {
+    read(path, level, diagnostics, true);
+}
+
+void File::read(const std::string& path, int level, DiagnosticSink& diagnostics, bool readOn) {
     errno = 0;
     std::ifstream input(path);
     if (!input.is_open())
         throw cannotOpen(path, errno != 0 ? errno : ENOENT);
     // A directory opens like a file but cannot be read.
     struct stat status;
-    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    const bool known = ::stat(path.c_str(), &status) == 0;
+    if (known && S_ISDIR(status.st_mode))
         throw cannotOpen(path, EISDIR);
     reserveEntriesFor(path);
+    const auto readStream = [&](std::istream& stream) {
+        if (readOn)
+            readBibStreamOn(*this, stream, path, level, diagnostics);
+        else
+            readBibStream(*this, stream, path, level, diagnostics);
+    };
     try {
-        readBibStream(*this, input, path, level);
+        const Utf16 form = utf16FormOfStream(input, known && S_ISREG(status.st_mode));
+        if (form == Utf16::None) {
+            readStream(input);
+        } else {
+            std::string text;
+            try {
+                text = transcoded(input, form, path);
+            } catch (const std::bad_alloc&) {
+                if (readOn)
+                    throw;
+                throw parsing_error("Unknown exception in readFromFile");
+            }
+            std::istringstream stream(std::move(text));
+            readStream(stream);
+        }
     } catch (...) {
         finishLastEntry();
         throw;

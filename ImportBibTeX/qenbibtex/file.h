@@ -5,6 +5,7 @@
 // definitions made before it.
 #pragma once
 
+#include "diagnostics.h"
 #include "entry.h"
 
 #include <cstdint>
@@ -57,7 +58,33 @@ public:
     /// (0 strict, 1 warn, 2 and 3 lax). Warnings go to standard output. Throws parsing_error, and
     /// nothing else, for a path that cannot be opened (adding nothing), a read error, or a syntax
     /// error; what was read before the error stays in the File.
+    ///
+    /// A regular file in UTF-16 (a byte-order mark FF FE or FE FF, or without one a NUL in every
+    /// other one of its first 256 bytes for at least half of them, and none between) is read as
+    /// its UTF-8 transcoding, lines and columns counted in that
+    /// text; one that does not decode throws parsing_error naming the encoding. A file whose
+    /// first 64 KiB hold a carriage return and no line feed has old Mac line ends: each carriage
+    /// return is read as a line feed.
     void readFromFile(const std::string& path, int level);
+
+    /// The same, reading on after syntax errors. Each syntax error, in a command (an entry,
+    /// @string or @preamble) or in the free text between commands (a character of code 0, 1
+    /// or 2), goes to `diagnostics` with Severity::Error, DiagnosticKind::SyntaxError, the path,
+    /// the line and column and the message that the first form's parsing_error would carry, in
+    /// file order; the read goes on at the '@' of the next command. That is the '@' of a later
+    /// command that the broken one ran into when the error was found at that command (a missing
+    /// closing brace: "expecting RBRACE, found 'book'"), otherwise the first '@' after the place
+    /// where the error left the input; the text in between is dropped. The broken command keeps
+    /// what the first form keeps of it: an entry whose key was read stays with the fields before
+    /// the error, and takes the comment gathered before it as a whole entry does; a @string or
+    /// @preamble defines or adds nothing, and the comment before a command that began no entry
+    /// goes on to the next entry. Warnings go to `diagnostics` too, with Severity::Warning, the
+    /// kind, the path and line and their message. A file that has no syntax error reads exactly
+    /// as in the first form, with the same warnings.
+    /// Throws parsing_error only for a path that cannot be opened (adding nothing), a read error
+    /// or text that does not decode; std::bad_alloc and every other failure, the sink's own
+    /// exceptions included, propagate unchanged. What was read before stays in the File.
+    void readFromFile(const std::string& path, int level, DiagnosticSink& diagnostics);
 
     /// Has the reads that follow call `progress` once per block of input read, for a progress
     /// display; an empty function calls nothing. It is called between blocks, never per
@@ -130,6 +157,8 @@ private:
     Entry* append(FileEntry&& entry);
     // Gives back the room that the last entry kept for more fields.
     void finishLastEntry();
+    // Both forms of readFromFile.
+    void read(const std::string& path, int level, DiagnosticSink& diagnostics, bool readOn);
     // Makes room for the entries that a regular file at `path` seems to hold: one per '@'
     // that starts a line; nothing when there is no memory for them.
     void reserveEntriesFor(const std::string& path);

@@ -1,7 +1,9 @@
 // The context shared by the lexers and parsers of one read of a .bib file: the File being
 // filled, the token-stream selector, the quote compliance level, the gathered comment text and
-// the warnings.
+// the sink of its diagnostics.
 #pragma once
+
+#include "diagnostics.h"
 
 #include <cstddef>
 #include <string>
@@ -24,14 +26,23 @@ enum Compliance {
 /// The shared context of one read. The lexers and parsers use its members directly.
 class ParsedBibFile {
 public:
-    /// A context with an empty current comment.
-    ParsedBibFile(qenbib::File* file, antlr::TokenStreamSelector* selector, Compliance compliance);
+    /// A context with an empty current comment whose diagnostics go to `diagnostics`, which
+    /// must outlive it. With `readOn`, a syntax error inside a command goes to `diagnostics` and
+    /// the read goes on at the next '@'; without, it ends the read.
+    ParsedBibFile(qenbib::File* file, antlr::TokenStreamSelector* selector, Compliance compliance,
+                  qenbib::DiagnosticSink& diagnostics, bool readOn = false);
+    /// The same, stopping at the first syntax error, with a PrintingSink of its own.
+    ParsedBibFile(qenbib::File* file, antlr::TokenStreamSelector* selector, Compliance compliance)
+        : ParsedBibFile(file, selector, compliance, printing_) {}
     virtual ~ParsedBibFile();
 
-    /// Writes one line "Warning--<message>-- in <fileName>, line <line>" to standard output
-    /// and flushes it.
-    virtual void issueWarning(const std::string& message, const std::string& fileName,
-                              unsigned line);
+    /// Hands the warning of `kind` with `message`, at `line` of `fileName`, to the sink.
+    void issueWarning(qenbib::DiagnosticKind kind, const std::string& message,
+                      const std::string& fileName, unsigned line);
+    /// The same, of kind Other.
+    void issueWarning(const std::string& message, const std::string& fileName, unsigned line) {
+        issueWarning(qenbib::DiagnosticKind::Other, message, fileName, line);
+    }
 
     void setQuoteCompliance(Compliance compliance) { quoteCompliance = compliance; }
 
@@ -43,9 +54,12 @@ public:
     qenbib::File* file;                   ///< the File being filled, not owned
     antlr::TokenStreamSelector* selector; ///< switches between "file" and "cmnd", not owned
     Compliance quoteCompliance;
+    qenbib::DiagnosticSink& diagnostics;
+    const bool readOn; ///< whether the read goes on after a syntax error
     /// The bytes that the fields stored so far take from macros (see maxFieldMacroText).
     std::size_t fieldMacroText = 0;
 
 private:
     std::string currentComment_;
+    qenbib::PrintingSink printing_;
 };

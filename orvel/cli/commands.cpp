@@ -330,6 +330,7 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     }
     if (!request.quiet) {
         printSummary(graph, out);
+        printNotes(progress.notes(), out);
         if (request.properties) {
             out << '\n';
             printProperties(graph, out);
@@ -358,6 +359,12 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
         } else if (!request.quiet) {
             out << "Wrote " << path << '\n';
         }
+    }
+    // The graph lacks part of the input: the files are written, and the status says so.
+    if (const std::string phrase = errorNotesPhrase(progress.notes()); !phrase.empty()) {
+        err << "orvel: import \"" << name << "\" left out part of its input: " << phrase << '\n';
+        if (status == 0)
+            status = kPartialImportStatus;
     }
     return status;
 }
@@ -389,7 +396,10 @@ std::string importFooter() {
     }
     return text +
            "\nExample:\n  orvel import BibTeX refs.bib -o coauthors.svg -o coauthors.graphml\n"
-           "\"orvel help NAME\" lists the parameters of an import.";
+           "\"orvel help NAME\" lists the parameters of an import.\n"
+           "\nExit status: 0 when all went well; 3 when the import left part of its input out\n"
+           "(such as commands it skipped after syntax errors) but the files were written;\n"
+           "2 for an option, parameter, value or output format it cannot take; 1 otherwise.";
 }
 
 // The build's plug-in directory for the command in its build tree; for an installed command,
@@ -511,12 +521,13 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
                   "as the list of their values, such as the years"));
     import->add_flag(
         "--keep-isolated", request.keepIsolated,
-        described("In the pictures (.svg, .png), also draw the nodes without any neighbour, such "
-                  "as authors without co-author; by default they are left out and counted in the "
-                  "legend"));
+        described(
+            "In the maps (.svg, .png, .html), also draw the nodes without any neighbour, such "
+            "as authors without co-author; by default they are left out and counted in the "
+            "legend"));
     import
         ->add_option("--color-by", request.colorBy,
-                     described("What the colours of the pictures mean: \"community\" (the "
+                     described("What the colours of the maps mean: \"community\" (the "
                                "default when the graph has a \"community\" property), \"year\" "
                                "(the mean year of each author's publications) or \"own\" (each "
                                "node's own colour, the default otherwise)"))

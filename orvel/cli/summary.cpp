@@ -5,6 +5,7 @@
 #include "table.h"
 
 #include <orvel/graph.h>
+#include <orvel/notes.h>
 #include <orvel/properties.h>
 
 #include <algorithm>
@@ -295,6 +296,53 @@ void printProperties(const orv::Graph& graph, std::ostream& out) {
                       std::to_string(p->numberOfNonDefaultValuatedEdges())});
     }
     table.print(out, "  ");
+}
+
+namespace {
+
+const char* levelName(orv::NoteLevel level) {
+    switch (level) {
+    case orv::NoteLevel::Error:
+        return "error";
+    case orv::NoteLevel::Warning:
+        return "warning";
+    case orv::NoteLevel::Info:
+        break;
+    }
+    return "note";
+}
+
+} // namespace
+
+void printNotes(const orv::Notes& notes, std::ostream& out) {
+    if (notes.empty())
+        return;
+    std::size_t countWidth = 0;
+    for (const orv::NoteCount& count : notes.counts())
+        countWidth = std::max(countWidth, std::to_string(count.count).size());
+    // "  warning  " and the count column: the kinds start after them, their examples below.
+    const std::string indent(2 + 9 + countWidth + 2 + 2, ' ');
+    out << "\nImport notes:\n";
+    for (const orv::NoteCount& count : notes.counts()) {
+        std::string level = levelName(count.level);
+        level.resize(9, ' ');
+        std::string number = std::to_string(count.count);
+        number.insert(0, countWidth - number.size(), ' ');
+        out << "  " << level << number << "  " << count.kind << '\n';
+        for (const std::string& example : count.examples)
+            out << indent << example << '\n';
+        if (count.examples.size() < count.count && !count.examples.empty())
+            out << indent << "...\n";
+    }
+}
+
+std::string errorNotesPhrase(const orv::Notes& notes) {
+    std::string phrase;
+    for (const orv::NoteCount& count : notes.counts())
+        if (count.level == orv::NoteLevel::Error)
+            phrase +=
+                (phrase.empty() ? "" : ", ") + count.kind + ": " + std::to_string(count.count);
+    return phrase;
 }
 
 } // namespace orv::cli

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace orv {
 class Graph;
-}
+class Notes;
+} // namespace orv
 
 namespace orv::cli {
 
@@ -25,5 +27,15 @@ void printSummary(const orv::Graph& graph, std::ostream& out);
 /// Writes one line per property of `graph` (in creation order) with its name, type, and the
 /// numbers of nodes and edges whose value is not the default.
 void printProperties(const orv::Graph& graph, std::ostream& out);
+
+/// Writes the notes of an import, when there are any: an empty line, "Import notes:", then per
+/// level and kind a line with the level ("error", "warning", "note"), the count (aligned to the
+/// right) and the kind, followed by its examples, one a line, indented below the kind, and
+/// "..." when there were more notes than examples.
+void printNotes(const orv::Notes& notes, std::ostream& out);
+
+/// The error notes as one phrase, "KIND: COUNT, KIND: COUNT", in the order of their first note;
+/// empty when there is none.
+std::string errorNotesPhrase(const orv::Notes& notes);
 
 } // namespace orv::cli

@@ -1,6 +1,7 @@
 // Tests of the orvel command: help texts, the summary, output files, the layout switch and
 // error hand-over of the host, and runs of the real executable on the host's test plug-ins and
 // on the BibTeX import of the bundled example, on a pipe and on a terminal.
+#include "commands.h"
 #include "helptext.h"
 #include "summary.h"
 #include "table.h"
@@ -398,6 +399,35 @@ INSTANTIATE_TEST_SUITE_P(
                       SummaryCase{"plain", plainGraph, "2 nodes, 1 edge\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Notes are counted by level and kind, in the order first met, with at most three examples.
+TEST(Notes, CountsByLevelAndKindWithAFewExamples) {
+    orv::Notes notes;
+    for (int i = 1; i <= 12; ++i)
+        notes.add(orv::NoteLevel::Warning, "repeated field", "refs.bib:" + std::to_string(i));
+    notes.add(orv::NoteLevel::Error, "commands skipped", "refs.bib:3:1: expecting RBRACE");
+    notes.add(orv::NoteLevel::Warning, "undefined macro");
+    notes.add(orv::NoteLevel::Error, "repeated field", "an error of a kind also warned about");
+    EXPECT_EQ(notes.total(orv::NoteLevel::Warning), 13u);
+    EXPECT_EQ(notes.total(orv::NoteLevel::Error), 2u);
+    std::ostringstream out;
+    orv::cli::printNotes(notes, out);
+    EXPECT_EQ(out.str(), "\nImport notes:\n"
+                         "  warning  12  repeated field\n"
+                         "                 refs.bib:1\n"
+                         "                 refs.bib:2\n"
+                         "                 refs.bib:3\n"
+                         "                 ...\n"
+                         "  error     1  commands skipped\n"
+                         "                 refs.bib:3:1: expecting RBRACE\n"
+                         "  warning   1  undefined macro\n"
+                         "  error     1  repeated field\n"
+                         "                 an error of a kind also warned about\n");
+    EXPECT_EQ(orv::cli::errorNotesPhrase(notes), "commands skipped: 1, repeated field: 1");
+    std::ostringstream none;
+    orv::cli::printNotes(orv::Notes(), none);
+    EXPECT_EQ(none.str(), "");
+}
+
 TEST(Properties, CountsNonDefaultValuesPerProperty) {
     orv::Graph g;
     const orv::node a = g.addNode(), b = g.addNode();
@@ -449,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCheckCase{"graph.SVG", ""}, OutputCheckCase{"graph.gexf", ""},
         OutputCheckCase{"graph.pdf", "unknown output format \".pdf\" of \"" /* path */},
         OutputCheckCase{"graph", "has no extension"},
-        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .json, .png, .svg"},
+        OutputCheckCase{"graph.dot", "known: .gexf, .graphml, .html, .json, .png, .svg"},
         OutputCheckCase{"missing/graph.svg", "/missing\" does not exist"},
         OutputCheckCase{"file.bib/graph.svg", "/file.bib\" is not a folder"},
         OutputCheckCase{"folder.svg", "it is a folder"},
@@ -777,7 +807,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "Years:         2014\u20132024\n",
                      "Most connected authors:\n  degree  co-authors  name\n"
                      "  13      9           Chlo\u00e9 Dufresne\n",
-                     "Laboratory members (KoRVA): 7\n", "  Yasmine Haddad        GRAPHES\n"},
+                     "Laboratory members (KoRVA): 7\n", "  Yasmine Haddad        GRAPHES\n",
+                     // The example's second Brunner2018 is left out, and counted.
+                     "\nImport notes:\n  warning  1  entries left out for a key already used\n"
+                     "                " +
+                         kExample + ":106: repeated entry Brunner2018\n"},
                     {}},
         CommandCase{
             {"import", "BibTeX", kExample, "--set", "Nodes to import=Authors & Publications"},
@@ -853,7 +887,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"orvel: unknown output format \".pdf\" of \"graph.pdf\"; known: .gexf, "
-                     ".graphml, .json, .png, .svg\n"}},
+                     ".graphml, .html, .json, .png, .svg\n"}},
         CommandCase{{"import", "BibTeX", "/nonexistent/refs.bib", "-o", "/nonexistent/graph.svg"},
                     1,
                     {},
@@ -909,6 +943,63 @@ TEST(BibTeXCommand, QuietWritesTheFilesAndPrintsNothing) {
     EXPECT_NE(slurp(svg).find("<svg"), std::string::npos);
     EXPECT_NE(slurp(graphml).find("<graphml"), std::string::npos);
     EXPECT_EQ(listing(folder), (std::vector<std::string>{"coauthors.graphml", "coauthors.svg"}));
+}
+
+// A stray '@' in the free text, a repeated field, an entry that runs into the next, an undefined
+// macro and a repeated key: each skipped command is one error line with its place, the rest is
+// imported, the warnings are counted in the summary and never printed on standard output, the
+// file is written and the status is that of an import that left input out.
+TEST(BibTeXCommand, SkippedCommandsAreNamedAndGiveTheirOwnStatus) {
+    const fs::path folder = freshFolder();
+    const std::string bib = (folder / "refs.bib").string();
+    const std::string graphml = (folder / "g.graphml").string();
+    spit(bib, "% mail me at a@b.org\n"
+              "@misc{one, author = {Ada Lovelace and Alan Turing}, title = {x}, title = {y}}\n"
+              "@misc{two, author = {Ada Lovelace and Bob Byte}, title = {x}\n"
+              "@misc{three, author = {Alan Turing and Bob Byte}, month = spring}\n"
+              "@misc{one, author = {Zed Zed and Yan Yan}}\n");
+    const std::string errors =
+        "BibTeX file parsing error: " + bib + ":2:1: unexpected token: misc\n" +
+        "BibTeX file parsing error: " + bib + ":4:1: unexpected token: misc\n" +
+        "orvel: import \"BibTeX\" left out part of its input: commands skipped after a syntax "
+        "error: 2\n";
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet);
+        std::vector<std::string> args{"import", "BibTeX", bib, "--no-layout", "-o", graphml};
+        if (quiet)
+            args.push_back("-q");
+        const Outcome run = runOrvel(args);
+        EXPECT_EQ(run.status, orv::cli::kPartialImportStatus);
+        EXPECT_EQ(run.err, errors);
+        EXPECT_NE(slurp(graphml).find("<graphml"), std::string::npos);
+        if (quiet) {
+            EXPECT_EQ(run.out, "");
+            continue;
+        }
+        for (const std::string& part :
+             {std::string("Authors:       3\nPublications:  3 with co-authors\n"),
+              "\nImport notes:\n"
+              "  error    2  commands skipped after a syntax error\n"
+              "                " +
+                  bib +
+                  ":2:1: unexpected token: misc\n"
+                  "                " +
+                  bib +
+                  ":4:1: unexpected token: misc\n"
+                  "  warning  1  repeated field\n"
+                  "                " +
+                  bib +
+                  ":2: multiple field title in one -> extra ignored\n"
+                  "  warning  1  undefined macro\n"
+                  "                " +
+                  bib +
+                  ":4: string name \"spring\" is undefined\n"
+                  "  warning  1  entries left out for a key already used\n"
+                  "                " +
+                  bib + ":5: repeated entry one\n"})
+            EXPECT_NE(run.out.find(part), std::string::npos) << part << "\nnot in\n" << run.out;
+        EXPECT_EQ(run.out.find("Warning--"), std::string::npos) << run.out;
+    }
 }
 
 TEST(BibTeXCommand, MergingEdgesGivesOneWeightedEdgePerPair) {

@@ -84,13 +84,20 @@ expect_in("${listing}" "FM^3 (OGDF)" "orvel plugins")
 run(help env -i ${PREFIX}/bin/orvel help BibTeX)
 expect_in("${help}" "library: ${plugins}/libImportBibTeX.so" "orvel help BibTeX")
 run(summary env -i ${PREFIX}/bin/orvel import BibTeX ${EXAMPLE_BIB} -o ${PREFIX}/coauthors.svg
-    -o ${PREFIX}/coauthors.png)
+    -o ${PREFIX}/map.html)
 expect_in("${summary}" "Authors:       23" "orvel import")
 file(READ ${PREFIX}/coauthors.svg picture)
-# The map shows the import's laboratory members, and the installed library renders it as PNG.
+# The map shows the import's laboratory members.
 expect_in("${picture}" "Ring: laboratory member (KoRVA)" "the picture")
+# The installed library renders it as PNG (in the test's environment, where a sanitizer build
+# finds the suppressions of the font libraries' caches).
+run(slides ${PREFIX}/bin/orvel import BibTeX ${EXAMPLE_BIB} -q -o ${PREFIX}/coauthors.png)
 file(READ ${PREFIX}/coauthors.png signature LIMIT 8 HEX)
 expect_in("${signature}" "89504e470d0a1a0a" "the PNG picture")
+# The map page holds its renderer, which the library carries: no data folder is installed.
+file(READ ${PREFIX}/map.html page)
+expect_in("${page}" "Chloé Dufresne" "the map page's data")
+expect_in("${page}" "WebGL2RenderingContext" "the map page's renderer")
 
 # A program built against the installed BibTeX library reads the example.
 file(WRITE ${PREFIX}/read.cpp [[

@@ -421,8 +421,9 @@ class Checks(unittest.TestCase):
         def importance(n):
             return (reference.nodes[n].get("publications", 0), reference.degree(n))
         top = sorted(linked, key=importance, reverse=True)[:10]
+        connected = sorted(linked, key=reference.degree, reverse=True)[:10]
         labelled = {t.text for t in picture.labels()}
-        self.assertLessEqual({label[n] for n in top}, labelled)
+        self.assertLessEqual({label[n] for n in top + connected}, labelled)
         boxes = picture.label_boxes()
         self.assertGreater(len(boxes), 30)
         left, top_, right, bottom = 0, 0, picture.legend_left(), picture.height

@@ -79,10 +79,10 @@ TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
     const struct {
         const char* path;
         const char* extension;
-    } cases[] = {{"out.svg", ".svg"},          {"OUT.GraphML", ".graphml"},
-                 {"a/b.v2/c.json", ".json"},   {"net.tar.gexf", ".gexf"},
-                 {"slides.PNG", ".png"},       {"picture.pdf", nullptr},
-                 {"a.v2/noextension", nullptr}};
+    } cases[] = {{"out.svg", ".svg"},        {"OUT.GraphML", ".graphml"},
+                 {"a/b.v2/c.json", ".json"}, {"net.tar.gexf", ".gexf"},
+                 {"slides.PNG", ".png"},     {"map.HTML", ".html"},
+                 {"picture.pdf", nullptr},   {"a.v2/noextension", nullptr}};
     for (const auto& c : cases) {
         std::string error;
         const orv::ExportFormat* format = orv::findExportFormat(c.path, error);
@@ -92,7 +92,8 @@ TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
         } else {
             EXPECT_EQ(format, nullptr) << c.path;
             EXPECT_NE(error.find(c.path), std::string::npos) << error;
-            EXPECT_NE(error.find("known: .gexf, .graphml, .json, .png, .svg"), std::string::npos)
+            EXPECT_NE(error.find("known: .gexf, .graphml, .html, .json, .png, .svg"),
+                      std::string::npos)
                 << error;
         }
     }

@@ -97,6 +97,12 @@ TEST(MapRules, IsolatedNodesAreLeftOutAndCountedUnlessKeptOrTheGraphHasNoEdges) 
     keep.keepIsolated = true;
     EXPECT_EQ(makeMap(star.graph, keep).nodes.size(), 5u);
 
+    // A coordinate that is not a number does not spoil the page.
+    star.graph.getLocalProperty<orv::LayoutProperty>("viewLayout")
+        ->setNodeValue(star.nodes[1], {std::nan(""), 1, 0});
+    for (const auto& m : makeMap(star.graph, {}).nodes)
+        EXPECT_TRUE(std::isfinite(m.x) && std::isfinite(m.y) && m.x >= 0 && m.y >= 0);
+
     orv::Graph publications; // no edges at all: nothing to hide
     for (int i = 0; i < 4; ++i)
         publications.addNode();

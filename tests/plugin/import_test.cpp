@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,7 @@ struct Outcome {
     bool result = false;
     std::string progressError;
     std::string errorStream;
+    std::string notes; // one line "LEVEL COUNT KIND: EXAMPLE; ..." per kind of note
     std::unique_ptr<orv::Graph> graph = std::make_unique<orv::Graph>();
 };
 
@@ -76,6 +79,15 @@ Outcome runImport(orv::DataSet* dataSet, bool withProgress = true,
     orv::setErrorStream(nullptr);
     outcome.errorStream = errors.str();
     outcome.progressError = progress.getError();
+    for (const orv::NoteCount& count : progress.notes().counts()) {
+        outcome.notes += count.level == orv::NoteLevel::Error     ? "error "
+                         : count.level == orv::NoteLevel::Warning ? "warning "
+                                                                  : "info ";
+        outcome.notes += std::to_string(count.count) + " " + count.kind;
+        for (std::size_t i = 0; i < count.examples.size(); ++i)
+            outcome.notes += (i == 0 ? ": " : "; ") + count.examples[i];
+        outcome.notes += "\n";
+    }
     return outcome;
 }
 
@@ -256,6 +268,25 @@ TEST(Graphs, EachFixtureInEachMode) {
     EXPECT_GE(checked, 3);
 }
 
+TEST(Graphs, AuthorsCountTheirPublicationsOncePerImportedEntry) {
+    const std::string path = dataDir + "/graphs/publications-count.bib";
+    for (unsigned mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        const Outcome outcome = importFile(path, mode);
+        const auto* name = outcome.graph->findLocalProperty<orv::StringProperty>("name");
+        const auto* publications =
+            outcome.graph->findLocalProperty<orv::IntegerProperty>("publications");
+        ASSERT_TRUE(name && publications);
+        std::map<std::string, int> counts;
+        for (orv::node n : outcome.graph->nodes())
+            if (!name->getNodeValue(n).empty())
+                counts[name->getNodeValue(n)] = publications->getNodeValue(n);
+        EXPECT_EQ(counts,
+                  (std::map<std::string, int>{{"Ada Lovelace", 2}, {"Charles Babbage", 2}}));
+    }
+    EXPECT_FALSE(importFile(path, 2).graph->existLocalProperty("publications"));
+}
+
 TEST(Graphs, ModeDefaultsToAuthors) {
     const std::string path = dataDir + "/graphs/library.bib";
     EXPECT_EQ(dump(*importFile(path, std::nullopt).graph), dump(*importFile(path, 0).graph));
@@ -399,15 +430,17 @@ TEST(Rules, PredefinedMonthsGiveNoWarning) {
 
 // --- failures ----------------------------------------------------------------------------------
 
-TEST(Failures, ParseErrorInAuthorFieldKeepsWhatWasBuilt) {
+TEST(Failures, ParseErrorInAuthorFieldCostsTheRestOfItsEntry) {
     const std::string path = dataDir + "/graphs/broken-author.bib";
     const Outcome outcome = importFile(path, 1);
-    // The place: the line of the entry's author field.
-    EXPECT_EQ(outcome.errorStream, "BibTeX file parsing error: " + path +
-                                       ":2: in the author list of entry second: more than 2 "
-                                       "comas in name\n");
+    // The place: the line of the entry's author field. The entry keeps the fields before it,
+    // and the construction goes on with the next entry.
+    const std::string line =
+        path + ":2: in the author list of entry second: more than 2 comas in name";
+    EXPECT_EQ(outcome.errorStream, "BibTeX file parsing error: " + line + "\n");
     EXPECT_EQ(outcome.result, layoutAvailable());
     EXPECT_EQ(dump(*outcome.graph), readText(dataDir + "/graphs/broken-author.both.expected"));
+    EXPECT_EQ(outcome.notes, "error 1 entries cut short by an author list: " + line + "\n");
 }
 
 TEST(Failures, ErrorMessageStaysOneLine) {
@@ -418,34 +451,68 @@ TEST(Failures, ErrorMessageStaysOneLine) {
               "BibTeX file parsing error: " + path + ":1:23: unexpected token: two\\nlines\n");
 }
 
-TEST(Failures, SyntaxErrorBuildsNothing) {
-    const struct {
-        unsigned mode;
-        std::vector<std::string> properties;
-    } cases[] = {
-        {0,
-         {"key", "type", "year", "from KoRVA", "KoRVA team", "name", "publications", "viewLabel",
-          "viewLabelPosition", "viewColor", "viewTexture", "viewShape", "viewLayout"}},
-        {1,
-         {"key", "type", "year", "from KoRVA", "authors", "name", "publications", "viewLabel",
-          "viewLabelPosition", "viewColor", "viewTexture", "viewShape", "viewLayout"}},
-        {2,
-         {"key", "type", "year", "authors", "viewLabel", "viewLabelPosition", "viewColor",
-          "viewTexture", "viewShape"}},
-    };
+TEST(Failures, SyntaxErrorCostsItsCommand) {
     const std::string path = dataDir + "/graphs/syntax-error.bib";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
-        const Outcome outcome = importFile(path, c.mode);
-        // The message names its place: the end of the file.
-        const std::string prefix = "BibTeX file parsing error: " + path + ":3:1: ";
-        EXPECT_EQ(outcome.errorStream.substr(0, prefix.size()), prefix);
-        EXPECT_GT(outcome.errorStream.size(), prefix.size() + 1);
-        EXPECT_EQ(std::count(outcome.errorStream.begin(), outcome.errorStream.end(), '\n'), 1);
-        EXPECT_EQ(outcome.graph->numberOfNodes(), 0u);
-        EXPECT_EQ(outcome.graph->getLocalPropertyNames(), c.properties);
-        EXPECT_EQ(outcome.result, c.mode == 2 || layoutAvailable());
+    for (unsigned mode : {0u, 1u, 2u}) {
+        SCOPED_TRACE(mode);
+        const Outcome outcome = importFile(path, mode);
+        // The unterminated last entry is reported at the end of the file, and kept with the
+        // fields before it, as the entry before it is.
+        const std::string line = path + ":3:1: unexpected end of file";
+        EXPECT_EQ(outcome.errorStream, "BibTeX file parsing error: " + line + "\n");
+        EXPECT_EQ(outcome.notes, "error 1 commands skipped after a syntax error: " + line + "\n");
+        // The publications, or their authors when they are the only nodes.
+        auto* label = outcome.graph->getLocalProperty<orv::StringProperty>("viewLabel");
+        std::vector<std::string> labels;
+        for (orv::node n : outcome.graph->nodes())
+            labels.push_back(label->getNodeValue(n));
+        const std::vector<std::string> expected =
+            mode == 0   ? std::vector<std::string>{"Ada Lovelace", "Alan Turing"}
+            : mode == 1 ? std::vector<std::string>{"good", "bad", "Ada Lovelace", "Alan Turing"}
+                        : std::vector<std::string>{"good", "bad"};
+        EXPECT_EQ(labels, expected);
+        EXPECT_EQ(outcome.result, mode == 2 || layoutAvailable());
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define IMPORT_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define IMPORT_TEST_SANITIZED 1
+#endif
+#endif
+#ifndef IMPORT_TEST_SANITIZED
+#define IMPORT_TEST_SANITIZED 0
+#endif
+
+// Imports `path` with an address space of what the process uses now and 32 MB more; exits with
+// 0 when the import failed for want of memory, with its reason as the progress error.
+[[noreturn]] void importWithLittleMemory(const std::string& path) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
+    const rlimit memory{limit, limit};
+    setrlimit(RLIMIT_AS, &memory);
+    const Outcome outcome = importFile(path, 2);
+    std::_Exit(!outcome.result && outcome.progressError == "Not enough memory to import " + path &&
+                       outcome.errorStream.empty()
+                   ? 0
+                   : 3);
+}
+
+// Running out of memory is no syntax error: the import fails and says why.
+TEST(Failures, OutOfMemoryFailsTheImport) {
+#if IMPORT_TEST_SANITIZED
+    GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
+#endif
+    const fs::path path =
+        fs::temp_directory_path() / ("importbibtex-huge-" + std::to_string(getpid()) + ".bib");
+    std::ofstream(path, std::ios::binary)
+        << "@misc{k, title = {" << std::string(64u << 20, 'x') << "}}\n";
+    EXPECT_EXIT(importWithLittleMemory(path.string()), testing::ExitedWithCode(0), "");
+    fs::remove(path);
 }
 
 TEST(Failures, NoFileToRead) {

@@ -1,10 +1,14 @@
 // The reader through .bib fixtures: every file in valid/ must read into the File dumped in its
 // .expected text, with exactly the warning lines given there; every file in invalid/ must stop
-// with the error given in its .expected text, keeping what was read before. Also the paths that
-// cannot be opened, a read error midway, and a second read into the same File.
+// with the error given in its .expected text, keeping what was read before; every file in
+// recovery/ must read on past its errors, reporting each with its place, into the File of its
+// .expected text, which also holds what the strict read makes of it. Also the paths that
+// cannot be opened, a read error midway, a second read into the same File, and the encodings
+// and line ends that are not 8-bit text with line feeds.
 #include "base.h"
 #include "bibdump.h"
 #include "bibreader.h"
+#include "diagnostics.h"
 #include "file.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +75,54 @@ std::string readFixture(const fs::path& bib) {
     return withoutPath(result, bib.string());
 }
 
+// The strict read's error on `bib`, placed as a diagnostic is: its lexer errors hold the place
+// in their text already.
+std::string strictError(const fs::path& bib) {
+    File file;
+    testing::internal::CaptureStdout();
+    std::string error;
+    try {
+        file.readFromFile(bib.string(), levelOf(bib));
+    } catch (const parsing_error& e) {
+        error = e.isInline()
+                    ? e.what()
+                    : qenbib::placed({qenbib::Severity::Error, qenbib::DiagnosticKind::SyntaxError,
+                                      e.fileName(), e.line(), e.column(), e.what()});
+    }
+    testing::internal::GetCapturedStdout();
+    return withoutPath(error, bib.string());
+}
+
+// Each diagnostic as one line: its severity, kind and placed text.
+class CollectingSink : public qenbib::DiagnosticSink {
+public:
+    void report(const qenbib::Diagnostic& d) override {
+        lines += (d.severity == qenbib::Severity::Error ? "error " : "warning ") +
+                 std::string(qenbib::kindName(d.kind)) + " " + qenbib::placed(d) + "\n";
+        if (d.severity == qenbib::Severity::Error && firstError.empty())
+            firstError = qenbib::placed(d);
+        if (d.severity == qenbib::Severity::Warning)
+            printed += "Warning--" + d.message + "-- in " + d.file + ", line " +
+                       std::to_string(d.line) + "\n";
+    }
+    std::string lines;
+    std::string firstError;
+    std::string printed; // the warnings as the strict read prints them
+};
+
+// What reading `bib` on past its errors gives: the diagnostics, then the dump of the File.
+std::string readOnFixture(const fs::path& bib, std::string* firstError = nullptr) {
+    File file;
+    CollectingSink sink;
+    testing::internal::CaptureStdout();
+    file.readFromFile(bib.string(), levelOf(bib), sink);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "") << "the sink takes the warnings";
+    if (firstError != nullptr)
+        *firstError = withoutPath(sink.firstError, bib.string());
+    return withoutPath(sink.lines + dumpFile(file), bib.string());
+}
+
 // Compares every .bib of `folder` with its .expected text. With READER_UPDATE_EXPECTED set in
 // the environment, writes the .expected texts instead, for review.
 void checkFixtures(const std::string& folder, bool errorExpected) {
@@ -82,12 +134,20 @@ void checkFixtures(const std::string& folder, bool errorExpected) {
             continue;
         ++count;
         SCOPED_TRACE(bib.filename().string());
-        std::string actual = readFixture(bib);
+        const std::string strict = readFixture(bib);
+        EXPECT_EQ(strict.starts_with("error "), errorExpected);
+        const std::string actual =
+            folder == "recovery" ? readOnFixture(bib) + "--- strict\n" + strict : strict;
         fs::path expectedPath = fs::path(bib).replace_extension(".expected");
         if (update)
             std::ofstream(expectedPath, std::ios::binary) << actual;
         EXPECT_EQ(actual, readText(expectedPath));
-        EXPECT_EQ(actual.starts_with("error "), errorExpected);
+        // Reading on gives the strict read's error first, with the same place and message.
+        if (errorExpected) {
+            std::string first;
+            readOnFixture(bib, &first);
+            EXPECT_EQ(first, strictError(bib));
+        }
     }
     EXPECT_GT(count, 0);
 }
@@ -100,6 +160,127 @@ TEST(Reader, ValidFixtures) {
 
 TEST(Reader, InvalidFixtures) {
     checkFixtures("invalid", true);
+}
+
+TEST(Reader, RecoveryFixtures) {
+    checkFixtures("recovery", true);
+}
+
+// A file without syntax errors reads on exactly as it reads strictly, with the same warnings.
+TEST(Reader, ReadingOnChangesNothingWithoutErrors) {
+    for (const auto& item : fs::directory_iterator(fixtures / "valid")) {
+        const fs::path bib = item.path();
+        if (bib.extension() != ".bib")
+            continue;
+        SCOPED_TRACE(bib.filename().string());
+        File file;
+        CollectingSink sink;
+        file.readFromFile(bib.string(), levelOf(bib), sink);
+        EXPECT_EQ(withoutPath(dumpFile(file) + "--- stdout\n" + sink.printed, bib.string()),
+                  readFixture(bib));
+    }
+}
+
+// Moving a command that runs into the next one across the end of the first block: the read
+// goes on at that next command wherever the block ends.
+TEST(Reader, RecoveryAcrossBlockEnds) {
+    const std::string text = "@misc{one, title = {x}\n@Article{two, title = {y}}\n"
+                             "@misc{three, title = x y}\n@string{s = \"z\"}\n";
+    auto readOn = [](const std::string& input) {
+        const fs::path path =
+            fs::temp_directory_path() / ("qenbib-recovery-" + std::to_string(getpid()) + ".bib");
+        std::ofstream(path, std::ios::binary) << input;
+        File file;
+        CollectingSink sink;
+        file.readFromFile(path.string(), 0, sink);
+        fs::remove(path);
+        std::string keys;
+        for (const qenbib::FileEntry& entry : file.entries())
+            keys += entry.key() + " ";
+        return keys + std::to_string(file.strings().size()) + "\n" +
+               withoutPath(sink.lines, path.string());
+    };
+    const std::string expected = readOn(text);
+    EXPECT_EQ(expected, "one two three 1\n"
+                        "error syntax error $FILE:2:1: unexpected token: Article\n"
+                        "warning undefined macro $FILE:3: string name \"x\" is undefined\n"
+                        "error syntax error $FILE:3:25: unexpected token: y\n");
+    // Blanks before the text, on its first line, move each of its characters across the end of
+    // the first block in turn.
+    const std::size_t block = 1 << 16;
+    for (std::size_t shift = 0; shift <= text.size(); ++shift) {
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(readOn(std::string(block - text.size() + shift, ' ') + text), expected);
+    }
+}
+
+namespace {
+
+// `text` (ASCII and Latin-1 letters only) in UTF-16 of the given byte order.
+std::string utf16(const std::string& text, bool bigEndian, bool withMark) {
+    std::string bytes;
+    auto unit = [&](unsigned code) {
+        const char high = static_cast<char>(code >> 8), low = static_cast<char>(code & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    };
+    if (withMark)
+        unit(0xFEFF);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC3) // the two bytes of a Latin-1 letter in UTF-8
+            c = static_cast<unsigned char>(0x40 + static_cast<unsigned char>(text[++i]));
+        unit(c);
+    }
+    return bytes;
+}
+
+// The dump of reading `bytes` as a file (strictly), or the error's message.
+std::string dumpOfBytes(const std::string& bytes) {
+    const fs::path path =
+        fs::temp_directory_path() / ("qenbib-bytes-" + std::to_string(getpid()) + ".bib");
+    std::ofstream(path, std::ios::binary) << bytes;
+    File file;
+    std::string result;
+    try {
+        file.readFromFile(path.string(), 0);
+        result = dumpFile(file);
+    } catch (const parsing_error& e) {
+        result = withoutPath(e.what(), path.string());
+    }
+    fs::remove(path);
+    return result;
+}
+
+} // namespace
+
+// UTF-16 reads as its UTF-8 transcoding, and CR-only line ends as line feeds: the same File,
+// lines included, as the UTF-8 text with line feeds.
+TEST(Reader, ReadsUtf16AndCarriageReturnLineEnds) {
+    const std::string text = "% Caf\u00e9\n@misc{k,\n  title = {Caf\u00e9 \u00e0 la carte},\n"
+                             "  note = \"x\"}\n@book{b, year = 2000}\n";
+    const std::string expected = dumpOfBytes(text);
+    ASSERT_NE(expected.find("Caf\\xc3\\xa9 \\xc3\\xa0"), std::string::npos) << expected;
+    ASSERT_NE(expected.find("field year \"year\" line 5"), std::string::npos) << expected;
+    std::string carriageReturns = text;
+    std::replace(carriageReturns.begin(), carriageReturns.end(), '\n', '\r');
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-16LE with a byte-order mark", utf16(text, false, true)},
+        {"UTF-16BE with a byte-order mark", utf16(text, true, true)},
+        {"UTF-16LE without one", utf16(text, false, false)},
+        {"UTF-16BE without one", utf16(text, true, false)},
+        {"carriage returns alone", carriageReturns},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dumpOfBytes(c.bytes), expected) << c.what;
+    // Text that does not decode is refused, naming the encoding.
+    EXPECT_EQ(dumpOfBytes(utf16(text, false, true) + "x"),
+              "Cannot read file $FILE: not valid UTF-16LE text at byte 164 (the text ends inside "
+              "a character)");
+    EXPECT_EQ(dumpOfBytes(utf16("@misc{k, a = 1}", true, true) + std::string("\xDC\x00", 2)),
+              "Cannot read file $FILE: not valid UTF-16BE text at byte 32");
 }
 
 TEST(Reader, StrictQuoteMessage) {

@@ -26,6 +26,7 @@ const std::vector<ExportFormat>& exportFormats() {
     static const std::vector<ExportFormat> formats = {
         {".gexf", "GEXF 1.2, for Gephi", exportGEXF},
         {".graphml", "GraphML, for networkx, igraph, Cytoscape and yEd", exportGraphML},
+        {".html", "an interactive map page (sigma.js), self-contained", exportMapPage},
         {".json", "node-link JSON, for networkx, d3 and Cytoscape.js", exportJSON},
         {".png", "a PNG picture of the map that fits a 1920 × 1080 slide", exportPNG},
         {".svg", "an SVG map: sizes, colours, labels that fit and a legend", exportSVG},

@@ -406,7 +406,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     const unsigned maxWeight = map.nodes[map.byRank.front()].weight;
     const unsigned minWeight = map.nodes[map.byRank.back()].weight;
     const double spacing = std::sqrt(width * maxHeight / double(count));
-    const double maxRadius = std::clamp(1.5 * spacing, 8.0, 36.0);
+    const double maxRadius = std::clamp(1.5 * spacing, 14.0, 36.0);
     const double minRadius = std::clamp(0.3 * spacing, 1.0, 3.5);
     // A weight of 1 is at most a third of the largest radius, so that light nodes stay small
     // when no node is heavy.
@@ -421,12 +421,12 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
     // Positions: the layout (y up) or a grid, fitted into the page with room for the nodes.
     std::vector<double> xs(count), ys(count);
     if (layout) {
-        const Coord first = layout->getNodeValue(map.nodes.front().n);
         for (std::size_t i = 0; i < count; ++i) {
             const Coord& c = layout->getNodeValue(map.nodes[i].n);
-            xs[i] = c.x;
-            ys[i] = -c.y;
-            map.laidOut = map.laidOut || c.x != first.x || c.y != first.y;
+            // A coordinate that is not a number stands at the origin rather than spoil the page.
+            xs[i] = std::isfinite(c.x) ? c.x : 0;
+            ys[i] = std::isfinite(c.y) ? -c.y : 0;
+            map.laidOut = map.laidOut || xs[i] != xs[0] || ys[i] != ys[0];
         }
     }
     if (!map.laidOut) {

@@ -1,5 +1,5 @@
-// The geometry of the picture of a graph: where each node stands on the page and how big it
-// is drawn. The SVG draws it; GEXF gives Gephi the same node sizes.
+// The geometry of a graph on a page: where each node stands and how big it is, by its degree.
+// GEXF gives Gephi these node sizes; the map pictures have their own rules (mapstyle.h).
 #pragma once
 
 #include <orvel/graph.h>

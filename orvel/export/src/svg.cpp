@@ -282,12 +282,18 @@ double writeLegend(XmlWriter* xml, const Map& map, double x, double y) {
                 xml->attribute("fill", "url(#years)");
                 xml->end();
                 text(*xml, x + 8, y + 32, std::to_string(legend.firstYear));
-                xml->start("text");
-                xml->attribute("x", px(x + kLegendWidth - 52));
-                xml->attribute("y", px(y + 32));
-                xml->attribute("text-anchor", "end");
-                xml->text(std::to_string(legend.lastYear));
-                xml->end();
+                const auto tick = [&](double at, int year, const char* anchor) {
+                    xml->start("text");
+                    xml->attribute("x", px(at));
+                    xml->attribute("y", px(y + 32));
+                    xml->attribute("text-anchor", anchor);
+                    xml->text(std::to_string(year));
+                    xml->end();
+                };
+                if (legend.lastYear - legend.firstYear >= 4)
+                    tick(x + 8 + (kLegendWidth - 60) / 2, (legend.firstYear + legend.lastYear) / 2,
+                         "middle");
+                tick(x + kLegendWidth - 52, legend.lastYear, "end");
             }
             y += 40;
         }

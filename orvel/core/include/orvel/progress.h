@@ -1,6 +1,8 @@
 // Progress reporting between a running plug-in and the host: named phases measured in steps,
-// bytes or counted items, a comment, an error text.
+// bytes or counted items, a comment, an error text, counted notes.
 #pragma once
+
+#include <orvel/notes.h>
 
 #include <cstdint>
 #include <string>
@@ -63,6 +65,11 @@ public:
     /// The error text; empty when none was set.
     const std::string& getError() const { return error_; }
 
+    /// What the plug-in left out or warns about, counted by level and kind; the host shows them
+    /// when the plug-in has ended.
+    Notes& notes() { return notes_; }
+    const Notes& notes() const { return notes_; }
+
     /// The current state: ORV_CONTINUE until cancel() or stop() is called.
     ProgressState state() const { return state_; }
     void cancel() { state_ = ORV_CANCEL; }
@@ -73,6 +80,7 @@ private:
     ProgressPhase phase_;
     std::string comment_;
     std::string error_;
+    Notes notes_;
 };
 
 } // namespace orv

@@ -1,5 +1,6 @@
-// Writing a graph for other tools: GraphML, GEXF, node-link JSON and an SVG picture, chosen by
-// the extension of the output file, and the host's codes of node shapes and label positions.
+// Writing a graph for other tools: GraphML, GEXF, node-link JSON, an SVG picture and a map page,
+// chosen by the extension of the output file, and the host's codes of node shapes and label
+// positions.
 #pragma once
 
 #include <orvel/graph.h>
@@ -33,7 +34,7 @@ enum class LabelPosition : int {
     Right = 4,
 };
 
-/// What the colours of a map (the SVG and PNG picture) mean.
+/// What the colours of a map (the SVG and PNG picture, the map page) mean.
 enum class MapColorBy {
     Automatic, ///< the node's "community" when the graph has one, else its own colour
     Community, ///< the node's "community" (its own colour when the graph has none)
@@ -52,10 +53,10 @@ struct ExportOptions {
     /// The width of the map in the SVG picture in pixels, without its legend; its height
     /// follows the layout's proportions.
     double pageWidth = 1600;
-    /// In a picture, keep the nodes without any neighbour (by default they are left out and
-    /// counted in the legend).
+    /// In a picture or a map page, keep the nodes without any neighbour (by default they are
+    /// left out and counted in the legend).
     bool keepIsolated = false;
-    /// What the colours of a picture mean.
+    /// What the colours of a picture or a map page mean.
     MapColorBy colorBy = MapColorBy::Automatic;
     /// When set, a writer calls it now and then with how much of the file it has written:
     /// `done` of `total` units of its choosing (the data formats count the nodes and edges
@@ -93,7 +94,8 @@ struct ExportFormat {
     Exporter write;
 };
 
-/// The known formats, sorted by extension: ".gexf", ".graphml", ".json", ".png", ".svg".
+/// The known formats, sorted by extension: ".gexf", ".graphml", ".html", ".json", ".png",
+/// ".svg".
 const std::vector<ExportFormat>& exportFormats();
 
 /// The format selected by the extension of `path` (compared without regard to case), or nullptr
@@ -156,5 +158,16 @@ bool exportSVG(const Graph& graph, std::ostream& out, const ExportOptions& optio
 /// The SVG map rendered by librsvg into a PNG image that fits a 1920 × 1080 slide.
 bool exportPNG(const Graph& graph, std::ostream& out, const ExportOptions& options,
                std::string& error);
+
+/// An interactive map page: one HTML file that holds the graph, its layout and the renderer
+/// (sigma.js with graphology, inlined), and opens offline in any browser. It follows the map
+/// rules of the picture (keepIsolated and colorBy included); the edges are drawn once per pair
+/// of nodes, the strongest first (at most 20,000); hovering a node shows its
+/// details, clicking it highlights its neighbours and lists its publications (the distinct "key"
+/// of its edges, or its neighbours that carry a "key", with their "title"); a search box finds
+/// nodes by any part of their label, without regard to case or accents; the edges can be
+/// limited to a range of "year"; the legend switches communities ("community") on and off.
+bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& options,
+                   std::string& error);
 
 } // namespace orv
