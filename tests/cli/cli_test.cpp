@@ -956,6 +956,25 @@ TEST(BibTeXCommand, AMissingCommunitiesPluginIsNamed) {
     EXPECT_EQ(run.err, "orvel: no algorithm named \"Leiden communities\" is loaded\n");
 }
 
+// A bibliography whose entries have a field "community" gives the graph that property: the
+// communities do not overwrite it, whether it is a number or text, and say why.
+TEST(BibTeXCommand, CommunitiesLeaveAPropertyOfTheInputAlone) {
+    for (const char* value : {"7", "{north}"}) {
+        SCOPED_TRACE(value);
+        const fs::path bib = freshFolder() / "community.bib";
+        std::ofstream(bib) << "@misc{a, author = {Ann Ames and Bob Burr}, community = " << value
+                           << "}\n";
+        const fs::path json = bib.parent_path() / "graph.json";
+        const Outcome run =
+            runOrvel({"import", "BibTeX", bib.string(), "--no-layout", "--communities", "--set",
+                      "Nodes to import=Authors & Publications", "-o", json.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "orvel: cannot write the communities: the graph already has a "
+                           "property \"community\"\n");
+        EXPECT_FALSE(fs::exists(json));
+    }
+}
+
 TEST(BibTeXCommand, AnUnreadableInputIsNamed) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
