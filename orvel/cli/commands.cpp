@@ -332,6 +332,9 @@ int runImport(const orv::Plugin& info, const ImportRequest& request, std::ostrea
     }
     if (!request.quiet) {
         printSummary(graph, out);
+        std::string setting;
+        data.get(orv::plainLabelsSetting, setting);
+        printMarkupNote(graph, setting, out);
         printNotes(progress.notes(), out);
         if (request.properties) {
             out << '\n';

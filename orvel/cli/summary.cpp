@@ -283,6 +283,21 @@ void printSummary(const orv::Graph& graph, std::ostream& out) {
         out << "  ... and " << members.size() - kMembersListed << " more\n";
 }
 
+void printMarkupNote(const orv::Graph& graph, const std::string& setting, std::ostream& out) {
+    const auto* name = graph.findLocalProperty<orv::StringProperty>("name");
+    if (name == nullptr)
+        return;
+    std::size_t marked = 0;
+    for (orv::node n : graph.nodes())
+        marked += name->getNodeValue(n).find_first_of("\\{}") != std::string::npos;
+    if (marked == 0)
+        return;
+    out << '\n' << counted(marked, "author label holds", "author labels hold") << " LaTeX commands";
+    if (!setting.empty())
+        out << "; --set \"" << setting << "\" reads them";
+    out << '\n';
+}
+
 void printProperties(const orv::Graph& graph, std::ostream& out) {
     const auto names = graph.getLocalPropertyNames();
     if (names.empty()) {

@@ -899,7 +899,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"\"BibTeX\" has no parameter \"Nodes\"; its parameters: \"file::filename\", "
-                     "\"Nodes to import\"\n"}},
+                     "\"Nodes to import\", \"Names\"\n"}},
         CommandCase{{"import", "BibTeX", kExample, "--set", "Nodes to import=Editors"},
                     2,
                     {},
@@ -985,6 +985,23 @@ TEST(BibTeXCommand, AnUnreadableInputIsNamed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Cannot open file " + path + ": Permission denied"), std::string::npos)
         << run.err;
+}
+
+TEST(BibTeXCommand, LabelsWithLaTeXAreCountedAndTheSettingThatReadsThemNamed) {
+    const std::string path = (freshFolder() / "tug.bib").string();
+    spit(path, "@article{a, author = {Marcel Kr{\\\"u}ger and Bogus{\\l}aw Jackowski and "
+               "Karl Berry}}\n@article{b, author = {Marcel Kr{\\\"u}ger and Karl Berry}}\n");
+    const Outcome written = runOrvel({"import", "BibTeX", path, "--no-layout"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(occurrences(written.out, "\n\n2 author labels hold LaTeX commands; --set "
+                                       "\"Names=Readable\" reads them\n"),
+              1u)
+        << written.out;
+    const Outcome readable =
+        runOrvel({"import", "BibTeX", path, "--no-layout", "--set", "Names=Readable"});
+    EXPECT_EQ(readable.status, 0) << readable.err;
+    EXPECT_EQ(occurrences(readable.out, "LaTeX"), 0u) << readable.out;
+    EXPECT_EQ(occurrences(readable.out, "Marcel Kr\u00fcger"), 1u) << readable.out;
 }
 
 TEST(BibTeXCommand, QuietWritesTheFilesAndPrintsNothing) {
