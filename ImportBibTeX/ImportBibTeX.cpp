@@ -27,6 +27,10 @@ namespace {
 const char* const fileParameter = "file::filename";
 const char* const nodesParameter = "Nodes to import";
 const char* const nodeModes = "Authors;Authors & Publications;Publications";
+const char* const namesParameter = "Names";
+const char* const nameStyles = "As written;Readable";
+// The setting that reads the LaTeX of labels, which the host names when it finds some.
+const char* const readableSetting = "Names=Readable";
 const char* const layoutAlgorithm = "FM^3 (OGDF)";
 
 // The style sheet and table head that both help texts start with.
@@ -38,6 +42,9 @@ const char* const fileHelp = IMPORTBIBTEX_HELP_HEAD
 
 const char* const nodesHelp = IMPORTBIBTEX_HELP_HEAD
     R"(<tr><td><b>type</b><td>String Collection</td></tr><tr><td><b>values</b><td>Authors <i>(Create nodes for authors only, publications are represented as edges between authors)</i><br/>Authors and Publications <i>(Create nodes for both authors and publications)</i><br/>Publications <i>(Create nodes for publications only)</i></td></tr><tr><td><b>default</b><td>Authors</td></tr></table><p class="help">The type of nodes to create</p></body></html>)";
+
+const char* const namesHelp = IMPORTBIBTEX_HELP_HEAD
+    R"(<tr><td><b>type</b><td>String Collection</td></tr><tr><td><b>values</b><td>As written <i>(Keep names and texts as the file writes them, LaTeX commands included; an author is identified by the initials of the first names and the last names, and labelled as first met)</i><br/>Readable <i>(Turn the LaTeX of names and texts into the letters it prints, label authors with their whole name (first names, von part, last names, junior part) in its most complete form met, and identify them by the initials of the first names, the von part and the last names without accents)</i></td></tr><tr><td><b>default</b><td>As written</td></tr></table><p class="help">How names and texts are written in the graph</p></body></html>)";
 
 #undef IMPORTBIBTEX_HELP_HEAD
 
@@ -81,6 +88,8 @@ ImportBibTeX::ImportBibTeX(const orv::PluginContext* context) : orv::ImportModul
     parameters.add<std::string>(fileParameter, fileHelp, "", true, orv::IN_PARAM);
     parameters.add<orv::StringCollection>(nodesParameter, nodesHelp, nodeModes, true,
                                           orv::IN_PARAM);
+    parameters.add<orv::StringCollection>(namesParameter, namesHelp, nameStyles, true,
+                                          orv::IN_PARAM);
 }
 
 std::string ImportBibTeX::name() const {
@@ -111,12 +120,16 @@ std::list<std::string> ImportBibTeX::fileExtensions() const {
 bool ImportBibTeX::importGraph() {
     std::string fileName;
     unsigned nodeMode = 0;
+    unsigned names = importbibtex::AsWritten;
     if (dataSet != nullptr) {
         dataSet->get(fileParameter, fileName);
         orv::StringCollection modes(nodeModes);
         modes.setCurrent(0u);
         if (dataSet->get(nodesParameter, modes))
             nodeMode = modes.getCurrent();
+        orv::StringCollection styles(nameStyles);
+        if (dataSet->get(namesParameter, styles))
+            names = styles.getCurrent();
     }
 
     if (fileName.empty()) {
@@ -137,7 +150,7 @@ bool ImportBibTeX::importGraph() {
         return false;
     }
 
-    importbibtex::GraphBuilder builder(*graph, nodeMode);
+    importbibtex::GraphBuilder builder(*graph, nodeMode, names);
     // A graph that already holds one of the import's properties with another type cannot take
     // the import's values.
     if (const std::string& name = builder.conflictingProperty(); !name.empty()) {
@@ -170,6 +183,8 @@ bool ImportBibTeX::importGraph() {
         return false;
     }
     builder.finish();
+    if (dataSet != nullptr && names != importbibtex::Readable)
+        dataSet->set(orv::plainLabelsSetting, std::string(readableSetting));
 
     bool result = true;
     if (nodeMode != 2) {

@@ -10,10 +10,11 @@
 #define IMPORTBIBTEX_EXPORT __attribute__((visibility("default")))
 
 /// The import "BibTeX" (group "File"). Its parameters are "file::filename", the .bib file to
-/// read, and "Nodes to import", which of authors and publications become nodes.
+/// read, "Nodes to import", which of authors and publications become nodes, and "Names", whether
+/// names and texts stay "As written" or become "Readable" (see importbibtex::NameStyle).
 class ImportBibTeX : public orv::ImportModule {
 public:
-    /// Declares the two parameters; takes graph, data set and progress from `context`.
+    /// Declares the three parameters; takes graph, data set and progress from `context`.
     explicit ImportBibTeX(const orv::PluginContext* context);
 
     std::string name() const override;
@@ -38,7 +39,8 @@ public:
     /// command; an author list that does not parse costs the rest of its entry, reported the
     /// same way with the entry's key and the line of the field. Those, the entries left out for
     /// a key already used, and the reader's warnings are counted in the progress object's notes
-    /// (see importdiagnostics.h); nothing is printed on standard output.
+    /// (see importdiagnostics.h); nothing is printed on standard output. With "As written", leaves
+    /// "Names=Readable" under orv::plainLabelsSetting in the data set.
     bool importGraph() override;
 };
 

@@ -4,6 +4,7 @@
 
 #include "identity.h"
 #include "korva.h"
+#include "latex.h"
 #include "number.h"
 #include "utf8.h"
 
@@ -14,6 +15,7 @@
 
 #include <orvel/color.h>
 
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 
@@ -24,6 +26,19 @@ const char* const authorTexture = ":/bibtex/author.png";
 constexpr std::string_view etAlLabel = "al. et";
 constexpr int authorLabelPosition = 2;
 constexpr int nodeShape = 4;
+constexpr std::string_view readableEtAl = "et al.";
+
+// The fields whose text is written verbatim, which the name style Readable does not decode.
+bool isVerbatimField(std::string_view key) {
+    return key == "url" || key == "doi" || key == "eprint" || key == "file" || key == "pdf" ||
+           key == "biburl" || key == "ee";
+}
+
+// How complete the label `label` of a name is: the characters of its first names first, then
+// its bytes (of two forms with the same first names, the one with accents or a junior part).
+std::uint64_t labelWeight(const ReadableName& name, const std::string& label) {
+    return std::uint64_t{name.firstLength()} << 32 | (label.size() & 0xFFFFFFFFu);
+}
 
 // Whether the values of `property` are text, so that text stored through it is made UTF-8.
 bool holdsText(const orv::PropertyInterface& property) {
@@ -66,10 +81,16 @@ std::string yearText(const qenbib::Entry& entry) {
     return {};
 }
 
-// Whether a value is a bare number: one part, of type Number.
+// Whether a value is a bare number that an integer property holds: one part, of type Number,
+// within the range of int (an ISBN written as a bare number is not, and would be lost).
 bool isBareNumber(const qenbib::Field& field) {
     const auto& parts = field.valueParts();
-    return parts.size() == 1 && parts.front().type() == qenbib::Number;
+    if (parts.size() != 1 || parts.front().type() != qenbib::Number)
+        return false;
+    const std::string_view digits = parts.front().content();
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size();
 }
 
 // For each entry, whether an entry before it has the same key: only the first entry with a key
@@ -98,10 +119,11 @@ template <class P> P* GraphBuilder::obtain(const char* name) {
     return property;
 }
 
-GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode)
+GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names)
     : graph_(graph), withAuthorNodes_(nodeMode != Publications),
       withPublicationNodes_(nodeMode != Authors), coauthorEdges_(nodeMode == Authors),
-      authorshipEdges_(nodeMode != Authors && nodeMode != Publications) {
+      authorshipEdges_(nodeMode != Authors && nodeMode != Publications),
+      readable_(names == Readable) {
     key_ = obtain<orv::StringProperty>("key");
     type_ = obtain<orv::StringProperty>("type");
     year_ = obtain<orv::IntegerProperty>("year");
@@ -233,7 +255,7 @@ void GraphBuilder::storeField(orv::node publication, const std::string& key,
             return;
         }
     } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
-        forceUtf8String(text);
+        prepareText(key, text);
         property->setNodeValue(publication, text);
         return;
     }
@@ -242,8 +264,41 @@ void GraphBuilder::storeField(orv::node publication, const std::string& key,
     // does not accept is left out.
     orv::PropertyInterface* existing = graph_.getProperty(key);
     if (holdsText(*existing))
-        forceUtf8String(text);
+        prepareText(key, text);
     existing->setNodeStringValue(publication, text);
+}
+
+void GraphBuilder::prepareText(const std::string& key, std::string& text) {
+    forceUtf8String(text);
+    if (readable_ && !isVerbatimField(key) && mayHoldLatex(text)) {
+        decodeLatex(text, decoded_);
+        text.swap(decoded_);
+    }
+}
+
+bool GraphBuilder::writeAuthorLabel(const qenbib::Author& author, std::string& label) {
+    if (readable_) {
+        readableName_.read(author.first(), author.von(), author.last(), author.jr());
+        readableName_.writeLabel(label);
+        return label == readableEtAl || label == etAlLabel;
+    }
+    writeJoined(lastNames_, author.last());
+    // The label is made UTF-8 only where it is stored: for "authors", and for a new node.
+    // The test for "al. et" gives the same answer before.
+    writeLabelText(label, author.first(), lastNames_);
+    const bool etAl = label == etAlLabel;
+    if (withPublicationNodes_)
+        forceUtf8String(label);
+    return etAl;
+}
+
+void GraphBuilder::relabel(std::uint32_t number, const std::string& label) {
+    const std::uint64_t weight = labelWeight(readableName_, label);
+    if (weight <= labelWeights_[number])
+        return;
+    labelWeights_[number] = weight;
+    name_->setNodeValue(authorNodes_[number], label);
+    viewLabel_->setNodeValue(authorNodes_[number], label);
 }
 
 void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& authorText,
@@ -252,7 +307,9 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
     if (publication.isValid() && korva.hasTeams)
         korvaTeams_->setNodeValue(publication, korva.teams);
 
-    authorList_.readFrom(authorText.c_str());
+    // Readable names are split as BibTeX splits them, special characters deciding case too.
+    authorList_.readFrom(authorText.c_str(),
+                         readable_ ? qenbib::WordCase::BibTeX : qenbib::WordCase::OutsideBraces);
     ++entries_;
 
     // One label per author for "authors"; the strings left from the entry before keep their
@@ -267,19 +324,16 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
         const bool member = korva.members.isMember(static_cast<int>(k));
         if (member)
             members_.push_back(static_cast<int>(k));
-        writeJoined(lastNames_, author.last());
-        // The label is made UTF-8 only where it is stored: for "authors", and for a new node.
-        // The test for "al. et" gives the same answer before.
         std::string& label = withPublicationNodes_ ? labels_[k] : label_;
-        writeLabelText(label, author.first(), lastNames_);
-        const bool etAl = label == etAlLabel;
-        if (withPublicationNodes_)
-            forceUtf8String(label);
+        const bool etAl = writeAuthorLabel(author, label);
         // "et al." lists the paper's further authors without naming them: no node for it.
         if (!withAuthorNodes_ || etAl || isOthers(author))
             continue;
 
-        writeIdentityKey(identity_, author.first(), lastNames_, member);
+        if (readable_)
+            readableName_.writeIdentityKey(identity_, member);
+        else
+            writeIdentityKey(identity_, author.first(), lastNames_, member);
         const auto [number, created] =
             authorIndex_.insert(identity_, static_cast<std::uint32_t>(authorNodes_.size()));
         if (created) {
@@ -288,14 +342,18 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             authorNodes_.push_back(n);
             entryCounts_.push_back(0);
             lastEntry_.push_back(0);
-            if (!withPublicationNodes_)
+            if (!withPublicationNodes_ && !readable_)
                 forceUtf8String(label);
+            if (readable_)
+                labelWeights_.push_back(labelWeight(readableName_, label));
             name_->setNodeValue(n, label);
             if (member && korva.hasTeams && usedTeams < korva.teams.size())
                 korvaTeam_->setNodeValue(n, korva.teams[usedTeams++]);
             viewLabel_->setNodeValue(n, label);
             viewLabelPosition_->setNodeValue(n, authorLabelPosition);
             viewTexture_->setNodeValue(n, authorTexture);
+        } else if (readable_) {
+            relabel(number, label);
         }
         const orv::node authorNode = authorNodes_[number];
         if (lastEntry_[number] != entries_) {

@@ -5,6 +5,7 @@
 #include <orvel/graph.h>
 #include <orvel/properties.h>
 
+#include "identity.h"
 #include "keyindex.h"
 
 #include <author.h>
@@ -12,6 +13,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +31,15 @@ namespace importbibtex {
 /// like AuthorsAndPublications.
 enum NodeMode : unsigned { Authors = 0, AuthorsAndPublications = 1, Publications = 2 };
 
+/// How names and text reach the graph, as the index of the chosen "Names" value.
+/// AsWritten: labels keep the LaTeX of the file, an author node is labelled by its first
+/// occurrence, identity keys are the first names' initials and the last names as written.
+/// Readable: labels, "authors" and the text fields of publications are decoded from LaTeX
+/// (decodeLatex), labels hold the von and junior parts, keys take the von part and fold
+/// diacritics (ReadableName), and an author node is labelled by its most complete form, the one
+/// with the longest first names. Any other index behaves like AsWritten.
+enum NameStyle : unsigned { AsWritten = 0, Readable = 1 };
+
 /// Builds the graph of one import. The three steps run in order: the constructor prepares the
 /// properties, build() adds the elements of a file, finish() removes what nothing uses. build()
 /// may stop midway on a qenbib::parsing_error; finish() still leaves a consistent graph then.
@@ -36,7 +47,7 @@ class GraphBuilder {
 public:
     /// Obtains the properties the node mode writes, in a fixed order, and makes shape 4 the
     /// default shape of every node. `graph` must outlive the builder.
-    GraphBuilder(orv::Graph& graph, unsigned nodeMode);
+    GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names = AsWritten);
     GraphBuilder(const GraphBuilder&) = delete;
     GraphBuilder& operator=(const GraphBuilder&) = delete;
 
@@ -77,12 +88,21 @@ private:
                     orv::node publication, int year);
     void storeField(orv::node publication, const std::string& key, const qenbib::Field& field,
                     std::string text);
+    // Makes field text UTF-8, and readable in the name style Readable unless `key` names a
+    // field that is written verbatim (a URL, a DOI ...).
+    void prepareText(const std::string& key, std::string& text);
+    // The label of `author` into `label`, and whether it is "et al.", which names nobody.
+    bool writeAuthorLabel(const qenbib::Author& author, std::string& label);
+    // Readable: relabels the author node numbered `number` with `label` when that is a more
+    // complete form of its name than its label so far.
+    void relabel(std::uint32_t number, const std::string& label);
 
     orv::Graph& graph_;
     bool withAuthorNodes_;      // modes 0 and 1
     bool withPublicationNodes_; // modes 1 and 2
     bool coauthorEdges_;        // mode 0
     bool authorshipEdges_;      // mode 1
+    bool readable_;             // the name style Readable
 
     // The properties of the mode; null for those the mode does not have.
     orv::StringProperty* key_ = nullptr;
@@ -130,6 +150,10 @@ private:
     std::vector<orv::node> occurrences_;
     std::string lastNames_;
     std::string identity_;
+    ReadableName readableName_;
+    std::string decoded_;
+    // Readable: for each author node by key number, how complete its label is (labelWeight).
+    std::vector<std::uint64_t> labelWeights_;
 };
 
 /// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.

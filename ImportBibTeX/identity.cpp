@@ -1,9 +1,13 @@
 // Author labels, identity keys, initials and the accent fold of keys.
 #include "identity.h"
 
+#include "latex.h"
 #include "utf8.h"
 
+#include <utf8proc.h>
+
 #include <algorithm>
+#include <cctype>
 
 namespace importbibtex {
 namespace {
@@ -15,6 +19,55 @@ bool isContinuation(unsigned char c) {
 // The plain letter of the lower-case letter whose UTF-8 form is 0xC3 followed by
 // 0xA0 + index; 0 for the letters that stay (æ ç ð ñ ÷ þ).
 constexpr char foldTable[32 + 1] = "aaaaaa\0\0eeeeiiii\0\0ooooo\0ouuuuy\0y";
+
+// The Latin letters with a stroke, which Unicode does not decompose, and their base letters.
+constexpr std::pair<char32_t, char> strokeLetters[] = {
+    {U'\u00D8', 'O'}, {U'\u00F8', 'o'}, {U'\u0110', 'D'}, {U'\u0111', 'd'}, {U'\u0126', 'H'},
+    {U'\u0127', 'h'}, {U'\u0131', 'i'}, {U'\u0141', 'L'}, {U'\u0142', 'l'}, {U'\u0166', 'T'},
+    {U'\u0167', 't'}, {U'\u0180', 'b'}, {U'\u0197', 'I'}, {U'\u0268', 'i'}};
+
+// The ASCII base letter of the character `c`, or 0 when it has none.
+char baseLetter(char32_t c) {
+    for (const auto& [letter, base] : strokeLetters)
+        if (letter == c)
+            return base;
+    utf8proc_int32_t parts[8];
+    const utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts,
+                                                           8, UTF8PROC_DECOMPOSE, nullptr);
+    if (count < 2 || parts[0] >= 0x80 || !std::isalpha(parts[0]))
+        return 0;
+    for (utf8proc_ssize_t i = 1; i < count; ++i)
+        if (utf8proc_category(parts[i]) != UTF8PROC_CATEGORY_MN)
+            return 0;
+    return static_cast<char>(parts[0]);
+}
+
+// baseLetter of `c`, from tables made once for the Latin blocks (U+0080 to U+024F and the
+// Latin Extended Additional block, U+1E00 to U+1EFF); 0 outside them.
+char foldedLetter(char32_t c) {
+    struct Tables {
+        char latin[0x250];
+        char additional[0x100];
+    };
+    static const Tables tables = [] {
+        Tables t{};
+        for (char32_t l = 0x80; l < 0x250; ++l)
+            t.latin[l] = baseLetter(l);
+        for (char32_t l = 0; l < 0x100; ++l)
+            t.additional[l] = baseLetter(0x1E00 + l);
+        return t;
+    }();
+    if (c < 0x250)
+        return tables.latin[c];
+    if (c >= 0x1E00 && c < 0x1F00)
+        return tables.additional[c - 0x1E00];
+    return 0;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 } // namespace
 
@@ -91,6 +144,143 @@ std::string identityKey(const std::vector<std::string>& firstNames, std::string_
     std::string key;
     writeIdentityKey(key, firstNames, lastNames, member);
     return key;
+}
+
+void foldDiacritics(std::string& text) {
+    if (isAscii(text))
+        return;
+    // Folding never lengthens the text: a base letter replaces a character of two or more
+    // bytes, marks go, the rest stays. So the text is rewritten in place.
+    std::size_t out = 0;
+    bool afterFolded = false; // whether the last character was a letter folded to its base
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    for (utf8proc_ssize_t at = 0; at < size;) {
+        const auto lead = bytes[at];
+        if (lead < 0x80) {
+            text[out++] = static_cast<char>(lead);
+            afterFolded = std::isalpha(lead) != 0;
+            ++at;
+            continue;
+        }
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &c);
+        if (length <= 0) {
+            text[out++] = static_cast<char>(lead);
+            afterFolded = false;
+            ++at;
+            continue;
+        }
+        if (const char base = foldedLetter(static_cast<char32_t>(c)); base != 0) {
+            text[out++] = base;
+            afterFolded = true;
+        } else if (afterFolded && utf8proc_category(c) == UTF8PROC_CATEGORY_MN) {
+            // a mark on the letter before, written apart
+        } else {
+            for (utf8proc_ssize_t i = 0; i < length; ++i)
+                text[out++] = static_cast<char>(bytes[at + i]);
+            afterFolded = false;
+        }
+        at += length;
+    }
+    text.resize(out);
+}
+
+namespace {
+
+// Appends `words` to `text`, with a blank between each two and before the first when `text`
+// is not empty.
+void appendJoined(std::string& text, const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (!text.empty())
+            text += ' ';
+        text += word;
+    }
+}
+
+} // namespace
+
+void ReadableName::decode(std::string_view text, std::string& part) {
+    // ASCII text without markup, the common case, stays as it is.
+    if (!mayHoldLatex(text)) {
+        part.assign(text);
+        return;
+    }
+    // Text of one word is read where it is unless it must be made UTF-8 first.
+    if (!isAscii(text)) {
+        if (text.data() != raw_.data())
+            raw_.assign(text);
+        forceUtf8String(raw_);
+        text = raw_;
+    }
+    decodeLatex(text, part);
+    // The author-list reader writes a comma inside braces as a word of its own.
+    for (std::size_t at = part.find(" ,"); at != std::string::npos; at = part.find(" ,", at))
+        part.erase(at, 1);
+}
+
+void ReadableName::decodeWords(const std::vector<std::string>& words, std::string& part) {
+    if (words.size() == 1) {
+        decode(words[0], part);
+    } else {
+        writeJoined(raw_, words);
+        decode(raw_, part);
+    }
+}
+
+void ReadableName::read(const std::vector<std::string>& first, const std::vector<std::string>& von,
+                        const std::vector<std::string>& last, const std::vector<std::string>& jr) {
+    decodeWords(first, first_);
+    // The von part and the last names decode as one text, as they are printed together.
+    if (von.empty()) {
+        decodeWords(last, last_);
+    } else {
+        writeJoined(raw_, von);
+        appendJoined(raw_, last);
+        decode(raw_, last_);
+    }
+    decodeWords(jr, jr_);
+}
+
+void ReadableName::writeLabel(std::string& label) const {
+    label.clear();
+    for (const std::string* part : {&first_, &last_, &jr_}) {
+        if (part->empty())
+            continue;
+        if (!label.empty())
+            label += ' ';
+        label += *part;
+    }
+}
+
+void ReadableName::writeIdentityKey(std::string& key, bool member) const {
+    key.clear();
+    bool any = false;
+    for (std::size_t at = 0; at < first_.size();) {
+        std::size_t end = first_.find(' ', at);
+        if (end == std::string::npos)
+            end = first_.size();
+        const std::string_view initial = initialOf(std::string_view(first_).substr(at, end - at));
+        if (!initial.empty()) {
+            if (any)
+                key += ' ';
+            key += initial;
+            key += '.';
+            any = true;
+            if (member)
+                break;
+        }
+        at = end + 1;
+    }
+    key += ' ';
+    key += last_;
+    foldDiacritics(key);
+}
+
+std::size_t ReadableName::firstLength() const {
+    return static_cast<std::size_t>(std::count_if(first_.begin(), first_.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 void foldVowels(std::string& text) {

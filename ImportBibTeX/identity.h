@@ -40,6 +40,51 @@ void writeJoined(std::string& text, const std::vector<std::string>& words);
 /// character, otherwise its first byte; empty for an empty name.
 std::string_view initialOf(std::string_view name);
 
+/// An author's name as people read it: its parts made UTF-8 (forceUtf8String) and decoded from
+/// LaTeX (decodeLatex), words joined by blanks. A comma inside braces, which the author-list
+/// reader writes as a word of its own, is joined to the word before it again ("{Adobe Systems,
+/// Inc.}" is "Adobe Systems, Inc.").
+class ReadableName {
+public:
+    /// Reads the four parts of one author, each a list of words as written.
+    void read(const std::vector<std::string>& first, const std::vector<std::string>& von,
+              const std::vector<std::string>& last, const std::vector<std::string>& jr);
+
+    /// The first names.
+    const std::string& first() const { return first_; }
+    /// The von part and the last names.
+    const std::string& last() const { return last_; }
+    /// The junior part.
+    const std::string& jr() const { return jr_; }
+
+    /// The label, written into `label`: the first names, the von part, the last names and the
+    /// junior part, joined by blanks; the parts that are empty leave no blank.
+    void writeLabel(std::string& label) const;
+    /// The identity key, written into `key`: the recipe of writeIdentityKey on the decoded first
+    /// names (words at blanks) and the von part with the last names, folded by foldDiacritics.
+    void writeIdentityKey(std::string& key, bool member) const;
+    /// The number of characters of the first names: of two forms of one author, the one with
+    /// more is the more complete.
+    std::size_t firstLength() const;
+
+private:
+    // Decodes `text` (which may be raw_) into `part`.
+    void decode(std::string_view text, std::string& part);
+    // Decodes `words` joined by blanks into `part`.
+    void decodeWords(const std::vector<std::string>& words, std::string& part);
+
+    std::string first_, last_, jr_;
+    std::string raw_; // the words of a part, joined, before decoding
+};
+
+/// Replaces every Latin letter with a diacritic, upper or lower case, by its base letter
+/// ("Müller" becomes "Muller", "Łódź" "Lodz"): the letters that Unicode decomposes into an
+/// ASCII letter and combining marks, and the letters with a stroke (ø, ł, đ, ħ, ŧ and their
+/// capitals, and the dotless ı), in the Latin blocks U+0080 to U+024F and U+1E00 to U+1EFF. A
+/// combining mark after a letter so folded goes too; every other character, and a byte that is
+/// not UTF-8, stays.
+void foldDiacritics(std::string& text);
+
 /// Replaces each two-byte UTF-8 lower-case letter U+00E0 to U+00FF that is an accented vowel
 /// (or y) by its plain ASCII letter; every other byte stays.
 void foldVowels(std::string& text);

@@ -1,9 +1,10 @@
 // Fuzz target: the whole import through the host, as a user's import runs. The plug-ins of
 // this build are loaded once; each input is written to a temporary .bib file and imported by
 // "BibTeX" in the node mode FUZZ_NODE_MODE (0 "Authors", 1 "Authors & Publications",
-// 2 "Publications"), layout included. The import must succeed, unless the input looks like
-// UTF-16 and does not decode, and every line of the host's error stream must be one
-// "BibTeX file parsing error: " message, one per error note of the import.
+// 2 "Publications"), layout included, with "Names" at "Readable" when FUZZ_READABLE is
+// defined. The import must succeed, unless the input looks like UTF-16 and does not decode, and
+// every line of the host's error stream must be one "BibTeX file parsing error: " message, one
+// per error note of the import.
 #include "fuzz_check.h"
 
 #include <orvel/error.h>
@@ -63,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orv::StringCollection modes("Authors;Authors & Publications;Publications");
     modes.setCurrent(unsigned{FUZZ_NODE_MODE});
     dataSet.set("Nodes to import", modes);
+#ifdef FUZZ_READABLE
+    orv::StringCollection names("As written;Readable");
+    names.setCurrent(1u);
+    dataSet.set("Names", names);
+#endif
 
     orv::Graph graph;
     orv::PluginProgress progress;

@@ -14,7 +14,9 @@ least the entries that btparse reads: scripts/btparse-keys.c, built with `cc` ov
 libbtparse-dev into the cache folder, counts the distinct keys of the regular entries btparse
 reads without error, and mode "Publications" must have at least that many publications.
 Prints a table (file, entries, btparse's entries, authors, edges, result) and a summary; exits
-1 when any file fails.
+1 when any file fails. A fourth run per file imports "Authors" with "Names=Readable", and the
+summary counts the author labels that still hold a backslash or a brace (as orvel's summary
+counts them; the aim is none).
 
   scripts/corpus.py [--build DIR] [--orvel PATH] [--cache DIR] [--jobs N] [--list FILE]
 """
@@ -43,6 +45,8 @@ PARSE_ERROR = "BibTeX file parsing error: "
 # authors or publications, "3 nodes, 2 edges". Read defensively: the first of each, wherever.
 COUNT_LINE = re.compile(r"^\s*(Authors|Publications|Edges):\s+(\d+)")
 NODES_LINE = re.compile(r"^\s*(\d+) nodes?, (\d+) edges?\s*$")
+# The line of orvel's summary that counts author labels with a backslash or a brace.
+LATEX_LABELS = re.compile(r"^(\d+) author labels? holds? LaTeX commands", re.MULTILINE)
 SANITIZER_REPORT = re.compile(
     r"ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|SUMMARY: \w+Sanitizer")
 SANITIZER_EXIT = 23  # the exitcode of scripts/sanitizers.env
@@ -90,6 +94,7 @@ class Run:
     counts: dict = field(default_factory=dict)  # "Authors", "Publications", "Edges"
     error_lines: list = field(default_factory=list)  # the parsing error lines, in order
     problems: list = field(default_factory=list)
+    latex_labels: int = 0
 
 
 def read_counts(out: str) -> dict:
@@ -109,15 +114,17 @@ def read_counts(out: str) -> dict:
     return counts
 
 
-def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
+def run_one(orvel: str, env: dict, bib: Path, mode: str, names: str = "") -> Run:
     run = Run(mode)
     start = time.monotonic()
+    extra = ["--set", f"Names={names}"] if names else []
+    label = f"{mode}, Names={names}" if names else mode  # for the messages
     try:
         proc = subprocess.run([orvel, "import", "BibTeX", str(bib), "--set",
-                               f"Nodes to import={mode}"],
+                               f"Nodes to import={mode}", *extra],
                               env=env, capture_output=True, timeout=RUN_TIMEOUT)
     except subprocess.TimeoutExpired:
-        run.problems.append(f"{mode}: no result after {RUN_TIMEOUT} s")
+        run.problems.append(f"{label}: no result after {RUN_TIMEOUT} s")
         return run
     run.seconds = time.monotonic() - start
     run.status = proc.returncode
@@ -125,31 +132,33 @@ def run_one(orvel: str, env: dict, bib: Path, mode: str) -> Run:
     err = proc.stderr.decode("utf-8", "replace")
     if SANITIZER_REPORT.search(err) or proc.returncode == SANITIZER_EXIT:
         report = next((l for l in err.splitlines() if SANITIZER_REPORT.search(l)), "")
-        run.problems.append(f"{mode}: sanitizer report {report.strip()[:200]}")
+        run.problems.append(f"{label}: sanitizer report {report.strip()[:200]}")
     elif proc.returncode < 0:
-        run.problems.append(f"{mode}: killed by signal {-proc.returncode}")
+        run.problems.append(f"{label}: killed by signal {-proc.returncode}")
     elif proc.returncode not in (0, PARTIAL_STATUS):
         last = err.strip().splitlines()[-1:] or ["(no message)"]
-        run.problems.append(f"{mode}: exit status {proc.returncode}: {last[0][:200]}")
+        run.problems.append(f"{label}: exit status {proc.returncode}: {last[0][:200]}")
     run.counts = read_counts(out)
+    latex = LATEX_LABELS.search(out)
+    run.latex_labels = int(latex.group(1)) if latex else 0
     if not run.counts and not run.problems:
-        run.problems.append(f"{mode}: no graph summary in the output")
+        run.problems.append(f"{label}: no graph summary in the output")
     lines = [l for l in err.splitlines() if l.strip()]
     errors = [l for l in lines if l.startswith(PARSE_ERROR)]
     others = [l for l in lines if not l.startswith(PARSE_ERROR)]
     if errors and others and others[-1].startswith(LEFT_OUT):
         others.pop()
     if not run.problems and (proc.returncode == PARTIAL_STATUS) != bool(errors):
-        run.problems.append(f"{mode}: exit status {proc.returncode} "
+        run.problems.append(f"{label}: exit status {proc.returncode} "
                             f"with {len(errors)} parsing error lines")
     run.error_lines = errors
     for error in errors:
         place = error[len(PARSE_ERROR):]
         if not re.match(r"^.+:\d+(:\d+)?: ", place) or str(bib) not in place:
-            run.problems.append(f"{mode}: parsing error without its place: {place[:200]}")
+            run.problems.append(f"{label}: parsing error without its place: {place[:200]}")
             break
     if others and not run.problems:
-        run.problems.append(f"{mode}: unexpected message: {others[0][:200]}")
+        run.problems.append(f"{label}: unexpected message: {others[0][:200]}")
     return run
 
 
@@ -185,7 +194,8 @@ def btparse_entries(tool: Path, bib: Path) -> int | None:
 
 def check_file(orvel: str, env: dict, tool: Path, bib: Path) -> dict:
     runs = {mode: run_one(orvel, env, bib, mode) for mode in MODES}
-    problems = [p for r in runs.values() for p in r.problems]
+    readable = run_one(orvel, env, bib, MODES[0], "Readable")
+    problems = [p for r in [*runs.values(), readable] for p in r.problems]
     authors, both, pubs = (runs[m].counts for m in MODES)
     entries = pubs.get("Publications", pubs.get("Nodes"))
     peer = btparse_entries(tool, bib)
@@ -205,12 +215,13 @@ def check_file(orvel: str, env: dict, tool: Path, bib: Path) -> dict:
         if pubs.get("Edges", 0) != 0:
             problems.append(f"Publications has {pubs.get('Edges')} edges")
     errors = runs["Authors"].error_lines
+    places = (f"{len(errors)} parsing error{'s' if len(errors) > 1 else ''}, at "
+              + ", ".join(place_of(e, bib) for e in errors[:3])
+              + (", ..." if len(errors) > 3 else ""))
     if problems:
-        result = "FAIL " + "; ".join(problems)
+        result = "FAIL " + "; ".join(problems + ([places] if errors else []))
     elif errors:
-        result = (f"{len(errors)} parsing error{'s' if len(errors) > 1 else ''}, at "
-                  + ", ".join(place_of(e, bib) for e in errors[:3])
-                  + (", ..." if len(errors) > 3 else ""))
+        result = places
     else:
         result = "imported"
     return {
@@ -225,6 +236,8 @@ def check_file(orvel: str, env: dict, tool: Path, bib: Path) -> dict:
         "failed": bool(problems),
         "error": bool(errors),
         "below_btparse": peer is None or (entries or 0) < peer,
+        "latex": runs["Authors"].latex_labels,
+        "readable_latex": readable.latex_labels,
     }
 
 
@@ -245,7 +258,12 @@ def main() -> int:
         return 2
 
     files = fetch(cache)
-    tool = build_btparse_keys(root, cache)
+    try:
+        tool = build_btparse_keys(root, cache)
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"corpus.py: cannot build scripts/btparse-keys.c with cc and libbtparse-dev: {e}",
+              file=sys.stderr)
+        return 2
     if not files:
         print("corpus.py: the packages hold no .bib file", file=sys.stderr)
         return 1
@@ -285,7 +303,9 @@ def main() -> int:
         f"every mode), {len(failed)} failed.\n"
         f"{sum(not r['below_btparse'] for r in rows)} of {len(rows)} files with at least "
         f"btparse's entries; ours {total('entries')}, btparse {total('btparse')} entries.\n"
-        f"Authors {total('authors')}, co-author edges {total('edges')}.")
+        f"Authors {total('authors')}, co-author edges {total('edges')}.\n"
+        f"Author labels with a backslash or a brace: {total('latex')} as written, "
+        f"{total('readable_latex')} with \"Names=Readable\" (aim 0).")
     print(summary)
     if args.list:
         args.list.write_text(table + "\n" + summary + "\n")

@@ -11,7 +11,7 @@
 # --build DIR   the fuzz build folder (default build-fuzz in the tree)
 # --no-build    use the targets already built
 # TARGET        names without the fuzz_ prefix (default: all): reader text text_split author
-#               utf8 import_authors import_both import_publications
+#               utf8 names import_authors import_both import_publications import_readable
 # The corpora stay in DIR/corpus/TARGET, so that each run goes on from the last one.
 set -euo pipefail
 
@@ -21,7 +21,8 @@ SECONDS_PER_TARGET=25
 DO_BUILD=1
 JOBS=1
 TARGETS=()
-ALL_TARGETS=(reader text text_split author utf8 import_authors import_both import_publications)
+ALL_TARGETS=(reader text text_split author utf8 names import_authors import_both
+    import_publications import_readable)
 
 while (($#)); do
     case $1 in
@@ -51,7 +52,7 @@ BIN=$BUILD/bin
 # --- seed corpora, from the fixtures (rewritten on every run; cheap) ---
 SEEDS=$BUILD/seeds
 rm -rf "$SEEDS"
-mkdir -p "$SEEDS"/{bib,text,author,text_split,utf8}
+mkdir -p "$SEEDS"/{bib,text,author,text_split,utf8,names}
 mapfile -t BIB_FIXTURES < <(find "$ROOT/tests/reader" "$ROOT/tests/plugin" "$ROOT/examples" \
     "$ROOT/fuzz/regressions" -name '*.bib' 2>/dev/null | sort)
 cp "${BIB_FIXTURES[@]}" "$SEEDS/bib/"
@@ -62,6 +63,7 @@ for f in "$SEEDS"/text/*; do
     done
 done
 cp "$SEEDS"/author/* "$SEEDS/utf8/"
+cp "$SEEDS"/author/* "$SEEDS/names/"
 # Kept inputs of earlier findings (fuzz/regressions/TARGET/) seed their target again.
 for dir in "$ROOT"/fuzz/regressions/*/; do
     [[ -d $dir ]] || continue
@@ -90,7 +92,7 @@ max_len() {
 dict_of() {
     case $1 in
     reader | import_*) echo "$ROOT/fuzz/bib.dict" ;;
-    text | text_split | author) echo "$ROOT/fuzz/text.dict" ;;
+    text | text_split | author | names) echo "$ROOT/fuzz/text.dict" ;;
     esac
 }
 

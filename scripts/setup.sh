@@ -14,7 +14,7 @@ ORVEL_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     nlohmann-json3-dev libcli11-dev libabsl-dev libxml2-dev librsvg2-dev
-    libigraph-dev nodejs
+    libigraph-dev libutf8proc-dev nodejs
 )
 # What the tests read outputs with, and what the layout benchmark and fuzzers compare against;
 # clang builds the fuzz targets and llvm's symbolizer names the places in sanitizer reports;
@@ -68,15 +68,18 @@ orvel_install_npm_packages() {
     [[ -f $dir/node_modules/.package-lock.json &&
         ! $dir/package-lock.json -nt $dir/node_modules/.package-lock.json ]] && return 0
     command -v npm >/dev/null || orvel_install_packages npm
-    # playwright-core needs Node.js 20 or later; Debian 12's own nodejs is 18.
+    # playwright-core, which only the page's browser test uses, needs Node.js 20 or later;
+    # Debian 12's own nodejs is 18, with which the renderer alone is installed and that test
+    # is left out.
+    local omit=()
     if (($(node -p 'process.versions.node.split(".")[0]') < 20)); then
-        echo "Node.js $(node --version) is too old for the map page's test tools: install" \
-            "Node.js 20 or later (for example NodeSource's nodejs package)." >&2
-        exit 1
+        echo "Node.js $(node --version) is older than 20: the map page's browser test is left" \
+            "out (install Node.js 20 or later, for example NodeSource's nodejs, to run it)." >&2
+        omit=(--omit=dev)
     fi
     echo "== Installing the map page's npm packages (npm ci)"
     PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$dir" --ignore-scripts --no-audit \
-        --no-fund
+        --no-fund "${omit[@]}"
 }
 
 # Configures (once) and builds the project in $ORVEL_BUILD; extra arguments go to the

@@ -51,6 +51,52 @@ int caseOf(const Word* w) {
     return 2;
 }
 
+// The special letters of BibTeX whose command decides the case of a special character.
+int caseOfSpecialLetter(std::string_view command) {
+    for (const char* upper : {"O", "AA", "OE", "AE", "L"})
+        if (command == upper)
+            return 1;
+    for (const char* lower : {"o", "aa", "oe", "ae", "l", "ss", "i", "j"})
+        if (command == lower)
+            return 0;
+    return 2;
+}
+
+// The case of the rendered word `w` as BibTeX finds it (WordCase::BibTeX): 0 lower, 1 upper,
+// 2 none.
+int bibtexCaseOf(std::string_view w) {
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        const char c = w[i];
+        if (isLower(c) || isUpper(c))
+            return isLower(c) ? 0 : 1;
+        if (c != '{')
+            continue;
+        // A brace group: only a special character, which starts with a backslash, decides.
+        const bool special = i + 1 < w.size() && w[i + 1] == '\\';
+        std::size_t end = i + 1;
+        int depth = 1;
+        if (special) {
+            std::size_t name = i + 2;
+            while (name < w.size() && (isLower(w[name]) || isUpper(w[name])))
+                ++name;
+            if (const int letter = caseOfSpecialLetter(w.substr(i + 2, name - i - 2)); letter != 2)
+                return letter;
+            end = name > i + 2 ? name : i + 3; // after the command's name, or its one character
+        }
+        for (; end < w.size() && depth > 0; ++end) {
+            const char g = w[end];
+            if (g == '{')
+                ++depth;
+            else if (g == '}')
+                --depth;
+            else if (special && (isLower(g) || isUpper(g)))
+                return isLower(g) ? 0 : 1;
+        }
+        i = end - 1;
+    }
+    return 2;
+}
+
 } // namespace
 
 // The four lists of an Author, filled in place, and the persons of an AuthorList refilled in
@@ -97,8 +143,8 @@ using detail::AuthorWord;
 // renderings[words[i].begin, + words[i].size).
 class Persons {
 public:
-    Persons(const std::string& renderings, const std::vector<AuthorWord>& words)
-        : renderings_(renderings), words_(words) {}
+    Persons(const std::string& renderings, const std::vector<AuthorWord>& words, WordCase wordCase)
+        : renderings_(renderings), words_(words), bibtexCase_(wordCase == WordCase::BibTeX) {}
 
     // Makes the persons of the field the content of `list`. The persons already in `list` are
     // refilled in place and the ones left over are kept aside by the list, so that reading
@@ -140,14 +186,16 @@ private:
     // letter case, at the top level, with white space on both sides, so never the first or the
     // last word of the field (BibTeX trims a field's white space), nor one that touches a comma.
     bool separates(int i) const {
-        if (i == 0 || i + 1 >= int(words_.size()) || !words_[std::size_t(i)].blankBefore ||
+        const AuthorWord& w = words_[std::size_t(i)];
+        if (w.size != 3 || i == 0 || i + 1 >= int(words_.size()) || !w.blankBefore ||
             !words_[std::size_t(i) + 1].blankBefore)
             return false;
-        const std::string_view w = rendering(i);
-        return w.size() == 3 && (w[0] | 0x20) == 'a' && (w[1] | 0x20) == 'n' &&
-               (w[2] | 0x20) == 'd';
+        const char* c = renderings_.data() + w.begin;
+        return (c[0] | 0x20) == 'a' && (c[1] | 0x20) == 'n' && (c[2] | 0x20) == 'd';
     }
-    bool isLowerCase(int i) const { return words_[std::size_t(i)].letterCase == 0; }
+    bool isLowerCase(int i) const {
+        return (bibtexCase_ ? bibtexCaseOf(rendering(i)) : words_[std::size_t(i)].letterCase) == 0;
+    }
 
     // Appends the renderings of the words [from, to) to `list`.
     void copy(int from, int to, Strings& list) const {
@@ -206,6 +254,7 @@ private:
 
     const std::string& renderings_;
     const std::vector<AuthorWord>& words_;
+    bool bibtexCase_;
 };
 
 // The word buffers of this thread, reused from field to field so that reading a field allocates
@@ -256,18 +305,18 @@ std::string Author::lastJoin(const char* sep) const {
     return join(last_.begin(), last_.end(), sep);
 }
 
-void AuthorList::readFrom(const char* value) {
+void AuthorList::readFrom(const char* value, WordCase wordCase) {
     ScratchWords scratch;
     if (value == nullptr ||
         !detail::scanAuthorWords(value, scratch.renderings(), scratch.words())) {
         // Not a valid value: the reading over the generated grammar reports the error.
-        detail::readAuthorsWithGrammar(*this, value);
+        detail::readAuthorsWithGrammar(*this, value, wordCase);
         return;
     }
-    Persons(scratch.renderings(), scratch.words()).readInto(*this);
+    Persons(scratch.renderings(), scratch.words(), wordCase).readInto(*this);
 }
 
-void detail::readAuthorsWithGrammar(AuthorList& list, const char* value) {
+void detail::readAuthorsWithGrammar(AuthorList& list, const char* value, WordCase wordCase) {
     list.clear();
     // A null pointer is no value at all; it is refused as a string made from it would be.
     if (value == nullptr)
@@ -299,7 +348,7 @@ void detail::readAuthorsWithGrammar(AuthorList& list, const char* value) {
         words.push_back({begin, renderings.size() - begin, caseOf(w),
                          at < blankBefore.size() && blankBefore[at]});
     }
-    Persons(renderings, words).readInto(list);
+    Persons(renderings, words, wordCase).readInto(list);
 }
 
 } // namespace qenbib

@@ -42,15 +42,29 @@ private:
     std::vector<std::string> last_;
 };
 
+/// How the case of a word is found, which tells the von part from the first and last names.
+enum class WordCase {
+    /// The first ASCII letter outside brace groups decides, in a command name too.
+    OutsideBraces,
+    /// As BibTeX finds it: a brace group at the start of the word that begins with a command (a
+    /// special character such as {\'E} or {\O}) decides too, by its special letter (\O, \AA,
+    /// \OE, \AE and \L are upper case, \o, \aa, \oe, \ae, \l, \ss, \i and \j lower
+    /// case) or else by the first letter after its command.
+    BibTeX,
+};
+
 /// The persons of one field, in the order of the field.
 class AuthorList : public std::vector<Author> {
 public:
     /// Replaces the content by the persons of `value`: persons are separated by the word "and"
-    /// and written "First von Last", "von Last, First" or "von Last, Jr, First". Throws
+    /// in any letter case, at the top level with white space on both sides (as BibTeX finds it:
+    /// never the first or last word, nor one touching a comma; no empty person comes of two in a
+    /// row), and written "First von Last", "von Last, First" or "von Last, Jr, First". Throws
     /// parsing_error when `value` is not a valid field value (the list is then empty) or when a
     /// person has more than two commas (the persons before it stay in the list). Reading into
-    /// the same list again reuses the storage of its persons.
-    void readFrom(const char* value);
+    /// the same list again reuses the storage of its persons. `wordCase` chooses how the case
+    /// of a word is found.
+    void readFrom(const char* value, WordCase wordCase = WordCase::OutsideBraces);
 
 private:
     friend struct detail::AuthorParts;

@@ -4,6 +4,7 @@
 // top-level words of an author list, and the generated-grammar path that reports the errors.
 #pragma once
 
+#include "author.h"
 #include "value.h"
 
 #include <cstddef>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace qenbib {
-
-class AuthorList;
 
 namespace detail {
 
@@ -73,7 +72,8 @@ bool scanAuthorWords(std::string_view value, std::string& renderings,
                      std::vector<AuthorWord>& words);
 
 /// AuthorList::readFrom done over a Text that the generated grammar builds.
-void readAuthorsWithGrammar(AuthorList& list, const char* value);
+void readAuthorsWithGrammar(AuthorList& list, const char* value,
+                            WordCase wordCase = WordCase::OutsideBraces);
 
 } // namespace detail
 } // namespace qenbib

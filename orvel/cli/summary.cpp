@@ -122,7 +122,10 @@ void printCommunities(const orv::Graph& graph, const orv::IntegerProperty& commu
         return a.size != b.size ? a.size > b.size : a.number < b.number;
     });
     if (communities.front().size <= 1) {
-        out << "\nCommunities: " << communities.size() << ", one node each: no edges join them\n";
+        // With publications beside the authors, edges do join them: each author to their own.
+        out << "\nCommunities: " << communities.size()
+            << (othersAre != nullptr ? ", one author each: no publication joins two authors\n"
+                                     : ", one node each: no edges join them\n");
         return;
     }
     // Authors who wrote only alone are communities of their own: say how many are more.
@@ -278,6 +281,21 @@ void printSummary(const orv::Graph& graph, std::ostream& out) {
     table.print(out, "  ");
     if (members.size() > kMembersListed)
         out << "  ... and " << members.size() - kMembersListed << " more\n";
+}
+
+void printMarkupNote(const orv::Graph& graph, const std::string& setting, std::ostream& out) {
+    const auto* name = graph.findLocalProperty<orv::StringProperty>("name");
+    if (name == nullptr)
+        return;
+    std::size_t marked = 0;
+    for (orv::node n : graph.nodes())
+        marked += name->getNodeValue(n).find_first_of("\\{}") != std::string::npos;
+    if (marked == 0)
+        return;
+    out << '\n' << counted(marked, "author label holds", "author labels hold") << " LaTeX commands";
+    if (!setting.empty())
+        out << "; --set \"" << setting << "\" reads them";
+    out << '\n';
 }
 
 void printProperties(const orv::Graph& graph, std::ostream& out) {

@@ -24,6 +24,13 @@ namespace orv::cli {
 /// nodes and edges.
 void printSummary(const orv::Graph& graph, std::ostream& out);
 
+/// Writes, after a blank line, how many author labels ("name" of nodes) hold LaTeX commands (a
+/// backslash or a brace), followed by `setting` when it is not empty: the parameter setting that
+/// the import names for reading them, as in
+///     12 author labels hold LaTeX commands; --set "Names=Readable" reads them
+/// Writes nothing when no label holds one.
+void printMarkupNote(const orv::Graph& graph, const std::string& setting, std::ostream& out);
+
 /// Writes one line per property of `graph` (in creation order) with its name, type, and the
 /// numbers of nodes and edges whose value is not the default.
 void printProperties(const orv::Graph& graph, std::ostream& out);

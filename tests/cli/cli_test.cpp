@@ -333,6 +333,27 @@ void labelledCommunities(orv::Graph& g) {
     g.addEdge(r, q);
 }
 
+// Authors and publications where each publication has one author: every community holds one
+// author and the publication beside it, joined by an edge.
+void soloAuthorCommunities(orv::Graph& g) {
+    auto* key = g.getLocalProperty<orv::StringProperty>("key");
+    g.getLocalProperty<orv::BooleanProperty>("from KoRVA");
+    auto* authors = g.getLocalProperty<orv::StringVectorProperty>("authors");
+    auto* name = g.getLocalProperty<orv::StringProperty>("name");
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    const orv::node p = g.addNode(), q = g.addNode(), a = g.addNode(), b = g.addNode();
+    key->setNodeValue(p, "k1");
+    key->setNodeValue(q, "k2");
+    authors->setNodeValue(p, {"Ann Lee"});
+    authors->setNodeValue(q, {"Bo Ray"});
+    name->setNodeValue(a, "Ann Lee");
+    name->setNodeValue(b, "Bo Ray");
+    g.addEdge(a, p);
+    g.addEdge(b, q);
+    community->setNodeValue(b, 1);
+    community->setNodeValue(q, 1);
+}
+
 void plainGraph(orv::Graph& g) {
     g.addEdge(g.addNode(), g.addNode());
 }
@@ -396,8 +417,52 @@ INSTANTIATE_TEST_SUITE_P(
                                   "  community  size  most connected\n"
                                   "  0          2     Ray2003, Lee2001\n"
                                   "  1          1     Dal2005\n"},
+                      SummaryCase{"soloAuthorCommunities", soloAuthorCommunities,
+                                  "Authors:       2\n"
+                                  "Publications:  2\n"
+                                  "Edges:         2 from authors to their publications\n"
+                                  "Years:         none given\n"
+                                  "\n"
+                                  "Most connected authors:\n"
+                                  "  degree  name\n"
+                                  "  1       Ann Lee\n"
+                                  "  1       Bo Ray\n"
+                                  "\n"
+                                  "Communities: 2, one author each: no publication joins two "
+                                  "authors\n"
+                                  "\n"
+                                  "Laboratory members (KoRVA): none found\n"},
                       SummaryCase{"plain", plainGraph, "2 nodes, 1 edge\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Notes are counted by level and kind, in the order first met, with at most three examples.
+TEST(Notes, CountsByLevelAndKindWithAFewExamples) {
+    orv::Notes notes;
+    for (int i = 1; i <= 12; ++i)
+        notes.add(orv::NoteLevel::Warning, "repeated field", "refs.bib:" + std::to_string(i));
+    notes.add(orv::NoteLevel::Error, "commands skipped", "refs.bib:3:1: expecting RBRACE");
+    notes.add(orv::NoteLevel::Warning, "undefined macro");
+    notes.add(orv::NoteLevel::Error, "repeated field", "an error of a kind also warned about");
+    EXPECT_EQ(notes.total(orv::NoteLevel::Warning), 13u);
+    EXPECT_EQ(notes.total(orv::NoteLevel::Error), 2u);
+    std::ostringstream out;
+    orv::cli::printNotes(notes, out);
+    EXPECT_EQ(out.str(), "\nImport notes:\n"
+                         "  warning  12  repeated field\n"
+                         "                 refs.bib:1\n"
+                         "                 refs.bib:2\n"
+                         "                 refs.bib:3\n"
+                         "                 ...\n"
+                         "  error     1  commands skipped\n"
+                         "                 refs.bib:3:1: expecting RBRACE\n"
+                         "  warning   1  undefined macro\n"
+                         "  error     1  repeated field\n"
+                         "                 an error of a kind also warned about\n");
+    EXPECT_EQ(orv::cli::errorNotesPhrase(notes), "commands skipped: 1, repeated field: 1");
+    std::ostringstream none;
+    orv::cli::printNotes(orv::Notes(), none);
+    EXPECT_EQ(none.str(), "");
+}
 
 TEST(Properties, CountsNonDefaultValuesPerProperty) {
     orv::Graph g;
@@ -834,7 +899,7 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"\"BibTeX\" has no parameter \"Nodes\"; its parameters: \"file::filename\", "
-                     "\"Nodes to import\"\n"}},
+                     "\"Nodes to import\", \"Names\"\n"}},
         CommandCase{{"import", "BibTeX", kExample, "--set", "Nodes to import=Editors"},
                     2,
                     {},
@@ -891,6 +956,25 @@ TEST(BibTeXCommand, AMissingCommunitiesPluginIsNamed) {
     EXPECT_EQ(run.err, "orvel: no algorithm named \"Leiden communities\" is loaded\n");
 }
 
+// A bibliography whose entries have a field "community" gives the graph that property: the
+// communities do not overwrite it, whether it is a number or text, and say why.
+TEST(BibTeXCommand, CommunitiesLeaveAPropertyOfTheInputAlone) {
+    for (const char* value : {"7", "{north}"}) {
+        SCOPED_TRACE(value);
+        const fs::path bib = freshFolder() / "community.bib";
+        std::ofstream(bib) << "@misc{a, author = {Ann Ames and Bob Burr}, community = " << value
+                           << "}\n";
+        const fs::path json = bib.parent_path() / "graph.json";
+        const Outcome run =
+            runOrvel({"import", "BibTeX", bib.string(), "--no-layout", "--communities", "--set",
+                      "Nodes to import=Authors & Publications", "-o", json.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "orvel: cannot write the communities: the graph already has a "
+                           "property \"community\"\n");
+        EXPECT_FALSE(fs::exists(json));
+    }
+}
+
 TEST(BibTeXCommand, AnUnreadableInputIsNamed) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
@@ -901,6 +985,23 @@ TEST(BibTeXCommand, AnUnreadableInputIsNamed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Cannot open file " + path + ": Permission denied"), std::string::npos)
         << run.err;
+}
+
+TEST(BibTeXCommand, LabelsWithLaTeXAreCountedAndTheSettingThatReadsThemNamed) {
+    const std::string path = (freshFolder() / "tug.bib").string();
+    spit(path, "@article{a, author = {Marcel Kr{\\\"u}ger and Bogus{\\l}aw Jackowski and "
+               "Karl Berry}}\n@article{b, author = {Marcel Kr{\\\"u}ger and Karl Berry}}\n");
+    const Outcome written = runOrvel({"import", "BibTeX", path, "--no-layout"});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(occurrences(written.out, "\n\n2 author labels hold LaTeX commands; --set "
+                                       "\"Names=Readable\" reads them\n"),
+              1u)
+        << written.out;
+    const Outcome readable =
+        runOrvel({"import", "BibTeX", path, "--no-layout", "--set", "Names=Readable"});
+    EXPECT_EQ(readable.status, 0) << readable.err;
+    EXPECT_EQ(occurrences(readable.out, "LaTeX"), 0u) << readable.out;
+    EXPECT_EQ(occurrences(readable.out, "Marcel Kr\u00fcger"), 1u) << readable.out;
 }
 
 TEST(BibTeXCommand, QuietWritesTheFilesAndPrintsNothing) {

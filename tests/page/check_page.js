@@ -4,10 +4,10 @@
 // range and the legend hide what they should, and a screenshot looks right in coarse terms
 // (a light background, several community colours, dark label text).
 //
-// Usage: node check_page.js CHROMIUM SCREENSHOT_DIR COMMUNITIES LAB LAB_BOTH AUTHORS
-// with the pages: COMMUNITIES from write_pages, LAB and LAB_BOTH the bundled example in the
-// modes "Authors" and "Authors & Publications", AUTHORS the output tests' graph, whose labels
-// hold markup characters. The screenshots are left in SCREENSHOT_DIR.
+// Usage: node check_page.js CHROMIUM PAGE_DIR
+// PAGE_DIR holds communities.html and markup.html (from write_pages), lab.html and
+// lab-both.html (the bundled example in the modes "Authors" and "Authors & Publications");
+// the screenshots are left there.
 "use strict";
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -16,9 +16,8 @@ const path = require("node:path");
 const { test } = require("node:test");
 const { chromium } = require("playwright-core");
 
-const [executable, shotDir, ...files] = process.argv.slice(2);
-const pages = Object.fromEntries(
-  ["communities", "lab", "lab-both", "authors"].map((name, i) => [name, path.resolve(files[i])]));
+const [executable, pageDir] = process.argv.slice(2);
+const shotDir = pageDir;
 const FLAGS = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
   "--disable-component-update", "--disable-sync"];
 
@@ -37,7 +36,7 @@ async function open(name) {
     errors.push(`request to ${route.request().url()}`);
     return route.abort();
   });
-  await page.goto("file://" + pages[name]);
+  await page.goto("file://" + path.resolve(pageDir, name + ".html"));
   await page.waitForFunction(() => window.orvelMap !== undefined);
   await page.waitForTimeout(300);
   const close = async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); };
@@ -179,11 +178,17 @@ test("a publication is listed with its key, type and year, or with its title", a
   }
 });
 
-test("labels with markup characters stay text", async () => {
-  const { page, errors, close } = await open("authors");
+test("names with markup stay text", async () => {
+  const { page, errors, close } = await open("markup");
   try {
-    await page.fill("#search", "lovelace");
-    assert.equal(await page.textContent("#results li"), 'Ada <Lovelace> & "Byron"');
+    for (const [typed, found] of [["lovelace", 'Ada <Lovelace> & "Byron"'],
+      ["alert", "</script><script>alert(1)</script>"], ["comment", "<!--<script> Comment"],
+      ["francois", "Fran\u00e7ois Latin-1"]]) {
+      await page.fill("#search", typed);
+      assert.equal(await page.textContent("#results li"), found, typed);
+    }
+    await page.press("#search", "Enter");
+    assert.equal(await page.locator("#details script").count(), 0);
     assert.deepEqual(errors, []);
   } finally {
     await close();

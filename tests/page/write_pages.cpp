@@ -1,6 +1,8 @@
-// Writes the map page of a small co-author graph with communities, as an import followed by a
-// community detection leaves it: four groups of authors who wrote together, a few papers across
-// groups, years from 2010 to 2021, laboratory members in two groups. Usage: write_pages FILE
+// Writes the map pages of two small graphs into FOLDER: communities.html, a co-author graph as
+// an import followed by a community detection leaves it (four groups of authors who wrote
+// together, a few papers across groups, years from 2010 to 2021, laboratory members in two
+// groups), and markup.html, whose names hold markup that must stay text and a byte that is not
+// UTF-8. Usage: write_pages FOLDER
 #include <orvel/export.h>
 #include <orvel/graph.h>
 #include <orvel/properties.h>
@@ -11,11 +13,17 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: write_pages FILE\n";
-        return 2;
-    }
+namespace {
+
+bool write(const orv::Graph& graph, const std::string& path) {
+    std::string error;
+    if (orv::exportGraph(graph, path, {}, error))
+        return true;
+    std::cerr << error << '\n';
+    return false;
+}
+
+bool writeCommunities(const std::string& path) {
     orv::Graph graph;
     auto* key = graph.getLocalProperty<orv::StringProperty>("key");
     auto* type = graph.getLocalProperty<orv::StringProperty>("type");
@@ -52,7 +60,7 @@ int main(int argc, char** argv) {
     // One paper for each pair of neighbours around a group, and one for every second pair
     // across it, in years that run with the paper's number.
     int paper = 0;
-    auto write = [&](const std::vector<orv::node>& authors) {
+    auto publish = [&](const std::vector<orv::node>& authors) {
         const std::string k = "P" + std::to_string(paper);
         for (orv::node n : authors)
             publications->setNodeValue(n, publications->getNodeValue(n) + 1);
@@ -67,18 +75,44 @@ int main(int argc, char** argv) {
     };
     for (const auto& group : nodes)
         for (std::size_t i = 0; i < group.size(); ++i) {
-            write({group[i], group[(i + 1) % group.size()]});
+            publish({group[i], group[(i + 1) % group.size()]});
             if (i % 2 == 0)
-                write({group[i], group[(i + 2) % group.size()], group[(i + 3) % group.size()]});
+                publish({group[i], group[(i + 2) % group.size()], group[(i + 3) % group.size()]});
         }
-    write({nodes[0][0], nodes[1][0]});
-    write({nodes[1][1], nodes[2][0]});
-    write({nodes[2][1], nodes[3][0]});
+    publish({nodes[0][0], nodes[1][0]});
+    publish({nodes[1][1], nodes[2][0]});
+    publish({nodes[2][1], nodes[3][0]});
 
-    std::string error;
-    if (!orv::exportGraph(graph, argv[1], {}, error)) {
-        std::cerr << error << '\n';
-        return 1;
+    return write(graph, path);
+}
+
+bool writeMarkup(const std::string& path) {
+    orv::Graph graph;
+    auto* label = graph.getLocalProperty<orv::StringProperty>("viewLabel");
+    auto* layout = graph.getLocalProperty<orv::LayoutProperty>("viewLayout");
+    const std::vector<std::string> names = {"Ada <Lovelace> & \"Byron\"",
+                                            "</script><script>alert(1)</script>",
+                                            "<!--<script> Comment", "Fran\xe7ois Latin-1"};
+    std::vector<orv::node> nodes;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        nodes.push_back(graph.addNode());
+        label->setNodeValue(nodes.back(), names[i]);
+        layout->setNodeValue(nodes.back(), {double(i % 2) * 10, double(i / 2) * 10, 0});
     }
-    return 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        graph.addEdge(nodes[i], nodes[(i + 1) % nodes.size()]);
+    return write(graph, path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: write_pages FOLDER\n";
+        return 2;
+    }
+    const std::string folder = argv[1];
+    return writeCommunities(folder + "/communities.html") && writeMarkup(folder + "/markup.html")
+               ? 0
+               : 1;
 }

@@ -183,10 +183,15 @@ TEST(Registration, MetadataAndParameters) {
         head +
         R"(<tr><td><b>type</b><td>String Collection</td></tr><tr><td><b>values</b><td>Authors <i>(Create nodes for authors only, publications are represented as edges between authors)</i><br/>Authors and Publications <i>(Create nodes for both authors and publications)</i><br/>Publications <i>(Create nodes for publications only)</i></td></tr><tr><td><b>default</b><td>Authors</td></tr></table><p class="help">The type of nodes to create</p></body></html>)";
 
+    const std::string namesHelp =
+        head +
+        R"(<tr><td><b>type</b><td>String Collection</td></tr><tr><td><b>values</b><td>As written <i>(Keep names and texts as the file writes them, LaTeX commands included; an author is identified by the initials of the first names and the last names, and labelled as first met)</i><br/>Readable <i>(Turn the LaTeX of names and texts into the letters it prints, label authors with their whole name (first names, von part, last names, junior part) in its most complete form met, and identify them by the initials of the first names, the von part and the last names without accents)</i></td></tr><tr><td><b>default</b><td>As written</td></tr></table><p class="help">How names and texts are written in the graph</p></body></html>)";
+
     const orv::ParameterDescriptionList& params = info.getParameters();
-    ASSERT_EQ(params.size(), 2u);
+    ASSERT_EQ(params.size(), 3u);
     const orv::ParameterDescription& file = *params.begin();
     const orv::ParameterDescription& nodes = *std::next(params.begin());
+    const orv::ParameterDescription& names = *std::next(params.begin(), 2);
     EXPECT_EQ(file.name, "file::filename");
     EXPECT_EQ(file.typeName, "string");
     EXPECT_EQ(file.defaultValue, "");
@@ -195,6 +200,10 @@ TEST(Registration, MetadataAndParameters) {
     EXPECT_EQ(nodes.typeName, "StringCollection");
     EXPECT_EQ(nodes.defaultValue, "Authors;Authors & Publications;Publications");
     EXPECT_EQ(nodes.help, nodesHelp);
+    EXPECT_EQ(names.name, "Names");
+    EXPECT_EQ(names.typeName, "StringCollection");
+    EXPECT_EQ(names.defaultValue, "As written;Readable");
+    EXPECT_EQ(names.help, namesHelp);
     for (const auto& p : params) {
         EXPECT_TRUE(p.mandatory) << p.name;
         EXPECT_EQ(p.direction, orv::IN_PARAM) << p.name;
@@ -302,6 +311,89 @@ TEST(Graphs, UnknownModeIndexBuildsAuthorsAndPublications) {
     EXPECT_EQ(dump(*runImport(&dataSet).graph), dump(*importFile(path, 1).graph));
 }
 
+// --- readable names ---------------------------------------------------------------------------
+
+// An import of `path` in node mode `mode`, with "Names" set to `names` unless it is empty, into
+// `dataSet` (which keeps what the import leaves there).
+Outcome importNames(orv::DataSet& dataSet, const std::string& path, unsigned mode,
+                    const std::string& names) {
+    dataSet.set("file::filename", path);
+    orv::StringCollection modes("Authors;Authors & Publications;Publications");
+    modes.setCurrent(mode);
+    dataSet.set("Nodes to import", modes);
+    if (!names.empty()) {
+        orv::StringCollection styles("As written;Readable");
+        EXPECT_TRUE(styles.setCurrent(names));
+        dataSet.set("Names", styles);
+    }
+    return runImport(&dataSet);
+}
+
+std::string stringValue(const orv::Graph& graph, const char* property, orv::node n) {
+    return graph.getProperty(property)->getNodeStringValue(n);
+}
+
+TEST(ReadableNames, OneNodePerPersonFromThreeSources) {
+    // DBLP, ACM and Zotero spell each person their own way; the most complete form labels them.
+    orv::DataSet dataSet;
+    const Outcome outcome =
+        importNames(dataSet, dataDir + "/names/three-sources.bib", 0, "Readable");
+    std::vector<std::string> labels;
+    for (orv::node n : outcome.graph->nodes()) {
+        labels.push_back(stringValue(*outcome.graph, "name", n));
+        EXPECT_EQ(stringValue(*outcome.graph, "viewLabel", n), labels.back());
+    }
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Bogusław Jackowski", "C. G. van der Laan",
+                                                "Guy L. Steele Jr.", "Jörg Müller",
+                                                "Munekazu Sakamoto", "Zoltán Kővári"}));
+    // Six entries: three, three, three, two, four and two authors.
+    EXPECT_EQ(outcome.graph->numberOfEdges(), 3u + 3 + 3 + 1 + 6 + 1);
+}
+
+TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {
+    const std::string path = dataDir + "/names/three-sources.bib";
+    orv::DataSet readable, asWritten;
+    const Outcome decoded = importNames(readable, path, 1, "Readable");
+    const Outcome written = importNames(asWritten, path, 1, "As written");
+    const auto* key = decoded.graph->findLocalProperty<orv::StringProperty>("key");
+    ASSERT_NE(key, nullptr);
+    int found = 0;
+    for (orv::node n : decoded.graph->nodes()) {
+        const std::string& entry = key->getNodeValue(n);
+        if (entry == "DBLP:conf/gd/MullerKJ19") {
+            ++found;
+            EXPECT_EQ(stringValue(*decoded.graph, "title", n), "Drawing Über-Graphs – a Survey");
+            EXPECT_EQ(stringValue(*decoded.graph, "url", n),
+                      "https://example.org/~mueller/gd19.pdf");
+            EXPECT_EQ(
+                decoded.graph->findLocalProperty<orv::StringVectorProperty>("authors")
+                    ->getNodeValue(n),
+                (std::vector<std::string>{"Jörg Müller", "Zoltán Kővári", "Bogusław Jackowski"}));
+            EXPECT_EQ(stringValue(*written.graph, "title", n),
+                      "Drawing {\\\"{U}}ber-Graphs -- a Survey");
+        } else if (entry == "10.1145/3397271") {
+            ++found;
+            EXPECT_EQ(stringValue(*decoded.graph, "title", n), "Typesetting Japanese with LaTeX");
+        }
+    }
+    EXPECT_EQ(found, 2);
+}
+
+TEST(ReadableNames, AsWrittenIsTheDefaultAndNamesTheSettingThatReads) {
+    const std::string path = dataDir + "/graphs/library.bib";
+    for (unsigned mode : {0u, 1u}) {
+        orv::DataSet absent, asWritten, readable;
+        EXPECT_EQ(dump(*importNames(absent, path, mode, "").graph),
+                  dump(*importNames(asWritten, path, mode, "As written").graph));
+        importNames(readable, path, mode, "Readable");
+        std::string setting;
+        EXPECT_TRUE(absent.get(orv::plainLabelsSetting, setting));
+        EXPECT_EQ(setting, "Names=Readable");
+        EXPECT_FALSE(readable.get(orv::plainLabelsSetting, setting));
+    }
+}
+
 // --- progress ----------------------------------------------------------------------------------
 
 // Keeps each phase with the last count reported in it.
@@ -383,11 +475,8 @@ TEST(Rules, AndMonthsDatesAndNumberFields) {
     const struct {
         const char* property;
         const char* type;
-    } types[] = {{"volume", "string"},
-                 {"pages", "string"},
-                 {"number", "int"},
-                 {"month", "string"},
-                 {"date", "string"}};
+    } types[] = {{"volume", "string"}, {"pages", "string"}, {"number", "int"},
+                 {"month", "string"},  {"date", "string"},  {"isbn", "string"}};
     for (const auto& t : types)
         EXPECT_EQ(graph.getProperty(t.property)->getTypename(), t.type) << t.property;
 
@@ -404,6 +493,7 @@ TEST(Rules, AndMonthsDatesAndNumberFields) {
         {"upper", "pages", "5"},
         {"braced", "pages", "112--120"},
         {"range", "number", "9"},
+        {"range", "isbn", "9780201362992"},
         // the year, from the date without a year field
         {"upper", "year", "2001"},
         {"braced", "year", "2020"},

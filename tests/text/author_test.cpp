@@ -4,6 +4,7 @@
 
 #include "base.h"
 #include "tables.h"
+#include "valuescanner.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,30 @@ TEST(AuthorList, NameForms) {
         AuthorList list;
         list.readFrom("van Berg, Jr, Anna and Someone Else and de la Tour, Jr., Jean Paul");
         list.readFrom(c.value);
+        EXPECT_EQ(describe(list), c.persons);
+    }
+}
+
+TEST(AuthorList, BibTeXCaseLetsSpecialCharactersDecide) {
+    const NameCase cases[] = {
+        {"{\\'E}mile Roux", "{\\'E}mile/-/Roux/-"},
+        {"{\\O}yvind {\\AA}sen and {\\o}ystein Ore",
+         "{\\O}yvind/-/{\\AA}sen/- ; -/{\\o}ystein/Ore/-"},
+        {"{\\relax Ch}ristine de {\\'{E}}cole", "{\\relax Ch}ristine/de/{\\'{E}}cole/-"},
+        {"Jean {\\noopsort{a}}van Dam", "Jean/{\\noopsort{a}}van/Dam/-"},
+        {"{\\'{E}}cole, {\\v{Z}}eljko", "{\\v{Z}}eljko/-/{\\'{E}}cole/-"},
+        // groups that start with no command still do not decide
+        {"Ana {de} Silva dos Santos", "Ana,{de},Silva/dos/Santos/-"},
+        {"Jean \\AA \\'Emile Martin", "Jean,\\AA,\\'Emile/-/Martin/-"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        AuthorList list;
+        list.readFrom(c.value, WordCase::BibTeX);
+        EXPECT_EQ(describe(list), c.persons);
+        // The reading over the grammar, for values the direct scanner rejects, finds the same.
+        list.clear();
+        detail::readAuthorsWithGrammar(list, c.value, WordCase::BibTeX);
         EXPECT_EQ(describe(list), c.persons);
     }
 }

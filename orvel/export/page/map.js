@@ -64,6 +64,12 @@
   const SIDES = [null, "right", "left", "above", "below"];
   let zoomedIn = false;
   const container = document.getElementById("map");
+  // sigma draws with WebGL 2: without it, say so rather than leave the page blank.
+  if (!document.createElement("canvas").getContext("webgl2")) {
+    container.textContent = "This browser cannot draw the map: it needs WebGL 2.";
+    container.className = "message";
+    return;
+  }
   const renderer = new Sigma.Sigma(graph, container, {
     primitives: {
       nodes: {
@@ -102,7 +108,8 @@
         out.ringColor = "rgba(0,0,0,0)";
         out.label = null;
       } else if (focus !== null) {
-        out.labelVisibility = "visible";
+        // The focus is always named; its neighbours as sigma's label density lets them.
+        out.labelVisibility = i === focus ? "visible" : attrs.forced ? "visible" : "auto";
         out.zIndex = nodeCount + 1;
       }
       return out;
@@ -191,6 +198,9 @@
   };
   renderer.on("clickNode", ({ node }) => select(+node));
   renderer.on("clickStage", () => select(null));
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && state.selected !== null) select(null);
+  });
 
   const focusOn = (i) => {
     const position = renderer.getNodeDisplayData(i);

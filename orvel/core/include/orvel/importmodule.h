@@ -8,6 +8,12 @@
 
 namespace orv {
 
+/// The name under which an import may leave in its data set, when importGraph() returns, the
+/// parameter setting ("NAME=VALUE") that would make the labels it wrote plain text where they
+/// hold the markup of their source (the LaTeX commands of a bibliography). The host names the
+/// setting where it finds labels with markup.
+inline const char* const plainLabelsSetting = "plain labels setting";
+
 /// An import plug-in. The host creates one per import, with an AlgorithmContext holding the
 /// graph to fill, the parameter values and the progress object, and calls importGraph() once.
 class ImportModule : public Plugin {
