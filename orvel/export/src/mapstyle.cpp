@@ -70,6 +70,29 @@ public:
         return found;
     }
 
+    /// The sum of `cost(owner)` over the boxes of other owners than `ignored` that `box`
+    /// overlaps, each once; the sum stops growing once it reaches `limit`.
+    template <class C>
+    double overlapCost(const LabelBox& box, std::size_t ignored, C cost, double limit) const {
+        double sum = 0;
+        forCells(box, [&](long long key) {
+            const auto it = cells_.find(key);
+            if (sum >= limit || it == cells_.end())
+                return;
+            for (std::size_t i : it->second) {
+                const LabelBox& b = boxes_[i].first;
+                // A box in several cells counts in the one holding the overlap's corner.
+                if (boxes_[i].second == ignored || !b.overlaps(box) ||
+                    cellKey(std::max(b.x0, box.x0), std::max(b.y0, box.y0)) != key)
+                    continue;
+                sum += cost(boxes_[i].second);
+                if (sum >= limit)
+                    return;
+            }
+        });
+        return sum;
+    }
+
     /// The owners (other than `ignored`) of the boxes that `box` overlaps, each once, sorted.
     const std::vector<std::size_t>& overlapping(const LabelBox& box, std::size_t ignored) {
         found_.clear();
@@ -85,10 +108,9 @@ public:
     }
 
 private:
+    long long cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+    long long cellKey(double x, double y) const { return cell(x) * 1000003LL + cell(y); }
     template <class F> void forCells(const LabelBox& b, F f) const {
-        const auto cell = [this](double v) {
-            return static_cast<long long>(std::floor(v / cell_));
-        };
         for (long long i = cell(b.x0); i <= cell(b.x1); ++i)
             for (long long j = cell(b.y0); j <= cell(b.y1); ++j)
                 f(i * 1000003LL + j);
@@ -325,12 +347,7 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
     std::vector<double> coverCost(map.nodes.size(), 1);
     for (std::size_t k = 0; k < order.first; ++k)
         coverCost[order.order[k]] = 1000;
-    const auto cost = [&](std::size_t i, const LabelBox& b) {
-        double c = 0;
-        for (std::size_t other : nodes.overlapping(b, i))
-            c += coverCost[other];
-        return c;
-    };
+    const auto costOf = [&](std::size_t owner) { return coverCost[owner]; };
     // The places of the label of node i on the page, by size (its own, then smaller down to
     // the smallest text), each size's sides in order; f returns true to stop.
     double scale = 1; // of the text of the labels placed first
@@ -365,9 +382,9 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
         forEachPlace(i, [&](std::size_t t, MapLabel&& l) {
             if (best && t != bestSize)
                 return true;
-            if (!kept.overlapping(withGap(l.box), SIZE_MAX).empty())
+            if (kept.overlaps(withGap(l.box), SIZE_MAX))
                 return false;
-            const double c = cost(i, l.box);
+            const double c = nodes.overlapCost(l.box, i, costOf, best ? bestCost : INFINITY);
             if (!best || c < bestCost) {
                 best = std::move(l);
                 bestCost = c;
