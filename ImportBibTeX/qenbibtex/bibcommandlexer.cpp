@@ -311,7 +311,7 @@ void bibcommandlexer::stringCharacters(bool inBraces) {
         case '\n':
         case '\r':
             takeNewline();
-            if (parsedFile->readOn && !marked_)
+            if (parsedFile->readOn && !marked_ && goBacks_ < maxGoBacks)
                 holdLineStart();
             break;
         case '\t':
@@ -522,7 +522,10 @@ void bibcommandlexer::resynchronise() {
     braceStartsValue = false;
     // A quoted value that ran to the end of the input gives back the text from the first line
     // of it that begins with '@'.
-    if (held_ || (lineStartHeld_ && peek() == EOF_CHAR)) {
+    const bool goBack = !held_ && lineStartHeld_ && peek() == EOF_CHAR;
+    if (goBack)
+        ++goBacks_;
+    if (held_ || goBack) {
         input_->rewind(holdMark_);
         line() = holdLine_;
         column() = holdColumn_;

@@ -57,7 +57,8 @@ public:
     /// opened by a stray '"', swallows the rest of the file, commands and all; a command usually
     /// begins a line); otherwise at the next '@' from where the error left the input (or at its
     /// end). The text before it is skipped with its lines and columns counted. '{' is a delimiter
-    /// again.
+    /// again. Each going back reads the rest of the input again, so a read goes back at most
+    /// maxGoBacks times: a file of runaway values nested in one another reads in bounded time.
     void resynchronise();
 
     ParsedBibFile* parsedFile = nullptr;
@@ -110,6 +111,8 @@ private:
     bool marked_ = false;         // the input is marked at a later '@'
     bool held_ = false;           // and that '@' was read as a whole token
     bool lineStartHeld_ = false;  // or that '@' begins a line of the quoted value being read
+    static constexpr unsigned maxGoBacks = 4;
+    unsigned goBacks_ = 0; // times the read went back into a value that ran to the end
     unsigned int holdMark_ = 0;
     int holdLine_ = 0;
     int holdColumn_ = 0;

@@ -235,6 +235,18 @@ TEST(Reader, RunawayQuoteAcrossBlockEnds) {
     expectAcrossBlockEnds(text, expected);
 }
 
+// Values that run to the end nested in one another: each going back reads the rest again, so
+// the read goes back four times only, then loses the rest as the plain rule does.
+TEST(Reader, RunawayQuotesGoBackFourTimes) {
+    std::string text;
+    for (int i = 1; i <= 7; ++i)
+        text += "@misc{k" + std::to_string(i) + ", note = \"open\n";
+    std::string errors;
+    for (int read = 0; read < 5; ++read) // the first read, and one after each going back
+        errors += "error syntax error $FILE:8:1: expecting ''}'', found 'EOF'\n";
+    EXPECT_EQ(readOnKeys(text), "k1 k2 k3 k4 k5 0\n" + errors);
+}
+
 namespace {
 
 // `text` (ASCII and Latin-1 letters only) in UTF-16 of the given byte order.
