@@ -15,6 +15,7 @@
 
 #include <orvel/color.h>
 
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 
@@ -80,10 +81,16 @@ std::string yearText(const qenbib::Entry& entry) {
     return {};
 }
 
-// Whether a value is a bare number: one part, of type Number.
+// Whether a value is a bare number that an integer property holds: one part, of type Number,
+// within the range of int (an ISBN written as a bare number is not, and would be lost).
 bool isBareNumber(const qenbib::Field& field) {
     const auto& parts = field.valueParts();
-    return parts.size() == 1 && parts.front().type() == qenbib::Number;
+    if (parts.size() != 1 || parts.front().type() != qenbib::Number)
+        return false;
+    const std::string_view digits = parts.front().content();
+    int value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return error == std::errc() && end == digits.data() + digits.size();
 }
 
 // For each entry, whether an entry before it has the same key: only the first entry with a key

@@ -215,12 +215,13 @@ def check_file(orvel: str, env: dict, tool: Path, bib: Path) -> dict:
         if pubs.get("Edges", 0) != 0:
             problems.append(f"Publications has {pubs.get('Edges')} edges")
     errors = runs["Authors"].error_lines
+    places = (f"{len(errors)} parsing error{'s' if len(errors) > 1 else ''}, at "
+              + ", ".join(place_of(e, bib) for e in errors[:3])
+              + (", ..." if len(errors) > 3 else ""))
     if problems:
-        result = "FAIL " + "; ".join(problems)
+        result = "FAIL " + "; ".join(problems + ([places] if errors else []))
     elif errors:
-        result = (f"{len(errors)} parsing error{'s' if len(errors) > 1 else ''}, at "
-                  + ", ".join(place_of(e, bib) for e in errors[:3])
-                  + (", ..." if len(errors) > 3 else ""))
+        result = places
     else:
         result = "imported"
     return {
@@ -257,7 +258,12 @@ def main() -> int:
         return 2
 
     files = fetch(cache)
-    tool = build_btparse_keys(root, cache)
+    try:
+        tool = build_btparse_keys(root, cache)
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"corpus.py: cannot build scripts/btparse-keys.c with cc and libbtparse-dev: {e}",
+              file=sys.stderr)
+        return 2
     if not files:
         print("corpus.py: the packages hold no .bib file", file=sys.stderr)
         return 1

@@ -6,6 +6,7 @@
 #include "bibreader.h"
 #include "encoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -118,11 +119,15 @@ const std::string* File::findMacro(const std::string& name, std::uint32_t defini
     const std::string key = lowerCased(name);
     auto found = macros_.find(key);
     if (found != macros_.end()) {
-        // The last definition that the entry sees; there are seldom more than one.
+        // The last definition that the entry sees. The definitions are in increasing order and
+        // a file may redefine a macro before each entry, so the search halves them: an entry
+        // early in the file does not walk past all the later ones.
         const std::vector<MacroText>& texts = found->second;
-        for (auto at = texts.rbegin(); at != texts.rend(); ++at)
-            if (at->definition <= definitions)
-                return &at->text;
+        const auto after = std::upper_bound(
+            texts.begin(), texts.end(), definitions,
+            [](std::uint32_t seen, const MacroText& macro) { return seen < macro.definition; });
+        if (after != texts.begin())
+            return &std::prev(after)->text;
     }
     return predefinedMacro(key);
 }

@@ -219,13 +219,15 @@ bool findCommunities(orv::Graph& graph, double resolution, orv::PluginProgress& 
     parameters.set("resolution", resolution);
     if (someNodeHas(graph, "name") && someNodeHas(graph, "key"))
         parameters.set("connectors", std::string("key"));
-    auto* community = graph.getLocalProperty<orv::IntegerProperty>(kCommunityProperty);
-    std::string message;
-    if (community == nullptr) {
-        err << "orvel: cannot write the communities: the graph has a property \""
-            << kCommunityProperty << "\" that is not an integer\n";
+    // A property of that name that the import made (from a field of the input) holds data of
+    // its own, which the communities must not overwrite.
+    if (graph.existLocalProperty(kCommunityProperty)) {
+        err << "orvel: cannot write the communities: the graph already has a property \""
+            << kCommunityProperty << "\"\n";
         return false;
     }
+    auto* community = graph.getLocalProperty<orv::IntegerProperty>(kCommunityProperty);
+    std::string message;
     if (!graph.applyPropertyAlgorithm(kCommunityAlgorithm, community, message, &progress,
                                       &parameters)) {
         err << "orvel: " << message << '\n';

@@ -122,7 +122,10 @@ void printCommunities(const orv::Graph& graph, const orv::IntegerProperty& commu
         return a.size != b.size ? a.size > b.size : a.number < b.number;
     });
     if (communities.front().size <= 1) {
-        out << "\nCommunities: " << communities.size() << ", one node each: no edges join them\n";
+        // With publications beside the authors, edges do join them: each author to their own.
+        out << "\nCommunities: " << communities.size()
+            << (othersAre != nullptr ? ", one author each: no publication joins two authors\n"
+                                     : ", one node each: no edges join them\n");
         return;
     }
     // Authors who wrote only alone are communities of their own: say how many are more.

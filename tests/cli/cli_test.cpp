@@ -333,6 +333,27 @@ void labelledCommunities(orv::Graph& g) {
     g.addEdge(r, q);
 }
 
+// Authors and publications where each publication has one author: every community holds one
+// author and the publication beside it, joined by an edge.
+void soloAuthorCommunities(orv::Graph& g) {
+    auto* key = g.getLocalProperty<orv::StringProperty>("key");
+    g.getLocalProperty<orv::BooleanProperty>("from KoRVA");
+    auto* authors = g.getLocalProperty<orv::StringVectorProperty>("authors");
+    auto* name = g.getLocalProperty<orv::StringProperty>("name");
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    const orv::node p = g.addNode(), q = g.addNode(), a = g.addNode(), b = g.addNode();
+    key->setNodeValue(p, "k1");
+    key->setNodeValue(q, "k2");
+    authors->setNodeValue(p, {"Ann Lee"});
+    authors->setNodeValue(q, {"Bo Ray"});
+    name->setNodeValue(a, "Ann Lee");
+    name->setNodeValue(b, "Bo Ray");
+    g.addEdge(a, p);
+    g.addEdge(b, q);
+    community->setNodeValue(b, 1);
+    community->setNodeValue(q, 1);
+}
+
 void plainGraph(orv::Graph& g) {
     g.addEdge(g.addNode(), g.addNode());
 }
@@ -396,6 +417,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   "  community  size  most connected\n"
                                   "  0          2     Ray2003, Lee2001\n"
                                   "  1          1     Dal2005\n"},
+                      SummaryCase{"soloAuthorCommunities", soloAuthorCommunities,
+                                  "Authors:       2\n"
+                                  "Publications:  2\n"
+                                  "Edges:         2 from authors to their publications\n"
+                                  "Years:         none given\n"
+                                  "\n"
+                                  "Most connected authors:\n"
+                                  "  degree  name\n"
+                                  "  1       Ann Lee\n"
+                                  "  1       Bo Ray\n"
+                                  "\n"
+                                  "Communities: 2, one author each: no publication joins two "
+                                  "authors\n"
+                                  "\n"
+                                  "Laboratory members (KoRVA): none found\n"},
                       SummaryCase{"plain", plainGraph, "2 nodes, 1 edge\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -918,6 +954,25 @@ TEST(BibTeXCommand, AMissingCommunitiesPluginIsNamed) {
                                   "--no-layout", "--communities"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "orvel: no algorithm named \"Leiden communities\" is loaded\n");
+}
+
+// A bibliography whose entries have a field "community" gives the graph that property: the
+// communities do not overwrite it, whether it is a number or text, and say why.
+TEST(BibTeXCommand, CommunitiesLeaveAPropertyOfTheInputAlone) {
+    for (const char* value : {"7", "{north}"}) {
+        SCOPED_TRACE(value);
+        const fs::path bib = freshFolder() / "community.bib";
+        std::ofstream(bib) << "@misc{a, author = {Ann Ames and Bob Burr}, community = " << value
+                           << "}\n";
+        const fs::path json = bib.parent_path() / "graph.json";
+        const Outcome run =
+            runOrvel({"import", "BibTeX", bib.string(), "--no-layout", "--communities", "--set",
+                      "Nodes to import=Authors & Publications", "-o", json.string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "orvel: cannot write the communities: the graph already has a "
+                           "property \"community\"\n");
+        EXPECT_FALSE(fs::exists(json));
+    }
 }
 
 TEST(BibTeXCommand, AnUnreadableInputIsNamed) {

@@ -15,6 +15,7 @@
 #include <igraph.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -126,6 +127,37 @@ TEST(Communities, DependOnTheWeightedGraphOnlyNotOnEdgeOrderOrDirection) {
     for (std::uint32_t v = 0; v < 120; ++v)
         EXPECT_EQ(first.community[v], first.community[v - v % 30]) << "node " << v;
     EXPECT_GT(first.modularity, 0.5);
+}
+
+// Parallel edges with weights whose sum depends on the order of the additions (in floating point
+// 1 + 1.1e-16 + 1.1e-16 is 1, and 1.1e-16 + 1.1e-16 + 1 is not), given in shuffled orders: the
+// same communities and the same modularity to the last bit, since the weighted graph is the same.
+TEST(Communities, WeightedParallelEdgesAddUpAlikeInAnyOrder) {
+    std::mt19937 random(11);
+    const Edges groups = cliquesJoinedByAnEdge(4, 5);
+    const double parts[] = {1.0, 1.1e-16, 1.1e-16, 0.3, 0.1};
+    Edges edges;
+    std::vector<double> weights;
+    for (const auto& edge : groups)
+        for (double w : parts) {
+            edges.push_back(edge);
+            weights.push_back(w);
+        }
+    const leiden::Result first = leiden::communities({9, edges, weights, {}});
+    std::vector<std::size_t> order(edges.size());
+    for (int shuffle = 0; shuffle < 20; ++shuffle) {
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::shuffle(order.begin(), order.end(), random);
+        Edges shuffledEdges;
+        std::vector<double> shuffledWeights;
+        for (std::size_t i : order) {
+            shuffledEdges.push_back(edges[i]);
+            shuffledWeights.push_back(weights[i]);
+        }
+        const leiden::Result again = leiden::communities({9, shuffledEdges, shuffledWeights, {}});
+        EXPECT_EQ(again.community, first.community) << "shuffle " << shuffle;
+        EXPECT_EQ(again.modularity, first.modularity) << "shuffle " << shuffle;
+    }
 }
 
 // The core seeds a generator of its own: igraph's default one, which other code in the process

@@ -475,11 +475,8 @@ TEST(Rules, AndMonthsDatesAndNumberFields) {
     const struct {
         const char* property;
         const char* type;
-    } types[] = {{"volume", "string"},
-                 {"pages", "string"},
-                 {"number", "int"},
-                 {"month", "string"},
-                 {"date", "string"}};
+    } types[] = {{"volume", "string"}, {"pages", "string"}, {"number", "int"},
+                 {"month", "string"},  {"date", "string"},  {"isbn", "string"}};
     for (const auto& t : types)
         EXPECT_EQ(graph.getProperty(t.property)->getTypename(), t.type) << t.property;
 
@@ -496,6 +493,7 @@ TEST(Rules, AndMonthsDatesAndNumberFields) {
         {"upper", "pages", "5"},
         {"braced", "pages", "112--120"},
         {"range", "number", "9"},
+        {"range", "isbn", "9780201362992"},
         // the year, from the date without a year field
         {"upper", "year", "2001"},
         {"braced", "year", "2020"},

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace qenbib;
@@ -131,6 +132,34 @@ TEST(Model, MacroLookupFoldsCaseExpandsDefinitionsAndRedefinitionReplaces) {
     EXPECT_TRUE(file.strings().empty());
     EXPECT_FALSE(file.hasString("ieee"));
     EXPECT_EQ(file.stringText("mar", false), "March");
+}
+
+// Entries between the redefinitions of a macro each see the last definition made before them,
+// and the predefined month before the file's first.
+TEST(Model, EachEntrySeesTheLastDefinitionBeforeIt) {
+    File file;
+    const std::vector<ValuePart> month{ValuePart(StringName, "jan")};
+    const auto addEntry = [&] {
+        Entry entry("misc", "k" + std::to_string(file.entries().size()), 1);
+        entry.addField("month", 1).append(month.begin(), month.end(), -1);
+        file.addEntry(entry);
+    };
+    const auto define = [&](const char* text) {
+        const std::vector<ValuePart> parts{ValuePart(Quoted, text)};
+        file.defineString("jan", parts.begin(), parts.end());
+    };
+    addEntry();
+    define("J1");
+    addEntry();
+    define("J2");
+    addEntry();
+    addEntry();
+    define("J3");
+    addEntry();
+    std::vector<std::string> seen;
+    for (const FileEntry& entry : file.entries())
+        seen.push_back(entry.valueOf("jan"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"January", "J1", "J2", "J2", "J3"}));
 }
 
 // A definition whose text would pass the limit of one macro, or of all macros together, is

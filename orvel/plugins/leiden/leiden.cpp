@@ -72,7 +72,9 @@ void forEachConnector(const std::vector<ConnectorEdge>& atConnectors, Visit visi
 }
 
 // Adds to `edges` the pairs of neighbours of each connector, each weighing the product of the
-// weights of its two edges to the connector; then sorts them and adds parallel ones up.
+// weights of its two edges to the connector; then sorts them and adds parallel ones up. Parallel
+// edges are sorted by weight too, so that they add up in the same order whatever the order they
+// came in: floating-point sums depend on it.
 void project(const std::vector<ConnectorEdge>& atConnectors, std::vector<WeightedEdge>& edges) {
     forEachConnector(atConnectors, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i)
@@ -85,7 +87,7 @@ void project(const std::vector<ConnectorEdge>& atConnectors, std::vector<Weighte
             }
     });
     std::sort(edges.begin(), edges.end(), [](const WeightedEdge& x, const WeightedEdge& y) {
-        return x.a != y.a ? x.a < y.a : x.b < y.b;
+        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.weight < y.weight;
     });
     std::size_t kept = 0;
     for (const WeightedEdge& e : edges) {
