@@ -248,8 +248,9 @@ TEST_P(LayoutProperties, IsolatedNodesLieBeneathTheComponents) {
             x0 = std::min(x0, d[v].x), x1 = std::max(x1, d[v].x), y1 = std::max(y1, d[v].y);
         }
     for (std::uint32_t v = 0; v < g.nodes; ++v) {
-        if (!linked[v])
+        if (!linked[v]) {
             ASSERT_LT(d[v].y, lowest) << v;
+        }
     }
     const double ratio = (x1 - x0) / (y1 - lowest);
     EXPECT_GT(ratio, 0.5);
