@@ -277,6 +277,8 @@ void bibcommandlexer::mSTRING(bool createToken) {
     if (peek() != '"')
         mismatch('"');
     skip();
+    if (lineStartHeld_)
+        releaseHold();
     endRule(createToken, STRING, begin);
 }
 
@@ -309,6 +311,8 @@ void bibcommandlexer::stringCharacters(bool inBraces) {
         case '\n':
         case '\r':
             takeNewline();
+            if (parsedFile->readOn && !marked_ && goBacks_ < maxGoBacks)
+                holdLineStart();
             break;
         case '\t':
             take();
@@ -499,14 +503,29 @@ void bibcommandlexer::holdAt() {
     held_ = false;
 }
 
+void bibcommandlexer::holdLineStart() {
+    std::size_t at = 0;
+    while (peek(at) == ' ' || peek(at) == '\t')
+        ++at;
+    if (peek(at) != '@')
+        return;
+    holdAt();
+    lineStartHeld_ = true;
+}
+
 void bibcommandlexer::releaseHold() {
     input_->reset();
-    marked_ = held_ = false;
+    marked_ = held_ = lineStartHeld_ = false;
 }
 
 void bibcommandlexer::resynchronise() {
     braceStartsValue = false;
-    if (held_) {
+    // A quoted value that ran to the end of the input gives back the text from the first line
+    // of it that begins with '@'.
+    const bool goBack = !held_ && lineStartHeld_ && peek() == EOF_CHAR;
+    if (goBack)
+        ++goBacks_;
+    if (held_ || goBack) {
         input_->rewind(holdMark_);
         line() = holdLine_;
         column() = holdColumn_;

@@ -51,9 +51,14 @@ public:
             releaseHold();
     }
     /// After a syntax error inside the command, makes the input continue at the next command:
-    /// at the '@' of a later command that the command ran into when one was read as a token,
-    /// otherwise at the next '@' from where the error left the input (or at its end), the text
-    /// before it skipped with its lines and columns counted. '{' is a delimiter again.
+    /// at the '@' of a later command that the command ran into when one was read as a token;
+    /// else, when the error is at the end of the input and a quoted value still open there holds
+    /// a line that begins with '@' (after blanks), at the first such '@' (a quote left open, or
+    /// opened by a stray '"', swallows the rest of the file, commands and all; a command usually
+    /// begins a line); otherwise at the next '@' from where the error left the input (or at its
+    /// end). The text before it is skipped with its lines and columns counted. '{' is a delimiter
+    /// again. Each going back reads the rest of the input again, so a read goes back at most
+    /// maxGoBacks times: a file of runaway values nested in one another reads in bounded time.
     void resynchronise();
 
     ParsedBibFile* parsedFile = nullptr;
@@ -91,6 +96,9 @@ private:
     void checkBraceDepth(std::uint64_t level);
     // Marks the input at an '@' token read after the command's first token.
     void holdAt();
+    // At the start of a line inside a quoted value, while no '@' is held: marks the input there
+    // when the line begins with '@' after blanks.
+    void holdLineStart();
     void releaseHold();
     // The characters of a quoted value: at brace depth 0 (inBraces false) up to the closing
     // '"', or inside braces up to the '}' that closes them.
@@ -102,6 +110,9 @@ private:
     bool commandStarted_ = false; // the command's own '@' token was read
     bool marked_ = false;         // the input is marked at a later '@'
     bool held_ = false;           // and that '@' was read as a whole token
+    bool lineStartHeld_ = false;  // or that '@' begins a line of the quoted value being read
+    static constexpr unsigned maxGoBacks = 4;
+    unsigned goBacks_ = 0; // times the read went back into a value that ran to the end
     unsigned int holdMark_ = 0;
     int holdLine_ = 0;
     int holdColumn_ = 0;

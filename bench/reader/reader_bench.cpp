@@ -1,6 +1,8 @@
 // Reading speed (MB/s) and peak memory of File::readFromFile on the synthetic bibliography of
-// make-bib.py with 200000 entries, and of btparse on the same file when it is available.
+// make-bib.py with 200000 entries, strictly and reading on past errors as the import does, and
+// of btparse on the same file when it is available.
 #include "base.h"
+#include "diagnostics.h"
 #include "file.h"
 
 #include <benchdata.h>
@@ -75,6 +77,27 @@ void BM_ReadFromFile(benchmark::State& state) {
     setCounters(state, entries);
 }
 BENCHMARK(BM_ReadFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Counts what it is given: the file has no syntax errors, so only warnings come.
+class CountingSink : public qenbib::DiagnosticSink {
+public:
+    void report(const qenbib::Diagnostic&) override { ++count; }
+    std::size_t count = 0;
+};
+
+void BM_ReadOnFromFile(benchmark::State& state) {
+    const std::string path = bench::bibliography(entryCount).string();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        qenbib::File file;
+        CountingSink sink;
+        file.readFromFile(path, 0, sink);
+        entries = file.entries().size();
+        benchmark::DoNotOptimize(entries);
+    }
+    setCounters(state, entries);
+}
+BENCHMARK(BM_ReadOnFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

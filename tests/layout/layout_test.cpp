@@ -232,6 +232,30 @@ TEST_P(LayoutProperties, ComponentsDoNotOverlap) {
     EXPECT_LT(ratio, 2.5);
 }
 
+// Isolated nodes stand in a band beneath the connected drawings (y grows upwards), so that a
+// view leaving them out finds the connected ones packed to the page ratio without a hole.
+TEST_P(LayoutProperties, IsolatedNodesLieBeneathTheComponents) {
+    TestGraph g = severalComponents();
+    g.nodes += 400;
+    std::vector<bool> linked(g.nodes, false);
+    for (auto [s, t] : g.edges)
+        linked[s] = linked[t] = true;
+    const Drawing d = draw(g);
+    double lowest = INFINITY, x0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (std::uint32_t v = 0; v < g.nodes; ++v)
+        if (linked[v]) {
+            lowest = std::min(lowest, d[v].y);
+            x0 = std::min(x0, d[v].x), x1 = std::max(x1, d[v].x), y1 = std::max(y1, d[v].y);
+        }
+    for (std::uint32_t v = 0; v < g.nodes; ++v) {
+        if (!linked[v])
+            ASSERT_LT(d[v].y, lowest) << v;
+    }
+    const double ratio = (x1 - x0) / (y1 - lowest);
+    EXPECT_GT(ratio, 0.5);
+    EXPECT_LT(ratio, 2.0);
+}
+
 // The drawing depends on the seed only, not on the run or the number of threads. The grid is
 // large enough for the multipole method and for parallel loops of several chunks.
 TEST_P(LayoutProperties, SameSeedGivesSameDrawing) {

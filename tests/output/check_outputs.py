@@ -380,7 +380,7 @@ class Checks(unittest.TestCase):
                 igraph.Graph.Read_GraphML(f"{stem}.graphml")
 
     def test_svg_is_well_formed_and_renders(self):
-        for stem in list(CASES) + ["large", "map", "map-year", "map-keep"] + [
+        for stem in list(CASES) + ["large", "map", "map-year", "map-keep", "crowded"] + [
                 f"example-{m}" for m in ("authors", "both", "publications")]:
             with self.subTest(stem):
                 svg, png = DIR / f"{stem}.svg", DIR / f"{stem}.rsvg.png"
@@ -404,20 +404,11 @@ class Checks(unittest.TestCase):
                     self.assertIn(f"{hidden} author{'s' if hidden > 1 else ''} without co-author",
                                   picture.legend_text())
 
-    def test_map_of_a_large_graph(self):
-        reference = nx.read_graphml(DIR / "map.graphml")
-        picture = MapPicture("map.svg")
-        linked = {n for n in reference if any(m != n for m in reference.neighbors(n))
-                  or any(m != n for m in reference.predecessors(n))}
+    def assertPromisedLabels(self, reference, picture, linked):
+        """The ten most important (publications, then degree) and the ten most connected are
+        labelled; none of the labels overlaps another or leaves the map for the legend or
+        beyond the page."""
         label = {n: reference.nodes[n]["viewLabel"] for n in reference}
-        self.assertEqual(sorted(picture.titles()), sorted(label[n] for n in linked))
-        hidden = len(reference) - len(linked)
-        self.assertGreater(hidden, 0)
-        self.assertIn(f"{hidden} authors without co-author", picture.legend_text())
-        self.assertEqual(len(MapPicture("map-keep.svg").titles()), len(reference))
-
-        # The ten most important (publications, then degree) are labelled; none of the labels
-        # overlaps another or leaves the map for the legend or beyond the page.
         def importance(n):
             return (reference.nodes[n].get("publications", 0), reference.degree(n))
         top = sorted(linked, key=importance, reverse=True)[:10]
@@ -432,6 +423,31 @@ class Checks(unittest.TestCase):
             for other, (u0, v0, u1, v1) in boxes[:i]:
                 self.assertFalse(x0 < u1 - 0.5 and u0 < x1 - 0.5 and y0 < v1 - 0.5 and v0 < y1 - 0.5,
                                  f"{text} overlaps {other}")
+        return connected
+
+    def test_crowded_core_keeps_its_labels(self):
+        """Ten authors of three joint papers in the middle of a cluster whose leads have more
+        publications: the most connected, not the most important, are still all labelled."""
+        reference = nx.read_graphml(DIR / "crowded.graphml")
+        picture = MapPicture("crowded.svg")
+        linked = {n for n in reference if reference.degree(n) > 0}
+        connected = self.assertPromisedLabels(reference, picture, linked)
+        self.assertEqual({reference.nodes[n]["viewLabel"] for n in connected},
+                         {f"Core Author {k}" for k in range(10)})
+
+    def test_map_of_a_large_graph(self):
+        reference = nx.read_graphml(DIR / "map.graphml")
+        picture = MapPicture("map.svg")
+        linked = {n for n in reference if any(m != n for m in reference.neighbors(n))
+                  or any(m != n for m in reference.predecessors(n))}
+        label = {n: reference.nodes[n]["viewLabel"] for n in reference}
+        self.assertEqual(sorted(picture.titles()), sorted(label[n] for n in linked))
+        hidden = len(reference) - len(linked)
+        self.assertGreater(hidden, 0)
+        self.assertIn(f"{hidden} authors without co-author", picture.legend_text())
+        self.assertEqual(len(MapPicture("map-keep.svg").titles()), len(reference))
+
+        self.assertPromisedLabels(reference, picture, linked)
         sizes = {label[n]: (int(reference.nodes[n].get("publications", 0)), 0) for n in linked}
         label_size = {t.text: float(t.get("font-size")) for t in picture.labels()}
 

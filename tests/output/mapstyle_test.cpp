@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -209,13 +210,90 @@ TEST(MapRules, LabelsOfADenseGraphNeitherOverlapNorLeaveThePage) {
             graph.addEdge(nodes[i], nodes[random() % i]);
     const Map map = makeMap(graph, {});
     ASSERT_GT(map.labels.size(), 10u);
-    for (std::size_t rank = 0; rank < 10; ++rank) // the most important ones fit first
-        EXPECT_EQ(map.labels[rank].node, map.byRank[rank]);
+    // The most important ones fit first, each followed by the most connected of its place.
+    std::vector<std::size_t> connected(map.nodes.size());
+    for (std::size_t i = 0; i < connected.size(); ++i)
+        connected[i] = i;
+    std::stable_sort(connected.begin(), connected.end(), [&](std::size_t a, std::size_t b) {
+        return map.nodes[a].degree > map.nodes[b].degree;
+    });
+    std::vector<std::size_t> first;
+    for (std::size_t k = 0; k < 10; ++k)
+        for (std::size_t i : {map.byRank[k], connected[k]})
+            if (std::find(first.begin(), first.end(), i) == first.end())
+                first.push_back(i);
+    for (std::size_t k = 0; k < first.size(); ++k)
+        EXPECT_EQ(map.labels[k].node, first[k]);
     for (std::size_t i = 0; i < map.labels.size(); ++i) {
         const auto& b = map.labels[i].box;
         EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= map.width && b.y1 <= map.height) << i;
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_FALSE(b.overlaps(map.labels[j].box)) << i << " " << j;
+    }
+}
+
+// Ten co-authors of one paper, one publication each, in a tight core ringed by prolific
+// authors with one co-author each, amid pairs of occasional authors around them that spread the
+// map.
+struct CrowdedCore {
+    orv::Graph graph;
+    std::vector<orv::node> core;
+    CrowdedCore() {
+        auto* layout = graph.getLocalProperty<orv::LayoutProperty>("viewLayout");
+        auto* name = graph.getLocalProperty<orv::StringProperty>("name");
+        auto* publications = graph.getLocalProperty<orv::IntegerProperty>("publications");
+        std::mt19937 random(3);
+        std::normal_distribution<double> wide(0, 40);
+        const auto add = [&](const std::string& label, int count, double x, double y) {
+            const orv::node n = graph.addNode();
+            name->setNodeValue(n, label);
+            publications->setNodeValue(n, count);
+            layout->setNodeValue(n, {x, y, 0});
+            return n;
+        };
+        for (int k = 0; k < 10; ++k)
+            core.push_back(add("Core Author " + std::to_string(k), 1,
+                               10 * std::cos(k * 2.4) * std::sqrt(k / 10.0),
+                               10 * std::sin(k * 2.4) * std::sqrt(k / 10.0)));
+        for (std::size_t a = 0; a < core.size(); ++a)
+            for (std::size_t b = a + 1; b < core.size(); ++b)
+                graph.addEdge(core[a], core[b]);
+        for (int k = 0; k < 12; ++k) {
+            const orv::node n = add("Prolific Author " + std::to_string(k), 20 + k,
+                                    24 * std::cos(k * 0.52), 24 * std::sin(k * 0.52));
+            graph.addEdge(n, core[static_cast<std::size_t>(k) % core.size()]);
+        }
+        for (int k = 0; k < 150; ++k) {
+            const double angle = k * 2.4, distance = 30 + std::abs(wide(random));
+            const double x = distance * std::cos(angle), y = distance * std::sin(angle);
+            graph.addEdge(add("Occasional Author " + std::to_string(2 * k), 1, x, y),
+                          add("Occasional Author " + std::to_string(2 * k + 1), 1, x + 3, y));
+        }
+    }
+};
+
+// On the pictures' pages (the SVG's default, the PNG's slide), the ten most connected are
+// labelled although the prolific authors come first by importance and crowd them; the most
+// important keeps its label; the labels neither overlap nor leave the page.
+TEST(MapRules, TheMostConnectedAreLabelledInACrowdedCore) {
+    const CrowdedCore fixture;
+    for (const auto& [width, height] : {std::pair{1600.0, 1200.0}, std::pair{1300.0, 1080.0}}) {
+        MapOptions options;
+        options.width = width;
+        options.height = height;
+        const Map map = makeMap(fixture.graph, options);
+        std::set<orv::node> labelled;
+        for (const auto& l : map.labels)
+            labelled.insert(map.nodes[l.node].n);
+        for (orv::node n : fixture.core)
+            EXPECT_TRUE(labelled.count(n)) << width << ": " << n.id;
+        EXPECT_TRUE(labelled.count(map.nodes[map.byRank.front()].n)) << width;
+        for (std::size_t i = 0; i < map.labels.size(); ++i) {
+            const auto& b = map.labels[i].box;
+            EXPECT_TRUE(b.x0 >= 0 && b.y0 >= 0 && b.x1 <= map.width && b.y1 <= map.height) << i;
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(b.overlaps(map.labels[j].box)) << i << " " << j;
+        }
     }
 }
 

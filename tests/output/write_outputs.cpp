@@ -233,6 +233,31 @@ void buildMap(orv::Graph& g) {
     }
 }
 
+// The map's graph with a crowded core: ten authors of three joint papers, three publications
+// each, in the middle of the first cluster, whose lead authors have more publications but
+// fewer co-author edges: the most connected are not the most important.
+void buildCrowded(orv::Graph& g) {
+    buildMap(g);
+    Authors a(g);
+    auto* key = g.getLocalProperty<orv::StringProperty>("key");
+    auto* layout = g.getLocalProperty<orv::LayoutProperty>("viewLayout");
+    auto* publications = g.getLocalProperty<orv::IntegerProperty>("publications");
+    auto* community = g.getLocalProperty<orv::IntegerProperty>("community");
+    std::vector<orv::node> core;
+    for (int k = 0; k < 10; ++k) {
+        const orv::node n = a.add(g, "Core Author " + std::to_string(k), false, "");
+        layout->setNodeValue(n, {60 + 3 * std::cos(k * 2.4) * std::sqrt(k / 10.0),
+                                 3 * std::sin(k * 2.4) * std::sqrt(k / 10.0), 0});
+        publications->setNodeValue(n, 3);
+        community->setNodeValue(n, 0);
+        core.push_back(n);
+    }
+    for (int paper = 0; paper < 3; ++paper)
+        for (std::size_t i = 0; i < core.size(); ++i)
+            for (std::size_t j = i + 1; j < core.size(); ++j)
+                key->setEdgeValue(g.addEdge(core[i], core[j]), "Core" + std::to_string(paper));
+}
+
 // Runs the import "BibTeX" of `path` in node mode `mode` on `g`, as the command does.
 bool importExample(orv::Graph& g, const std::string& path, unsigned mode) {
     orv::DataSet dataSet;
@@ -295,6 +320,9 @@ int main(int argc, char** argv) {
     orv::Graph map;
     buildMap(map);
     ok = writeAll(map, dir, "map", false) && ok;
+    orv::Graph crowded;
+    buildCrowded(crowded);
+    ok = writeAll(crowded, dir, "crowded", false) && ok;
     for (const auto& [stem, colorBy, keep] :
          {std::tuple{"map-year", orv::MapColorBy::Year, false},
           std::tuple{"map-keep", orv::MapColorBy::Automatic, true}}) {

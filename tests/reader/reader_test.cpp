@@ -181,37 +181,70 @@ TEST(Reader, ReadingOnChangesNothingWithoutErrors) {
     }
 }
 
+namespace {
+
+// The keys and the number of strings read on from `input` as a file, then the diagnostics.
+std::string readOnKeys(const std::string& input) {
+    const fs::path path =
+        fs::temp_directory_path() / ("qenbib-recovery-" + std::to_string(getpid()) + ".bib");
+    std::ofstream(path, std::ios::binary) << input;
+    File file;
+    CollectingSink sink;
+    file.readFromFile(path.string(), 0, sink);
+    fs::remove(path);
+    std::string keys;
+    for (const qenbib::FileEntry& entry : file.entries())
+        keys += entry.key() + " ";
+    return keys + std::to_string(file.strings().size()) + "\n" +
+           withoutPath(sink.lines, path.string());
+}
+
+// Blanks before `text`, on its first line, move each of its characters across the end of the
+// first block in turn: the read gives `expected` wherever the block ends.
+void expectAcrossBlockEnds(const std::string& text, const std::string& expected) {
+    const std::size_t block = 1 << 16;
+    for (std::size_t shift = 0; shift <= text.size(); ++shift) {
+        SCOPED_TRACE(shift);
+        EXPECT_EQ(readOnKeys(std::string(block - text.size() + shift, ' ') + text), expected);
+    }
+}
+
+} // namespace
+
 // Moving a command that runs into the next one across the end of the first block: the read
 // goes on at that next command wherever the block ends.
 TEST(Reader, RecoveryAcrossBlockEnds) {
     const std::string text = "@misc{one, title = {x}\n@Article{two, title = {y}}\n"
                              "@misc{three, title = x y}\n@string{s = \"z\"}\n";
-    auto readOn = [](const std::string& input) {
-        const fs::path path =
-            fs::temp_directory_path() / ("qenbib-recovery-" + std::to_string(getpid()) + ".bib");
-        std::ofstream(path, std::ios::binary) << input;
-        File file;
-        CollectingSink sink;
-        file.readFromFile(path.string(), 0, sink);
-        fs::remove(path);
-        std::string keys;
-        for (const qenbib::FileEntry& entry : file.entries())
-            keys += entry.key() + " ";
-        return keys + std::to_string(file.strings().size()) + "\n" +
-               withoutPath(sink.lines, path.string());
-    };
-    const std::string expected = readOn(text);
+    const std::string expected = readOnKeys(text);
     EXPECT_EQ(expected, "one two three 1\n"
                         "error syntax error $FILE:2:1: unexpected token: Article\n"
                         "warning undefined macro $FILE:3: string name \"x\" is undefined\n"
                         "error syntax error $FILE:3:25: unexpected token: y\n");
-    // Blanks before the text, on its first line, move each of its characters across the end of
-    // the first block in turn.
-    const std::size_t block = 1 << 16;
-    for (std::size_t shift = 0; shift <= text.size(); ++shift) {
-        SCOPED_TRACE(shift);
-        EXPECT_EQ(readOn(std::string(block - text.size() + shift, ' ') + text), expected);
-    }
+    expectAcrossBlockEnds(text, expected);
+}
+
+// The same for a quoted value that runs to the end of the input: the read goes back to the
+// first line of it that begins with '@'.
+TEST(Reader, RunawayQuoteAcrossBlockEnds) {
+    const std::string text = "@misc{one, note = \"open {\"}\n @misc{two, title = {y}}\n"
+                             "@string{s = \"z\"}\n";
+    const std::string expected = readOnKeys(text);
+    EXPECT_EQ(expected, "one two 1\n"
+                        "error syntax error $FILE:4:1: expecting ''\"'', found 'EOF'\n");
+    expectAcrossBlockEnds(text, expected);
+}
+
+// Values that run to the end nested in one another: each going back reads the rest again, so
+// the read goes back four times only, then loses the rest as the plain rule does.
+TEST(Reader, RunawayQuotesGoBackFourTimes) {
+    std::string text;
+    for (int i = 1; i <= 7; ++i)
+        text += "@misc{k" + std::to_string(i) + ", note = \"open\n";
+    std::string errors;
+    for (int read = 0; read < 5; ++read) // the first read, and one after each going back
+        errors += "error syntax error $FILE:8:1: expecting ''}'', found 'EOF'\n";
+    EXPECT_EQ(readOnKeys(text), "k1 k2 k3 k4 k5 0\n" + errors);
 }
 
 namespace {

@@ -210,14 +210,15 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
     };
 
     // The always-shown labels, each on the side of its node where the rules placed it:
-    // 1 right, 2 left, 3 above, 4 below (0: not placed, sigma's label density decides).
+    // 1 right, 2 left, 3 above, 4 below (0: not placed, sigma's label density decides). A label
+    // across the node's centre line stands above or below it, another right or left.
     std::vector<int> forced(count, 0);
     for (const output::MapLabel& label : map.labels) {
-        const std::string_view anchor = label.anchor;
-        forced[label.node] = anchor == "start"                        ? 1
-                             : anchor == "end"                        ? 2
-                             : label.box.y0 < map.nodes[label.node].y ? 3
-                                                                      : 4;
+        const output::MapNode& n = map.nodes[label.node];
+        const bool across = label.box.x0 < n.x && n.x < label.box.x1;
+        forced[label.node] = across ? (label.box.y0 < n.y ? 3 : 4)
+                             : std::string_view(label.anchor) == "start" ? 1
+                                                                         : 2;
     }
     const auto tenth = [](double v) { return std::round(v * 10) / 10; };
     Json x = Json::array(), y = Json::array(), r = Json::array(), c = Json::array(),

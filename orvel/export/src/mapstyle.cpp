@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -24,6 +25,8 @@ constexpr double kMinWidth = 480;
 constexpr double kSmallestText = 9.5;
 // Nearest space between two labels, pixels.
 constexpr double kLabelGap = 1;
+// The most important and the most connected nodes whose labels are placed before the others.
+constexpr std::size_t kFirstLabels = 10;
 
 constexpr Color kPalette[kCommunityColors] = {
     {31, 119, 180},  {255, 127, 14}, {44, 160, 44},   {214, 39, 40},
@@ -67,11 +70,47 @@ public:
         return found;
     }
 
+    /// The sum of `cost(owner)` over the boxes of other owners than `ignored` that `box`
+    /// overlaps, each once; the sum stops growing once it reaches `limit`.
+    template <class C>
+    double overlapCost(const LabelBox& box, std::size_t ignored, C cost, double limit) const {
+        double sum = 0;
+        forCells(box, [&](long long key) {
+            const auto it = cells_.find(key);
+            if (sum >= limit || it == cells_.end())
+                return;
+            for (std::size_t i : it->second) {
+                const LabelBox& b = boxes_[i].first;
+                // A box in several cells counts in the one holding the overlap's corner.
+                if (boxes_[i].second == ignored || !b.overlaps(box) ||
+                    cellKey(std::max(b.x0, box.x0), std::max(b.y0, box.y0)) != key)
+                    continue;
+                sum += cost(boxes_[i].second);
+                if (sum >= limit)
+                    return;
+            }
+        });
+        return sum;
+    }
+
+    /// The owners (other than `ignored`) of the boxes that `box` overlaps, each once, sorted.
+    const std::vector<std::size_t>& overlapping(const LabelBox& box, std::size_t ignored) {
+        found_.clear();
+        forCells(box, [&](long long key) {
+            if (const auto it = cells_.find(key); it != cells_.end())
+                for (std::size_t i : it->second)
+                    if (boxes_[i].second != ignored && boxes_[i].first.overlaps(box))
+                        found_.push_back(boxes_[i].second);
+        });
+        std::sort(found_.begin(), found_.end());
+        found_.erase(std::unique(found_.begin(), found_.end()), found_.end());
+        return found_;
+    }
+
 private:
+    long long cell(double v) const { return static_cast<long long>(std::floor(v / cell_)); }
+    long long cellKey(double x, double y) const { return cell(x) * 1000003LL + cell(y); }
     template <class F> void forCells(const LabelBox& b, F f) const {
-        const auto cell = [this](double v) {
-            return static_cast<long long>(std::floor(v / cell_));
-        };
         for (long long i = cell(b.x0); i <= cell(b.x1); ++i)
             for (long long j = cell(b.y0); j <= cell(b.y1); ++j)
                 f(i * 1000003LL + j);
@@ -79,6 +118,7 @@ private:
     double cell_;
     std::unordered_map<long long, std::vector<std::size_t>> cells_;
     std::vector<std::pair<LabelBox, std::size_t>> boxes_;
+    std::vector<std::size_t> found_;
 };
 
 // The width of one character in DejaVu Sans, in ems, rounded up by class.
@@ -115,15 +155,31 @@ template <class F> void forCodePoints(const std::string& utf8, F f) {
     }
 }
 
-// Where a label stands against its node: below, above, right, left, then beside the corners.
-enum class Side { Below, Above, Right, Left, BelowRight, AboveRight, BelowLeft, AboveLeft };
-constexpr Side kSides[] = {Side::Below,      Side::Above,      Side::Right,     Side::Left,
-                           Side::BelowRight, Side::AboveRight, Side::BelowLeft, Side::AboveLeft};
+// Where a label stands against its node: below, above, right, left, then beside the corners,
+// then below or above with its start or its end under the node's centre.
+enum class Side {
+    Below,
+    Above,
+    Right,
+    Left,
+    BelowRight,
+    AboveRight,
+    BelowLeft,
+    AboveLeft,
+    BelowStart,
+    BelowEnd,
+    AboveStart,
+    AboveEnd
+};
+constexpr Side kSides[] = {Side::Below,      Side::Above,      Side::Right,      Side::Left,
+                           Side::BelowRight, Side::AboveRight, Side::BelowLeft,  Side::AboveLeft,
+                           Side::BelowStart, Side::BelowEnd,   Side::AboveStart, Side::AboveEnd};
 
+// The label of node i beside its node at `side`, `away` pixels further from it than nearest.
 MapLabel labelAt(std::size_t i, const MapNode& n, const std::string& text, double size,
-                 double width, Side side) {
+                 double width, Side side, double away = 0) {
     const double height = 1.17 * size;
-    const double gap = 0.2 * size + 1;
+    const double gap = 0.2 * size + 1 + away;
     // Beside a corner the label may come closer to the centre than beside a side.
     const double diagonal = 0.72 * n.radius + gap;
     double x0 = n.x - width / 2, y0 = n.y - height / 2;
@@ -152,6 +208,18 @@ MapLabel labelAt(std::size_t i, const MapNode& n, const std::string& text, doubl
     case Side::AboveLeft:
         x0 = n.x - diagonal - width, y0 = n.y - diagonal - height;
         break;
+    case Side::BelowStart:
+        x0 = n.x - 0.5 * n.radius, y0 = n.y + n.radius + gap;
+        break;
+    case Side::BelowEnd:
+        x0 = n.x + 0.5 * n.radius - width, y0 = n.y + n.radius + gap;
+        break;
+    case Side::AboveStart:
+        x0 = n.x - 0.5 * n.radius, y0 = n.y - n.radius - gap - height;
+        break;
+    case Side::AboveEnd:
+        x0 = n.x + 0.5 * n.radius - width, y0 = n.y - n.radius - gap - height;
+        break;
     }
     const bool centred = side == Side::Below || side == Side::Above;
     const bool leftOfNode = x0 + width <= n.x;
@@ -164,6 +232,44 @@ MapLabel labelAt(std::size_t i, const MapNode& n, const std::string& text, doubl
     l.fontSize = size;
     l.box = {x0, y0, x0 + width, y0 + height};
     return l;
+}
+
+// The order labels are placed in: the kFirstLabels most important nodes interleaved with the
+// kFirstLabels most connected (by degree, then creation order), each once, then the others by
+// rank. A crowded core of many co-authors but few publications thus gets its labels before
+// the lighter nodes around it take their places. `first` counts the interleaved ones.
+struct LabelOrder {
+    std::vector<std::size_t> order;
+    std::size_t first = 0;
+};
+
+LabelOrder labelOrder(const Map& map) {
+    const std::size_t first = std::min(kFirstLabels, map.byRank.size());
+    std::vector<std::size_t> connected(map.nodes.size());
+    for (std::size_t i = 0; i < connected.size(); ++i)
+        connected[i] = i;
+    std::partial_sort(connected.begin(), connected.begin() + static_cast<std::ptrdiff_t>(first),
+                      connected.end(), [&](std::size_t a, std::size_t b) {
+                          const unsigned x = map.nodes[a].degree, y = map.nodes[b].degree;
+                          return x != y ? x > y : a < b;
+                      });
+    LabelOrder result;
+    result.order.reserve(map.nodes.size());
+    std::vector<bool> taken(map.nodes.size(), false);
+    const auto take = [&](std::size_t i) {
+        if (!taken[i]) {
+            taken[i] = true;
+            result.order.push_back(i);
+        }
+    };
+    for (std::size_t k = 0; k < first; ++k) {
+        take(map.byRank[k]);
+        take(connected[k]);
+    }
+    result.first = result.order.size();
+    for (std::size_t i : map.byRank)
+        take(i);
+    return result;
 }
 
 } // namespace
@@ -229,40 +335,168 @@ std::vector<MapLabel> placeLabels(const Map& map, double width, double height,
         const double r = 0.9 * n.radius;
         nodes.add({n.x - r, n.y - r, n.x + r, n.y + r}, i);
     }
-    for (std::size_t i : map.byRank) {
-        if (labels.size() == maxLabels)
-            break;
+    const auto withGap = [](const LabelBox& b) {
+        return LabelBox{b.x0 - kLabelGap, b.y0 - kLabelGap, b.x1 + kLabelGap, b.y1 + kLabelGap};
+    };
+    // Covering a node costs 1, covering one of those placed first much more: their labels are
+    // the ones promised.
+    const LabelOrder order = labelOrder(map);
+    std::vector<std::size_t> rankInOrder(map.nodes.size());
+    for (std::size_t k = 0; k < order.order.size(); ++k)
+        rankInOrder[order.order[k]] = k;
+    std::vector<double> coverCost(map.nodes.size(), 1);
+    for (std::size_t k = 0; k < order.first; ++k)
+        coverCost[order.order[k]] = 1000;
+    const auto costOf = [&](std::size_t owner) { return coverCost[owner]; };
+    // The places of the label of node i on the page, by size (its own, then smaller down to
+    // the smallest text), each size's sides in order; f returns true to stop.
+    double scale = 1; // of the text of the labels placed first
+    const auto forEachPlace = [&](std::size_t i, auto f) {
         const MapNode& n = map.nodes[i];
-        if (n.label.empty())
-            continue;
-        // At its size a place that covers no other node first, else one that covers nodes
-        // but no label; then the same at smaller sizes, down to the smallest text.
-        const double size = labelSize(n.radius, maxRadius);
-        const double tries[][2] = {
-            {size, 0}, {size, 1}, {std::max(kSmallestText, 0.8 * size), 1}, {kSmallestText, 1}};
-        bool placed = false;
-        for (std::size_t t = 0; t < std::size(tries) && !placed; ++t) {
-            const double fontSize = tries[t][0];
-            const bool coverNodes = tries[t][1] > 0;
-            if (t > 1 && fontSize >= tries[t - 1][0])
+        const double size = std::max(kSmallestText, labelSize(n.radius, maxRadius) *
+                                                        (coverCost[i] > 1 ? scale : 1));
+        const double sizes[] = {size, std::max(kSmallestText, 0.8 * size), kSmallestText};
+        for (std::size_t t = 0; t < std::size(sizes); ++t) {
+            if (t > 0 && sizes[t] >= sizes[t - 1])
                 continue;
-            const double textW = textWidth(n.label, fontSize);
-            for (Side side : kSides) {
-                const MapLabel l = labelAt(i, n, n.label, fontSize, textW, side);
-                const LabelBox& b = l.box;
-                if (b.x0 < 0 || b.y0 < 0 || b.x1 > width || b.y1 > height)
-                    continue;
-                const LabelBox margin{b.x0 - kLabelGap, b.y0 - kLabelGap, b.x1 + kLabelGap,
-                                      b.y1 + kLabelGap};
-                if (kept.overlaps(margin, SIZE_MAX) || (!coverNodes && nodes.overlaps(b, i)))
-                    continue;
-                kept.add(margin, i);
-                labels.push_back(l);
-                placed = true;
-                break;
+            const double textW = textWidth(n.label, sizes[t]);
+            // The labels placed first may, in the smallest text, stand a line further out.
+            const bool further = t + 1 == std::size(sizes) && coverCost[i] > 1;
+            for (int ring = 0; ring < (further ? 2 : 1); ++ring)
+                for (Side side : kSides) {
+                    MapLabel l =
+                        labelAt(i, n, n.label, sizes[t], textW, side, ring * 1.17 * sizes[t]);
+                    const LabelBox& b = l.box;
+                    if (b.x0 >= 0 && b.y0 >= 0 && b.x1 <= width && b.y1 <= height &&
+                        f(t, std::move(l)))
+                        return;
+                }
+        }
+    };
+    // At its size the place that covers the fewest other nodes (the first such), if one
+    // overlaps no label; else the same at smaller sizes.
+    const auto freePlaceOf = [&](std::size_t i) {
+        std::optional<MapLabel> best;
+        double bestCost = 0;
+        std::size_t bestSize = 0;
+        forEachPlace(i, [&](std::size_t t, MapLabel&& l) {
+            if (best && t != bestSize)
+                return true;
+            if (kept.overlaps(withGap(l.box), SIZE_MAX))
+                return false;
+            const double c = nodes.overlapCost(l.box, i, costOf, best ? bestCost : INFINITY);
+            if (!best || c < bestCost) {
+                best = std::move(l);
+                bestCost = c;
+                bestSize = t;
+            }
+            return c == 0;
+        });
+        return best;
+    };
+    // Where one of the labels placed first finds no free place, a place blocked by one or two
+    // labels of that kind is taken when the blocking labels can move to other free places.
+    const auto rebuildKept = [&] {
+        kept = BoxIndex(cell);
+        for (const MapLabel& k : labels)
+            kept.add(withGap(k.box), k.node);
+    };
+    const auto moveBlocker = [&](std::size_t i) {
+        std::optional<MapLabel> placed;
+        forEachPlace(i, [&](std::size_t, MapLabel&& l) {
+            const LabelBox box = withGap(l.box);
+            const std::vector<std::size_t> blockers = kept.overlapping(box, SIZE_MAX);
+            if (blockers.empty() || blockers.size() > 3 ||
+                std::any_of(blockers.begin(), blockers.end(),
+                            [&](std::size_t j) { return coverCost[j] <= 1; }))
+                return false;
+            const std::vector<MapLabel> before = labels;
+            // The others stay; the blockers move one after the other around the new label.
+            std::erase_if(labels, [&](const MapLabel& k) {
+                return std::find(blockers.begin(), blockers.end(), k.node) != blockers.end();
+            });
+            rebuildKept();
+            kept.add(box, i);
+            for (std::size_t j : blockers) {
+                std::optional<MapLabel> moved = freePlaceOf(j);
+                if (!moved) {
+                    labels = before;
+                    rebuildKept();
+                    return false;
+                }
+                kept.add(withGap(moved->box), j);
+                labels.push_back(std::move(*moved));
+            }
+            // Back in the order they were placed in.
+            std::stable_sort(labels.begin(), labels.end(),
+                             [&](const MapLabel& a, const MapLabel& b) {
+                                 return rankInOrder[a.node] < rankInOrder[b.node];
+                             });
+            rebuildKept();
+            placed = std::move(l);
+            return true;
+        });
+        return placed;
+    };
+    std::vector<std::size_t> sequence = order.order, missed;
+    const auto place = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to && labels.size() < maxLabels; ++k) {
+            const std::size_t i = sequence[k];
+            if (map.nodes[i].label.empty())
+                continue;
+            std::optional<MapLabel> l = freePlaceOf(i);
+            if (!l && k < order.first)
+                l = moveBlocker(i);
+            if (l) {
+                kept.add(withGap(l->box), i);
+                labels.push_back(std::move(*l));
+            } else {
+                missed.push_back(i);
             }
         }
+    };
+    const auto placeFirst = [&] {
+        labels.clear();
+        kept = BoxIndex(cell);
+        missed.clear();
+        place(0, order.first);
+        return missed.size();
+    };
+    // The labels placed first in their own sizes, else, where some of them find no place, again
+    // with the missing ones ahead of the others, then in smaller text: the first attempt that
+    // places them all, or else the one that places most.
+    const double scales[] = {1, 0.85, 0.7, 0.55};
+    std::size_t fewestMissing = SIZE_MAX;
+    double bestScale = 1;
+    std::vector<std::size_t> bestSequence = sequence;
+    for (std::size_t t = 0; t < std::size(scales) && fewestMissing > 0; ++t) {
+        scale = scales[t];
+        sequence = order.order;
+        for (int round = 0; round < 3; ++round) {
+            const std::size_t missing = placeFirst();
+            if (missing < fewestMissing) {
+                fewestMissing = missing;
+                bestScale = scale;
+                bestSequence = sequence;
+            }
+            if (missing == 0)
+                break;
+            const auto firstEnd = sequence.begin() + static_cast<std::ptrdiff_t>(order.first);
+            std::stable_partition(sequence.begin(), firstEnd, [&](std::size_t i) {
+                return std::find(missed.begin(), missed.end(), i) != missed.end();
+            });
+        }
     }
+    if (scale != bestScale || sequence != bestSequence) {
+        scale = bestScale;
+        sequence = bestSequence;
+        placeFirst();
+    }
+    place(order.first, order.order.size());
+    // Most important first, as they were ordered.
+    std::stable_sort(labels.begin(), labels.end(), [&](const MapLabel& a, const MapLabel& b) {
+        return rankInOrder[a.node] < rankInOrder[b.node];
+    });
     return labels;
 }
 

@@ -28,10 +28,17 @@
 //   joint publications), strongest first, at most MapOptions::maxEdges of them (by default as
 //   many as the page can show); width and opacity grow with the weight. Self-loops are left
 //   out of the map.
-// - Labels: "viewLabel" trimmed, else "name"; most important node first, each kept only where
-//   its box overlaps no kept label and stays on the page: below the node, else above, right,
-//   left or beside a corner, a place that covers no other node first; the text grows with the
-//   node, and a label that finds no place at its size tries smaller text.
+// - Labels: "viewLabel" trimmed, else "name", each kept only where its box overlaps no kept
+//   label and stays on the page. Order: the ten most important nodes interleaved with the ten
+//   most connected (by degree, then creation order; the most important first), then the others
+//   by importance. Places: below the node, above, right, left, beside a corner, then below or
+//   above starting or ending under the centre; at each text size the place covering the fewest
+//   other nodes (covering one of the first twenty counts most), the text growing with the node
+//   and trying smaller sizes where no place is free. The first twenty are promised: where some
+//   find no place they are placed again with the missing ones ahead, then in smaller text; in
+//   the smallest they may stand a line further out, and one may take a place blocked by up to
+//   three others of them that can move to other free places. Map::labels lists the labels in
+//   that order.
 #pragma once
 
 #include <orvel/color.h>
@@ -156,7 +163,7 @@ struct Map {
     std::vector<std::size_t> byRank;
     /// The drawn edges, strongest first.
     std::vector<MapEdge> edges;
-    /// The placed labels, most important first.
+    /// The placed labels, in the order of placement above (most important first).
     std::vector<MapLabel> labels;
     Legend legend;
     bool laidOut = false; ///< positions from "viewLayout" (otherwise a grid)

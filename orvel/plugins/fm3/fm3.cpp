@@ -349,29 +349,43 @@ Result layout(const Graph& graph, const Options& options) {
         packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
     }
 
-    // Isolated nodes (authors without co-authors, say) are laid out as one square grid block
-    // instead of as a scatter of single-node boxes: they end up together, tightly packed, and
-    // out of the way of the connected drawings. Their spacing is the mean edge length, or less
-    // where the connected drawings are denser (a co-author graph's core is a dense ball, next to
-    // which a block at edge-length spacing looks scattered).
     const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
+    packComponents(packOffsets, packNodes, graph.nodeRadii, spacing, pageRatio, x, y);
+
+    // Isolated nodes (authors without co-authors, say) are laid out as one grid block instead
+    // of as a scatter of single-node boxes, in a band beneath the connected drawings as wide as
+    // they are: together, tightly packed, and out of their way, so that a view which leaves the
+    // isolated nodes out finds the connected drawings filling the page ratio without a hole.
+    // Their spacing is the mean edge length, or less where the connected drawings are denser
+    // (a co-author graph's core is a dense ball, next to which a block at edge-length spacing
+    // looks scattered).
     if (!isolated.empty()) {
         const double density =
             drawnNodes > 0 ? std::sqrt(drawnArea / static_cast<double>(drawnNodes)) : spacing;
-        const double step = std::clamp(density, 0.25 * spacing, spacing);
         double widest = 0;
         for (std::uint32_t v : isolated)
             widest = std::max(widest, radius(v));
-        const auto columns = static_cast<std::size_t>(
-            std::ceil(std::sqrt(static_cast<double>(isolated.size()) * pageRatio)));
-        for (std::size_t k = 0; k < isolated.size(); ++k) {
-            x[isolated[k]] = static_cast<double>(k % columns) * (step + 2 * widest);
-            y[isolated[k]] = static_cast<double>(k / columns) * (step + 2 * widest);
+        const double step = std::clamp(density, 0.25 * spacing, spacing) + 2 * widest;
+        // The extent of the connected drawings, their nodes' radii included.
+        double x0 = 0, x1 = 0, y0 = spacing;
+        for (std::size_t k = 0; k < packNodes.size(); ++k) {
+            const std::uint32_t v = packNodes[k];
+            x0 = k == 0 ? x[v] - radius(v) : std::min(x0, x[v] - radius(v));
+            x1 = k == 0 ? x[v] + radius(v) : std::max(x1, x[v] + radius(v));
+            y0 = k == 0 ? y[v] - radius(v) : std::min(y0, y[v] - radius(v));
         }
-        packNodes.insert(packNodes.end(), isolated.begin(), isolated.end());
-        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+        // As wide as the drawings above, or of the page ratio where that is wider; the rows
+        // go down from beneath them (y grows upwards).
+        const auto columns =
+            std::max(static_cast<std::size_t>(
+                         std::ceil(std::sqrt(static_cast<double>(isolated.size()) * pageRatio))),
+                     packNodes.empty() ? 1 : static_cast<std::size_t>((x1 - x0) / step) + 1);
+        const double top = y0 - spacing - widest;
+        for (std::size_t k = 0; k < isolated.size(); ++k) {
+            x[isolated[k]] = x0 + widest + static_cast<double>(k % columns) * step;
+            y[isolated[k]] = top - static_cast<double>(k / columns) * step;
+        }
     }
-    packComponents(packOffsets, packNodes, graph.nodeRadii, spacing, pageRatio, x, y);
 
     for (std::uint32_t v = 0; v < n; ++v)
         result.positions[v] = Point{x[v], y[v]};

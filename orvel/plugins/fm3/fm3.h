@@ -55,7 +55,8 @@ struct Result {
 };
 
 /// Lays out `graph`: each connected component on its own by the multilevel method, then the
-/// components packed into a compact, roughly square drawing, isolated nodes in a block. The mean
+/// components packed into a compact drawing of about Options::pageRatio, isolated nodes in a
+/// grid block beneath it, as wide as it is (or square for the page ratio, when wider). The mean
 /// edge length of each component's drawing is its mean desired edge length.
 /// Throws std::invalid_argument for an edge end out of range, a length array of the wrong size,
 /// or a desired length or radius that is negative or not finite.
