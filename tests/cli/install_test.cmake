@@ -94,6 +94,9 @@ expect_in("${picture}" "Ring: laboratory member (KoRVA)" "the picture")
 run(slides ${PREFIX}/bin/orvel import BibTeX ${EXAMPLE_BIB} -q -o ${PREFIX}/coauthors.png)
 file(READ ${PREFIX}/coauthors.png signature LIMIT 8 HEX)
 expect_in("${signature}" "89504e470d0a1a0a" "the PNG picture")
+# The installed plug-in opens the module that holds igraph, beside it.
+run(communities env -i ${PREFIX}/bin/orvel import BibTeX ${EXAMPLE_BIB} --no-layout --communities)
+expect_in("${communities}" "Largest communities (4 in all):" "orvel import --communities")
 # The map page holds its renderer, which the library carries: no data folder is installed.
 file(READ ${PREFIX}/map.html page)
 expect_in("${page}" "Chloé Dufresne" "the map page's data")

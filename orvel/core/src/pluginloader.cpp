@@ -1,4 +1,4 @@
-// Loading plug-in libraries from a directory with dlopen().
+// Loading plug-in libraries from a directory, and modules beside a library, with dlopen().
 #include <orvel/pluginloader.h>
 
 #include "pluginregistry.h"
@@ -58,6 +58,27 @@ PluginLoadReport loadPlugins(const std::string& directory) {
         report.loaded.push_back(path.string());
     }
     return report;
+}
+
+void* moduleEntry(const void* address, const std::string& file, const char* entry,
+                  std::string& error) {
+    Dl_info library{};
+    if (dladdr(address, &library) == 0 || library.dli_fname == nullptr) {
+        error = "the folder of the library that opens " + file + " is unknown";
+        return nullptr;
+    }
+    const std::string path =
+        (std::filesystem::path(library.dli_fname).parent_path() / file).string();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = dlerror();
+        error = "cannot open " + (reason != nullptr ? std::string(reason) : path);
+        return nullptr;
+    }
+    void* symbol = dlsym(handle, entry);
+    if (symbol == nullptr)
+        error = path + " has no entry point " + entry;
+    return symbol;
 }
 
 } // namespace orv

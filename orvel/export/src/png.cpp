@@ -1,84 +1,30 @@
-// The PNG exporter: the SVG map rendered by librsvg onto a cairo image surface.
+// The PNG exporter: the SVG map handed to the renderer module (pngrender.cpp), which
+// liborvel-export opens from its own folder on the first PNG it writes, so that librsvg and the
+// libraries under it cost nothing to the processes that write no PNG.
 #include <orvel/export.h>
 
-#include <cairo.h>
-#include <librsvg/rsvg.h>
+#include "pngrender.h"
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
-#include <ostream>
+#include <orvel/pluginloader.h>
+
 #include <sstream>
 
 namespace orv {
-namespace {
-
-// The image fits a full-HD slide.
-constexpr double kSlideWidth = 1920, kSlideHeight = 1080;
-
-cairo_status_t writeToStream(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::ostream*>(closure);
-    out->write(reinterpret_cast<const char*>(data), length);
-    return *out ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-}
-
-} // namespace
 
 bool exportPNG(const Graph& graph, std::ostream& out, const ExportOptions& options,
                std::string& error) {
+    std::string reason;
+    const auto render = reinterpret_cast<RenderPNG>(moduleEntry(
+        reinterpret_cast<const void*>(&exportPNG), kPngRendererFile, kPngRendererEntry, reason));
+    if (render == nullptr) {
+        error = "the PNG renderer cannot be loaded: " + reason;
+        return false;
+    }
     std::ostringstream svg;
     if (!exportSVG(graph, svg, options, error))
         return false;
     const std::string data = svg.str();
-
-    GError* failure = nullptr;
-    std::unique_ptr<RsvgHandle, decltype(&g_object_unref)> handle(
-        rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(data.data()), data.size(),
-                                  &failure),
-        g_object_unref);
-    if (!handle) {
-        error = std::string("librsvg cannot read the picture: ") +
-                (failure ? failure->message : "no reason given");
-        if (failure)
-            g_error_free(failure);
-        return false;
-    }
-    gdouble svgWidth = 0, svgHeight = 0;
-    if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &svgWidth, &svgHeight) ||
-        !(svgWidth > 0) || !(svgHeight > 0)) {
-        error = "the picture has no size in pixels";
-        return false;
-    }
-    const double scale = std::min(kSlideWidth / svgWidth, kSlideHeight / svgHeight);
-    const int width = std::max(1, static_cast<int>(std::lround(svgWidth * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(svgHeight * scale)));
-
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), cairo_surface_destroy);
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
-                                                          cairo_destroy);
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot make a ") + std::to_string(width) + "×" +
-                std::to_string(height) +
-                " image: " + cairo_status_to_string(cairo_status(cr.get()));
-        return false;
-    }
-    const RsvgRectangle viewport{0, 0, double(width), double(height)};
-    if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &failure)) {
-        error = std::string("librsvg cannot draw the picture: ") +
-                (failure ? failure->message : "no reason given");
-        if (failure)
-            g_error_free(failure);
-        return false;
-    }
-    cairo_surface_flush(surface.get());
-    const cairo_status_t written =
-        cairo_surface_write_to_png_stream(surface.get(), writeToStream, &out);
-    if (written != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot write the PNG image: ") + cairo_status_to_string(written);
-        return false;
-    }
-    return true;
+    return render(data.data(), data.size(), out, error);
 }
 
 } // namespace orv

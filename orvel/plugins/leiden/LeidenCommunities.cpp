@@ -1,17 +1,20 @@
 // The host plug-in "Leiden communities": finds the communities of the graph of its context with
-// the Leiden core and writes each node's community number into the result IntegerProperty.
-#include "leiden.h"
+// the Leiden core (in the module that it opens on its first run, see leidenmodule.h) and writes
+// each node's community number into the result IntegerProperty.
+#include "leidenmodule.h"
 
 #include <orvel/algorithm.h>
 #include <orvel/graph.h>
 #include <orvel/parameters.h>
 #include <orvel/plugin.h>
+#include <orvel/pluginloader.h>
 #include <orvel/progress.h>
 #include <orvel/properties.h>
 
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,14 +98,21 @@ public:
             pluginProgress->setPhase({"Finding the communities"});
         options.progress = progressCallback(cancelled);
 
+        std::string reason;
+        const auto communities = reinterpret_cast<leiden::CommunitiesEntry>(
+            orv::moduleEntry(reinterpret_cast<const void*>(&kResolution), leiden::kModuleFile,
+                             leiden::kModuleEntry, reason));
+        if (communities == nullptr) {
+            fail("Leiden communities failed: " + reason);
+            return false;
+        }
         leiden::Result found;
         try {
-            found = leiden::communities(
-                leiden::Graph{static_cast<std::uint32_t>(nodes.size()),
-                              edges,
-                              {},
-                              {connectors.get(), connectors ? nodes.size() : 0}},
-                options);
+            communities(leiden::Graph{static_cast<std::uint32_t>(nodes.size()),
+                                      edges,
+                                      {},
+                                      {connectors.get(), connectors ? nodes.size() : 0}},
+                        options, found);
         } catch (const std::exception& e) {
             fail(std::string("Leiden communities failed: ") + e.what());
             return false;

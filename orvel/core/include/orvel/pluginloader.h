@@ -1,4 +1,4 @@
-// Loading plug-in libraries from a directory.
+// Loading plug-in libraries from a directory, and modules that a library opens on demand.
 #pragma once
 
 #include <string>
@@ -22,5 +22,13 @@ struct PluginLoadReport {
 /// already loaded by an earlier call is skipped. A directory that cannot be read is reported as
 /// one failure.
 PluginLoadReport loadPlugins(const std::string& directory);
+
+/// The symbol `entry` of the shared module `file` (a path relative to the folder of the loaded
+/// library that holds `address`, a function of that library), which is opened with
+/// RTLD_NOW | RTLD_LOCAL and stays loaded; null with the reason in `error` when it cannot be
+/// found, opened or has no such symbol. A library keeps its heavy dependencies in such a module
+/// so that they are mapped only into processes that use them.
+void* moduleEntry(const void* address, const std::string& file, const char* entry,
+                  std::string& error);
 
 } // namespace orv
