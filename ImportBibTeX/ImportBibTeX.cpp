@@ -21,6 +21,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -167,7 +168,7 @@ bool ImportBibTeX::importGraph() {
         readWithProgress(file, fileName, pluginProgress, diagnostics);
         if (pluginProgress != nullptr)
             pluginProgress->setPhase({"Building the graph", orv::ProgressUnit::Items, "entries"});
-        builder.build(file, &diagnostics, [this](std::size_t done, std::size_t total) {
+        builder.build(std::move(file), &diagnostics, [this](std::size_t done, std::size_t total) {
             if (pluginProgress != nullptr)
                 pluginProgress->progressCount(done, total);
         });
