@@ -254,13 +254,15 @@ template <class T> class ColumnValues {
 public:
     using Slot = std::conditional_t<std::is_same_v<T, bool>, unsigned char, T>;
     using Slots = BlockArray<Slot>;
+    /// The values of a sparse column, which often holds few.
+    using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = std::conditional_t<std::is_same_v<T, bool>, bool, const T&>;
 
     Slot acquire(const T& value) { return value; }
-    void assign(Slots& slots, std::size_t i, const T& value) { slots[i] = value; }
+    template <class S> void assign(S& slots, std::size_t i, const T& value) { slots[i] = value; }
     /// Moves the slot at place `at` of `from` to place i of `to`, whose value goes; the moved
     /// slot's reference passes with it.
-    void transfer(Slots& to, std::size_t i, Slots& from, std::size_t at) {
+    void transfer(Slots& to, std::size_t i, HeldSlots& from, std::size_t at) {
         to[i] = std::move(from[at]);
     }
     void addReferences(const Slot&, std::size_t) {}
@@ -277,6 +279,7 @@ template <> class ColumnValues<std::string> {
 public:
     using Slot = StringPool::Slot;
     using Slots = SlotArray;
+    using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = const std::string&;
 
     Slot acquire(const std::string& value) { return pool_.acquire(value); }
@@ -285,7 +288,12 @@ public:
         slots.set(i, pool_.acquire(value));
         pool_.release(old);
     }
-    void transfer(Slots& to, std::size_t i, const Slots& from, std::size_t at) {
+    void assign(HeldSlots& slots, std::size_t i, const std::string& value) {
+        const Slot old = slots[i];
+        slots[i] = pool_.acquire(value);
+        pool_.release(old);
+    }
+    void transfer(Slots& to, std::size_t i, const HeldSlots& from, std::size_t at) {
         const Slot old = to[i];
         to.set(i, from[at]);
         pool_.release(old);
@@ -332,7 +340,7 @@ private:
     }
     void place(std::uint32_t at);
 
-    BlockArray<std::uint32_t> ids_;
+    BlockArray<std::uint32_t, 2> ids_;
     std::vector<std::uint32_t> table_; // places, kAbsent where free; its size a power of two
 };
 
@@ -405,7 +413,7 @@ private:
 
         ConstRef get(Element x) const {
             if (dense_)
-                return values_.read(x.id < slots_.size() ? slots_[x.id] : defaultSlot_);
+                return values_.read(x.id < dense_->size() ? (*dense_)[x.id] : defaultSlot_);
             const std::uint32_t at = held_ ? held_->index.find(x.id) : detail::HeldIndex::kAbsent;
             return values_.read(at == detail::HeldIndex::kAbsent ? defaultSlot_ : held_->slots[at]);
         }
@@ -436,17 +444,16 @@ private:
         }
         void setAll(const T& value) {
             const T kept = value; // `value` may be one of the values about to go
-            slots_.clear();
+            dense_.reset();
             held_.reset();
-            dense_ = false;
             values_.clear();
             defaultSlot_ = values_.acquire(kept);
         }
         unsigned nonDefaultCount(const Graph& graph) const {
             unsigned count = 0;
             if (dense_) {
-                for (std::size_t i = 0; i < slots_.size(); ++i)
-                    count += !values_.same(slots_[i], defaultSlot_) &&
+                for (std::size_t i = 0; i < dense_->size(); ++i)
+                    count += !values_.same((*dense_)[i], defaultSlot_) &&
                              graph.isElement(Element(unsigned(i)));
                 return count;
             }
@@ -457,26 +464,28 @@ private:
         }
 
     private:
+        using Slots = typename Values::Slots;
         // The bytes of a held value (its id, its slot and its room in the table) and of a slot
         // of the dense array.
         static constexpr std::size_t kSlotBytes = sizeof(Slot);
         static constexpr std::size_t kHeldBytes = 12 + sizeof(Slot);
 
         void setDense(const Graph& graph, Element x, const T& value) {
-            if (x.id < slots_.size()) {
-                values_.assign(slots_, x.id, value);
+            Slots& slots = *dense_;
+            if (x.id < slots.size()) {
+                values_.assign(slots, x.id, value);
                 return;
             }
             if (!graph.isElement(x))
                 return;
             // Room for every current element: `value` for x, the default for the others.
             fillDefaults(x.id);
-            slots_.push_back(values_.acquire(value));
+            slots.push_back(values_.acquire(value));
             fillDefaults(limit(graph, x));
         }
         // Moves the held values into an array indexed by id, the default elsewhere.
         void makeDense() {
-            dense_ = true;
+            dense_ = std::make_unique<Slots>();
             if (!held_)
                 return;
             const detail::HeldIndex& index = held_->index;
@@ -485,15 +494,15 @@ private:
                 end = std::max<std::size_t>(end, std::size_t{index.idAt(at)} + 1);
             fillDefaults(end);
             for (std::size_t at = 0; at < index.size(); ++at)
-                values_.transfer(slots_, index.idAt(at), held_->slots, at);
+                values_.transfer(*dense_, index.idAt(at), held_->slots, at);
             held_->slots.clear(); // their references went with them
             held_.reset();
         }
         // Gives the elements up to `end` that have no slot yet the default.
         void fillDefaults(std::size_t end) {
-            if (end > slots_.size()) {
-                values_.addReferences(defaultSlot_, end - slots_.size());
-                slots_.growTo(end, defaultSlot_);
+            if (end > dense_->size()) {
+                values_.addReferences(defaultSlot_, end - dense_->size());
+                dense_->growTo(end, defaultSlot_);
             }
         }
         static unsigned limit(const Graph& graph, node) { return graph.maxNodeId(); }
@@ -502,13 +511,12 @@ private:
         // A sparse column's values: the elements that hold one, and the values by place.
         struct Held {
             detail::HeldIndex index;
-            typename Values::Slots slots;
+            typename Values::HeldSlots slots;
         };
 
         Values values_; // declared first: the default slot is acquired from it
         Slot defaultSlot_;
-        bool dense_ = false;
-        typename Values::Slots slots_; // dense: by id
+        std::unique_ptr<Slots> dense_; // dense: the slots by id, made when the column turns dense
         std::unique_ptr<Held> held_;   // sparse: made with the first value held
     };
 
