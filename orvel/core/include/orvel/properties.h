@@ -404,9 +404,10 @@ private:
     // The values of one kind of element (Element is node or edge). A column starts sparse: it
     // holds only the values set to something other than the default, with the ids of their
     // elements, so that a value that few elements have costs memory by those elements only. Once
-    // that would take more room than one slot per element, it becomes dense: an array indexed by
-    // id, which grows to every current element when a value is stored past its end. Every held
-    // value and every slot, and the default, holds one reference to its value.
+    // that would take more room than one slot for each element up to the last one held, it
+    // becomes dense: an array indexed by id, which grows up to an element when a value is stored
+    // past its end; the elements beyond have the default. Every held value and every slot, and
+    // the default, holds one reference to its value.
     template <class Element> class Column {
     public:
         Column() : defaultSlot_(values_.acquire(T{})) {}
@@ -430,8 +431,10 @@ private:
             }
             if (!graph.isElement(x) || values_.holds(defaultSlot_, value))
                 return;
+            // Dense, the column would take a slot for every element up to the last one held.
             const std::size_t count = held_ ? held_->index.size() + 1 : 1;
-            if (kHeldBytes * count > kSlotBytes * std::size_t{limit(graph, x)}) {
+            const std::size_t end = std::max<std::size_t>(held_ ? held_->end : 0, x.id + 1);
+            if (kHeldBytes * count > kSlotBytes * end) {
                 const T kept = value; // `value` may be a held value, which moves
                 makeDense();
                 setDense(graph, x, kept);
@@ -441,6 +444,7 @@ private:
                 held_ = std::make_unique<Held>();
             held_->index.add(x.id);
             held_->slots.push_back(values_.acquire(value));
+            held_->end = end;
         }
         void setAll(const T& value) {
             const T kept = value; // `value` may be one of the values about to go
@@ -478,10 +482,9 @@ private:
             }
             if (!graph.isElement(x))
                 return;
-            // Room for every current element: `value` for x, the default for the others.
+            // `value` for x, the default for the elements before it that have no slot yet.
             fillDefaults(x.id);
             slots.push_back(values_.acquire(value));
-            fillDefaults(limit(graph, x));
         }
         // Moves the held values into an array indexed by id, the default elsewhere.
         void makeDense() {
@@ -489,10 +492,7 @@ private:
             if (!held_)
                 return;
             const detail::HeldIndex& index = held_->index;
-            std::size_t end = 0;
-            for (std::size_t at = 0; at < index.size(); ++at)
-                end = std::max<std::size_t>(end, std::size_t{index.idAt(at)} + 1);
-            fillDefaults(end);
+            fillDefaults(held_->end);
             for (std::size_t at = 0; at < index.size(); ++at)
                 values_.transfer(*dense_, index.idAt(at), held_->slots, at);
             held_->slots.clear(); // their references went with them
@@ -505,13 +505,12 @@ private:
                 dense_->growTo(end, defaultSlot_);
             }
         }
-        static unsigned limit(const Graph& graph, node) { return graph.maxNodeId(); }
-        static unsigned limit(const Graph& graph, edge) { return graph.maxEdgeId(); }
 
         // A sparse column's values: the elements that hold one, and the values by place.
         struct Held {
             detail::HeldIndex index;
             typename Values::HeldSlots slots;
+            std::size_t end = 0; // one past the largest id held
         };
 
         Values values_; // declared first: the default slot is acquired from it
