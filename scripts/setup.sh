@@ -26,7 +26,7 @@ ORVEL_TEST_PACKAGES=(
 )
 # The peers of the reading and import benchmark (bench/compare).
 ORVEL_BENCH_PACKAGES=(
-    libbtparse-dev python3-pybtex
+    libbtparse-dev python3-pybtex time
 )
 
 # Prints the packages of "$@" that are not installed.
