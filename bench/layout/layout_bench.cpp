@@ -10,8 +10,8 @@
 //
 // The standard graphs (a grid, a random tree, a sparse random graph and 100,000 nodes with
 // 500,000 random edges) are generated; --graph adds an edge-list file, --graphs a file of
-// NAME=EDGES lines. --cpu names the processors to pin to (default: the last one this process
-// may use); with several, as many layouts run at once, each on its own. --rounds repeats every
+// NAME=EDGES lines. --cpu names the processors to pin to (default: the last four this process
+// may use); as many layouts run at once as it names, each on its own. --rounds repeats every
 // layout, alternating, and takes the median time. --layouts chooses among fm3, gt-sfdp,
 // graphviz-sfdp, igraph-fr and igraph-kk (default: all). --reuse-peers takes a peer's result
 // from an earlier run in the same folder when the graph is unchanged, so that only FM3 runs.
@@ -21,11 +21,13 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -35,6 +37,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -45,6 +48,11 @@ namespace {
 
 using namespace layoutbench;
 using Clock = std::chrono::steady_clock;
+
+/// Graphs up to this many nodes are judged on all pairs and all nodes, larger ones on samples.
+constexpr std::uint32_t allPairsNodes = 12000;
+/// Without --cpu, the layouts run on the last processors this process may use, this many.
+constexpr std::size_t defaultCpus = 4;
 
 enum Layout { Fm3, GtSfdp, GraphvizSfdp, IgraphFr, IgraphKk, LayoutCount };
 const char* const layoutKeys[LayoutCount] = {"fm3", "gt-sfdp", "graphviz-sfdp", "igraph-fr",
@@ -149,26 +157,29 @@ struct Started {
     Clock::time_point start;
 };
 
+/// Starts the task pinned to `cpu`. posix_spawn, not fork: a forked child would count the
+/// driver's own memory in its peak until it execs.
 pid_t startProcess(const Task& task, int cpu) {
     std::vector<char*> argv;
     for (const std::string& a : task.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(cpu, &set);
-        sched_setaffinity(0, sizeof set, &set);
-        setenv("OMP_NUM_THREADS", "1", 1);
-        const int fd = open(task.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            close(fd);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, task.stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The child inherits the processor set of the (single-threaded) driver at the spawn.
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pid_t pid = -1;
+    if (sched_setaffinity(0, sizeof one, &one) == 0) {
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        sched_setaffinity(0, sizeof all, &all);
     }
+    posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 
@@ -306,7 +317,8 @@ void printTable(const std::vector<Graph>& graphs, const std::vector<std::vector<
                 continue;
             }
             if (c.timedOut()) {
-                std::cout << "did not finish in " << fixed(s.timeout, 0) << " s | | | | | | |\n";
+                std::cout << "did not finish in " << fixed(c.last()->wallSeconds, 0)
+                          << " s | | | | | | |\n";
                 continue;
             }
             if (!c.ok() || !c.quality) {
@@ -314,7 +326,7 @@ void printTable(const std::vector<Graph>& graphs, const std::vector<std::vector<
                 continue;
             }
             const DrawingQuality& q = *c.quality;
-            std::cout << fixed(c.seconds(), 2) << (c.last()->ownTime ? "" : "*") << " | "
+            std::cout << fixed(c.seconds(), 3) << (c.last()->ownTime ? "" : "*") << " | "
                       << fixed(c.last()->wallSeconds, 2) << " | " << fixed(c.peakMb(), 0) << " | "
                       << fixed(q.stress, 4) << " | " << fixed(q.neighbourhood, 3) << " | "
                       << fixed(q.edgeLengthCv, 3) << " | " << fixed(q.crossingRate, 4) << " |"
@@ -328,8 +340,7 @@ std::string verdict(double ratio, double bound, bool atMost) {
     return fixed(ratio, 3) + (met ? " ok" : " **NO**");
 }
 
-void printRatios(const std::vector<Graph>& graphs, const std::vector<std::vector<Cell>>& cells,
-                 const Settings& s) {
+void printRatios(const std::vector<Graph>& graphs, const std::vector<std::vector<Cell>>& cells) {
     std::cout << "\nFM3 against its peers (targets: stress <= 1 x the best peer's, neighbourhood "
                  ">= 0.8 x graph-tool sfdp's; on 10,000 nodes and more, time <= 0.05 x "
                  "graph-tool sfdp's and <= 0.5 x igraph FR's, peak memory the lowest):\n\n"
@@ -370,8 +381,8 @@ void printRatios(const std::vector<Graph>& graphs, const std::vector<std::vector
                 return large ? count(verdict(ours.seconds() / peer.seconds(), bound, true))
                              : fixed(ours.seconds() / peer.seconds(), 3);
             if (peer.timedOut()) {
-                const double r = ours.seconds() / s.timeout;
-                return "< " + (large ? count(verdict(r, bound, true)) : fixed(r, 3));
+                const double r = ours.seconds() / peer.last()->wallSeconds;
+                return "< " + fixed(r, 3) + (!large ? "" : r <= bound ? " ok" : " (undecided)");
             }
             return std::string();
         };
@@ -457,7 +468,7 @@ int parseArgs(int argc, char** argv, Settings& s,
         cpu_set_t set;
         CPU_ZERO(&set);
         sched_getaffinity(0, sizeof set, &set);
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && s.cpus.empty(); --cpu)
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && s.cpus.size() < defaultCpus; --cpu)
             if (CPU_ISSET(cpu, &set))
                 s.cpus.push_back(cpu);
     }
@@ -468,6 +479,8 @@ int parseArgs(int argc, char** argv, Settings& s,
 
 int main(int argc, char** argv) {
     Settings s;
+    // Every layout and the libraries under it get one thread.
+    setenv("OMP_NUM_THREADS", "1", 1);
     std::vector<std::pair<std::string, std::string>> files;
     bool standard = true;
     const std::filesystem::path self = std::filesystem::absolute(argv[0]).parent_path();
@@ -550,7 +563,10 @@ int main(int argc, char** argv) {
                   << '\n';
     });
 
-    for (std::size_t k = 0; k < graphs.size(); ++k) {
+    // The drawings of a graph are judged together, the graphs at once on as many threads as
+    // the layouts had processors.
+    std::mutex messages;
+    auto judge = [&](std::size_t k) {
         const Graph& g = graphs[k];
         std::vector<const std::vector<Position>*> drawings;
         std::vector<int> of;
@@ -561,6 +577,7 @@ int main(int argc, char** argv) {
             try {
                 c.drawing = readDrawing(s, g, Layout(l));
             } catch (const std::exception& e) {
+                const std::lock_guard<std::mutex> lock(messages);
                 std::cerr << "layout-bench: " << e.what() << '\n';
                 c.rounds.back().status = Run::Failed;
                 continue;
@@ -574,10 +591,10 @@ int main(int argc, char** argv) {
             if (s.layouts[l] && cells[k][l].timedOut() && cells[k][l].note.empty())
                 saveRuns(s, g, Layout(l), cells[k][l]);
         // All pairs where the graph is small enough, sampled sources otherwise.
-        const double n = g.edges.nodeCount, m = static_cast<double>(g.edges.edges.size());
+        const std::uint32_t n = g.edges.nodeCount;
         QualitySamples samples;
-        samples.stressSources = n * (n + m) <= 2e9 ? 0 : 1000;
-        samples.neighbourhoodNodes = n <= 50000 ? 0 : 5000;
+        samples.stressSources = n <= allPairsNodes ? 0 : 1000;
+        samples.neighbourhoodNodes = n <= allPairsNodes ? 0 : 5000;
         const std::vector<DrawingQuality> q = measureDrawings(g.edges, drawings, samples);
         for (std::size_t i = 0; i < q.size(); ++i)
             cells[k][of[i]].quality = q[i];
@@ -590,9 +607,21 @@ int main(int argc, char** argv) {
             ours.note = same ? "" : "(DIFFERENT drawing with 2 threads)";
         }
         if (ours.drawing)
-            ours.note += std::string(ours.note.empty() ? "" : " ") +
-                         (samples.stressSources == 0 ? "" : "(stress of 1,000 sources)");
-    }
+            ours.note +=
+                std::string(ours.note.empty() ? "" : " ") +
+                (samples.stressSources == 0
+                     ? ""
+                     : "(sampled: stress from 1,000 sources, neighbourhood of 5,000 nodes)");
+    };
+    std::atomic<std::size_t> nextGraph{0};
+    std::vector<std::thread> judges;
+    for (std::size_t t = 0; t < std::min(s.cpus.size(), graphs.size()); ++t)
+        judges.emplace_back([&] {
+            for (std::size_t k; (k = nextGraph++) < graphs.size();)
+                judge(k);
+        });
+    for (std::thread& t : judges)
+        t.join();
 
     printTable(graphs, cells, s);
     std::cout << "\nTime: the layout's own, reading and writing excluded (* the whole process "
@@ -601,6 +630,6 @@ int main(int argc, char** argv) {
               << " round(s), one thread, pinned. Peak: the process's maximum "
                  "resident memory (the peers' includes Python and their library).\n";
     if (s.layouts[Fm3])
-        printRatios(graphs, cells, s);
+        printRatios(graphs, cells);
     return 0;
 }

@@ -16,6 +16,7 @@ prints one "NAME=PATH" line per graph, in the order the table should show them.
 An edge list already written is kept, so that a second run does not import again.
 """
 import argparse
+import contextlib
 import os
 import subprocess
 import sys
@@ -72,7 +73,9 @@ def collection(work):
 
 def coauthors(work, orvel, cache):
     import corpus
-    files = corpus.fetch(cache, ["texlive-bibtex-extra"])
+    # Its progress lines go with the messages, out of the list of graphs.
+    with contextlib.redirect_stdout(sys.stderr):
+        files = corpus.fetch(cache, ["texlive-bibtex-extra"])
     beebe = sorted(f for f in files if f.parent.name == "beebe")
     tugboat = [f for f in beebe if f.name == "tugboat.bib"]
     others = [f for f in beebe if f.name != "tugboat.bib"]

@@ -38,7 +38,8 @@ Simple simplify(const EdgeList& g) {
 }
 
 double distance(const Position& a, const Position& b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 double orientation(const Position& a, const Position& b, const Position& c) {

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs the layout benchmark in one go: FM3 ("FM^3 (OGDF)") against graph-tool's sfdp_layout,
 # Graphviz's sfdp and igraph's grid Fruchterman-Reingold and Kamada-Kawai, on the standard
 # graphs, networkx's small classics, the networks of graph-tool's collection, the co-author
@@ -14,7 +14,7 @@
 #                                            --timeout 600 --rounds 3, or --reuse-peers to run
 #                                            FM3 alone against the peers of an earlier run.
 # LAYOUT_BENCH_WORK sets the folder for generated files (default BUILD_DIR/layout-bench-work).
-set -eu
+set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 [ $# -gt 0 ] && shift
