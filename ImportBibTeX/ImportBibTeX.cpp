@@ -18,6 +18,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +185,9 @@ bool ImportBibTeX::importGraph() {
         return false;
     }
     builder.finish();
+    // The entries were given back while the graph grew among them: the free pages between the
+    // graph's blocks go back to the system now, before the layout takes its own.
+    ::malloc_trim(0);
     if (dataSet != nullptr && names != importbibtex::Readable)
         dataSet->set(orv::plainLabelsSetting, std::string(readableSetting));
 
