@@ -187,7 +187,9 @@ bool ImportBibTeX::importGraph() {
     builder.finish();
     // The entries were given back while the graph grew among them: the free pages between the
     // graph's blocks go back to the system now, before the layout takes its own.
+#ifdef __GLIBC__
     ::malloc_trim(0);
+#endif
     if (dataSet != nullptr && names != importbibtex::Readable)
         dataSet->set(orv::plainLabelsSetting, std::string(readableSetting));
 
