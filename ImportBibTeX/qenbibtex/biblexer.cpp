@@ -21,22 +21,6 @@ const std::string& tokenText(const antlr::RefToken& token, std::string& spare) {
     return spare;
 }
 
-void DirectTokens::fetch(unsigned int count) {
-    if (count > 2)
-        throw std::out_of_range("the reader's parsers look at most two tokens ahead");
-    for (; count_ < count; ++count_) {
-        unsigned int slot = (first_ + count_) & 1;
-        if (lexer_ != nullptr) {
-            lexer_->lex();
-            tokens_[slot] = lexer_->returnToken();
-            types_[slot] = lexer_->lastTokenType();
-        } else {
-            tokens_[slot] = stream_->nextToken();
-            types_[slot] = tokens_[slot]->getType();
-        }
-    }
-}
-
 namespace {
 
 // The input state for a lexer reading `input`: the buffer itself when it reads in blocks,

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <istream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,9 +73,21 @@ public:
 
     /// The next token, which lex() reads.
     antlr::RefToken nextToken() override {
+        tokenless_ = false;
         lex();
         return _returnToken;
     }
+    /// Reads the next token as lex() does, but makes no token object: returns its type and
+    /// leaves its text as tokenText() and its place as tokenLine() and tokenColumn().
+    int scan() {
+        tokenless_ = true;
+        lex();
+        return lastType_;
+    }
+    /// The text of the token just scanned, valid until the next is read.
+    const std::string& tokenText() const { return text; }
+    int tokenLine() const { return inputState->tokenStartLine; }
+    int tokenColumn() const { return inputState->tokenStartColumn; }
     /// Reads the next token, leaving it as the return token.
     virtual void lex() = 0;
     /// The token read last, and its type.
@@ -86,10 +99,12 @@ protected:
     antlr::RefToken makeToken(int type) override;
     /// makeToken(type) with the text from `begin` of the current text, left as the return token.
     void finishToken(int type, std::string::size_type begin) {
+        lastType_ = type;
+        if (tokenless_)
+            return;
         BibToken& token = pooledToken();
         token.place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
         token.assignText(text, begin);
-        lastType_ = type;
         _returnToken = pool_[poolNext_];
     }
 
@@ -98,7 +113,7 @@ protected:
     void endRule(bool createToken, int type, std::string::size_type begin) {
         if (createToken)
             finishToken(type, begin);
-        else
+        else if (!tokenless_)
             _returnToken = antlr::nullToken;
     }
 
@@ -189,38 +204,76 @@ private:
     std::vector<antlr::TokenRef*> poolCounts_;
     std::size_t poolNext_ = 0;
     int lastType_ = antlr::Token::INVALID_TYPE;
+    bool tokenless_ = false; // scan() reads without making token objects
 };
 
-/// Up to two tokens read straight from a token stream for a parser, as the parser's token
-/// buffer would read them: only when a rule asks for them, and dropped in order when consumed.
-/// A parser that reads this way bypasses its token buffer, which must then hold no token that
-/// is not consumed, and must not read beyond what the buffer's other users should see.
-class DirectTokens {
+/// One token read ahead by a parser: its type, place and text, and the token object itself
+/// when it came from a token stream (a lexer read without tokens makes none).
+class Lookahead {
 public:
-    /// Reads from `stream` from now on.
-    void readFrom(antlr::TokenStream& stream) {
-        readFrom(stream, dynamic_cast<BibLexer*>(&stream));
+    Lookahead() = default;
+    Lookahead(const Lookahead&) = delete;
+    Lookahead& operator=(const Lookahead&) = delete;
+
+    int type = antlr::Token::INVALID_TYPE;
+    int line = 0;
+    int column = 0;
+    antlr::RefToken token;
+
+    const std::string& text() const { return *text_; }
+    /// The text is `text`, kept elsewhere.
+    void textAt(const std::string& text) { text_ = &text; }
+    /// The text is a copy of `text`, kept here.
+    void copyText(const std::string& text) {
+        own_ = text;
+        text_ = &own_;
     }
-    /// The same, `lexer` being the stream when it is one of the reader's lexers, else null.
-    void readFrom(antlr::TokenStream& stream, BibLexer* lexer) {
+    /// Whether the text is kept elsewhere.
+    bool textElsewhere() const { return text_ != &own_; }
+
+private:
+    const std::string* text_ = &own_;
+    std::string own_;
+};
+
+/// Up to two tokens read for a parser, as the parser's token buffer would read them: only when
+/// a rule asks for them, and dropped in order when consumed. They come straight from one of the
+/// reader's lexers of class `Lexer`, which then makes no token objects (the text of the token
+/// read last stays in the lexer until the next one is read), or else from any token stream.
+template <class Lexer> class TokenReader {
+public:
+    /// Reads from `stream` from now on, with no token read ahead, straight from it when it is a
+    /// `Lexer`.
+    void readFrom(antlr::TokenStream& stream) { readFrom(stream, dynamic_cast<Lexer*>(&stream)); }
+    /// The same, `lexer` being the stream when it is a `Lexer`, else null.
+    void readFrom(antlr::TokenStream& stream, Lexer* lexer) {
         stream_ = &stream;
         lexer_ = lexer;
+        first_ = count_ = 0;
     }
     bool active() const { return stream_ != nullptr; }
+    /// The lexer read straight from, or null.
+    Lexer* lexer() const { return lexer_; }
 
-    /// The type of the `i`-th token ahead (1 or 2), and the token.
-    int type(unsigned int i) {
+    /// The `i`-th token ahead (1 or 2), and its type.
+    Lookahead& ahead(unsigned int i) {
         if (count_ < i)
             fetch(i);
-        return types_[(first_ + i - 1) & 1];
+        return slots_[(first_ + i - 1) & 1];
     }
-    const antlr::RefToken& token(unsigned int i) {
-        if (count_ < i)
-            fetch(i);
-        return tokens_[(first_ + i - 1) & 1];
+    int type(unsigned int i) { return ahead(i).type; }
+    /// The `i`-th token ahead as a token object: the stream's own, or one made now with the
+    /// type, place and text read.
+    antlr::RefToken token(unsigned int i) {
+        Lookahead& next = ahead(i);
+        if (next.token)
+            return next.token;
+        auto* made = new BibToken;
+        made->place(next.type, next.line, next.column);
+        made->assignText(next.text(), 0);
+        return antlr::RefToken(made);
     }
-    /// Drops the next token; as the token buffer, a consume with none read drops nothing. The
-    /// token stays in its slot until a later one takes its place.
+    /// Drops the next token; as the token buffer, a consume with none read drops nothing.
     void consume() {
         if (count_ == 0)
             return;
@@ -228,28 +281,35 @@ public:
         --count_;
     }
 
-    /// A parser's LA, LT and consume: on these tokens once readFrom was called, else the
-    /// runtime's own, through the parser's token buffer.
-    int LA(antlr::LLkParser& parser, unsigned int i) {
-        return active() ? type(i) : parser.LLkParser::LA(i);
-    }
-    antlr::RefToken LT(antlr::LLkParser& parser, unsigned int i) {
-        return active() ? token(i) : parser.LLkParser::LT(i);
-    }
-    void consume(antlr::LLkParser& parser) {
-        if (active())
-            consume();
-        else
-            parser.LLkParser::consume();
-    }
-
 private:
-    void fetch(unsigned int count);
+    void fetch(unsigned int count) {
+        if (count > 2)
+            throw std::out_of_range("the reader's parsers look at most two tokens ahead");
+        for (; count_ < count; ++count_) {
+            Lookahead& slot = slots_[(first_ + count_) & 1];
+            if (lexer_ != nullptr) {
+                // The token before, still ahead, keeps its text.
+                Lookahead& before = slots_[(first_ + count_ + 1) & 1];
+                if (count_ == 1 && before.textElsewhere())
+                    before.copyText(before.text());
+                slot.type = lexer_->scan();
+                slot.textAt(lexer_->tokenText());
+                slot.line = lexer_->tokenLine();
+                slot.column = lexer_->tokenColumn();
+            } else {
+                slot.token = stream_->nextToken();
+                slot.type = slot.token->getType();
+                slot.line = slot.token->getLine();
+                slot.column = slot.token->getColumn();
+                std::string spare;
+                slot.copyText(tokenText(slot.token, spare));
+            }
+        }
+    }
 
     antlr::TokenStream* stream_ = nullptr;
-    BibLexer* lexer_ = nullptr; // the stream itself, when it is one of the reader's lexers
-    antlr::RefToken tokens_[2];
-    int types_[2] = {};
+    Lexer* lexer_ = nullptr;
+    Lookahead slots_[2];
     unsigned int first_ = 0;
     unsigned int count_ = 0;
 };
