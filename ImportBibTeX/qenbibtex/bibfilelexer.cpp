@@ -11,7 +11,7 @@
 namespace {
 
 // Comment text runs up to '@' (the tab and line feed, counted apart, also end a run).
-constexpr qenbib::CharClass commentStops = qenbib::stopsOf("@");
+constexpr qenbib::StopSet<'@'> commentStops;
 
 constexpr char comment[] = "comment";
 constexpr std::size_t commentLength = sizeof comment - 1;

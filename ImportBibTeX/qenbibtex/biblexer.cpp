@@ -55,7 +55,8 @@ void BibLexer::setInputState(antlr::LexerSharedInputState state) {
 }
 
 void BibLexer::bindInput() {
-    input_ = dynamic_cast<BlockInputBuffer*>(&inputState->getInput());
+    state_ = inputState.get();
+    input_ = dynamic_cast<BlockInputBuffer*>(&state_->getInput());
     if (input_ == nullptr)
         throw std::invalid_argument("the reader's lexers read a BlockInputBuffer");
 }
@@ -79,6 +80,13 @@ void BibLexer::growPool() {
     auto at = static_cast<std::ptrdiff_t>(poolNext_);
     pool_.insert(pool_.begin() + at, fresh.begin(), fresh.end());
     poolCounts_.insert(poolCounts_.begin() + at, counts.begin(), counts.end());
+}
+
+void BibLexer::makeReturnToken(int type, std::string::size_type begin) {
+    BibToken& token = pooledToken();
+    token.place(type, state_->tokenStartLine, state_->tokenStartColumn);
+    token.assignText(text, begin);
+    _returnToken = pool_[poolNext_];
 }
 
 antlr::RefToken BibLexer::makeToken(int type) {
@@ -123,10 +131,7 @@ void BibLexer::takeRun(const CharClass& stops) {
         const unsigned char* p = start;
         while (p != end && !stops[*p])
             ++p;
-        std::size_t count = static_cast<std::size_t>(p - start);
-        text.append(reinterpret_cast<const char*>(start), count);
-        inputState->column += static_cast<int>(count);
-        input_->moveTo(p);
+        consumeRun(start, p);
         if (p != end || input_->ensure(1) == 0)
             return;
     }

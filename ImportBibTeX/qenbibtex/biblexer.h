@@ -20,6 +20,9 @@
 #include <antlr/LexerSharedInputState.hpp>
 
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstddef>
 #include <istream>
 #include <stdexcept>
@@ -54,6 +57,47 @@ const std::string& tokenText(const antlr::RefToken& token, std::string& spare);
 /// A set of characters, one flag per byte value, for scanning runs of characters in place.
 using CharClass = std::array<bool, 256>;
 
+/// The characters that end a run for takeRun: the given ones, and always the tab and the line
+/// feed (which count columns and lines differently) and the codes 0, 1 and 2 (outside the
+/// lexers' vocabulary).
+constexpr CharClass stopsOf(std::string_view characters) {
+    CharClass stops{};
+    stops[0] = stops[1] = stops[2] = true;
+    stops['\t'] = stops['\n'] = true;
+    for (char c : characters)
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}
+
+/// The stops of a run as the few characters they are, `Characters` and those that stopsOf
+/// always adds, found sixteen bytes at a time where the processor compares them so (SSE2, on
+/// every x86-64), a byte at a time through `table` elsewhere and at the end of the input.
+template <unsigned char... Characters> struct StopSet {
+    static constexpr char characters[] = {static_cast<char>(Characters)...};
+    static constexpr CharClass table = stopsOf(std::string_view(characters, sizeof characters));
+
+    /// The first stop in [p, end), or `end`.
+    static const unsigned char* find(const unsigned char* p, const unsigned char* end) {
+#ifdef __SSE2__
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // The codes 0 to 2 are the bytes that their minimum with 2 leaves as they are.
+            __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(2)), v);
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+            ((hits = _mm_or_si128(hits,
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Characters))))),
+             ...);
+            if (const int mask = _mm_movemask_epi8(hits))
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
+        while (p != end && !table[*p])
+            ++p;
+        return p;
+    }
+};
+
 /// The base of bibfilelexer and bibcommandlexer: an antlr::CharScanner, case-insensitive, whose
 /// input is a BlockInputBuffer. Its helpers consume characters exactly as the scanner's match
 /// and consume do: the text gets each character as written, a tab moves the column to the next
@@ -84,10 +128,16 @@ public:
         lex();
         return lastType_;
     }
+    /// scan() on `lexer`, whose class `Final` is its own, calling its lex() directly.
+    template <class Final> static int scan(Final& lexer) {
+        lexer.tokenless_ = true;
+        lexer.Final::lex();
+        return lexer.lastType_;
+    }
     /// The text of the token just scanned, valid until the next is read.
     const std::string& tokenText() const { return text; }
-    int tokenLine() const { return inputState->tokenStartLine; }
-    int tokenColumn() const { return inputState->tokenStartColumn; }
+    int tokenLine() const { return state_->tokenStartLine; }
+    int tokenColumn() const { return state_->tokenStartColumn; }
     /// Reads the next token, leaving it as the return token.
     virtual void lex() = 0;
     /// The token read last, and its type.
@@ -100,12 +150,8 @@ protected:
     /// makeToken(type) with the text from `begin` of the current text, left as the return token.
     void finishToken(int type, std::string::size_type begin) {
         lastType_ = type;
-        if (tokenless_)
-            return;
-        BibToken& token = pooledToken();
-        token.place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
-        token.assignText(text, begin);
-        _returnToken = pool_[poolNext_];
+        if (!tokenless_)
+            makeReturnToken(type, begin);
     }
 
     /// The end of a rule that matched from `begin` of the current text: with `createToken`, its
@@ -151,7 +197,7 @@ protected:
         if (c == '\t')
             tab();
         else
-            ++inputState->column;
+            ++state_->column;
     }
     /// Consumes a line feed just read and counts a new line.
     void takeNewline() {
@@ -160,6 +206,17 @@ protected:
     }
     /// Consumes the longest run of characters outside `stops` (made by stopsOf).
     void takeRun(const CharClass& stops);
+    /// The same for the characters of a StopSet.
+    template <unsigned char... Characters> void takeRun(StopSet<Characters...>) {
+        for (;;) {
+            const unsigned char* start = input_->next();
+            const unsigned char* end = input_->end();
+            const unsigned char* p = StopSet<Characters...>::find(start, end);
+            consumeRun(start, p);
+            if (p != end || input_->ensure(1) == 0)
+                return;
+        }
+    }
 
 public:
     /// Consumes the input up to the next `stop` character or the end, counting lines and
@@ -176,18 +233,29 @@ protected:
     /// Throws NoViableAltForCharException for the next character, at the current position.
     [[noreturn]] void noViableAlt();
 
-    int& line() { return inputState->line; }
-    int& column() { return inputState->column; }
+    int& line() { return state_->line; }
+    int& column() { return state_->column; }
     void startToken() {
         text.clear();
-        inputState->tokenStartLine = inputState->line;
-        inputState->tokenStartColumn = inputState->column;
+        state_->tokenStartLine = state_->line;
+        state_->tokenStartColumn = state_->column;
     }
 
     BlockInputBuffer* input_ = nullptr;
+    // The shared input state itself, for the counts read and written at every character.
+    antlr::LexerInputState* state_ = nullptr;
 
 private:
     void bindInput();
+    // The return token of finishToken, from the pool.
+    void makeReturnToken(int type, std::string::size_type begin);
+    // Consumes the characters from next() up to `to`, none of which is a tab or a line feed.
+    void consumeRun(const unsigned char* from, const unsigned char* to) {
+        const auto count = static_cast<std::size_t>(to - from);
+        text.append(reinterpret_cast<const char*>(from), count);
+        state_->column += static_cast<int>(count);
+        input_->moveTo(to);
+    }
     // The next token of the pool, free for a new use.
     BibToken& pooledToken() {
         if (++poolNext_ >= pool_.size())
@@ -257,8 +325,12 @@ public:
 
     /// The `i`-th token ahead (1 or 2), and its type.
     Lookahead& ahead(unsigned int i) {
-        if (count_ < i)
-            fetch(i);
+        if (count_ < i) {
+            if (count_ == 0 && i == 1 && lexer_ != nullptr)
+                scanInto(slots_[first_]);
+            else
+                fetch(i);
+        }
         return slots_[(first_ + i - 1) & 1];
     }
     int type(unsigned int i) { return ahead(i).type; }
@@ -266,7 +338,7 @@ public:
     /// type, place and text read.
     antlr::RefToken token(unsigned int i) {
         Lookahead& next = ahead(i);
-        if (next.token)
+        if (lexer_ == nullptr)
             return next.token;
         auto* made = new BibToken;
         made->place(next.type, next.line, next.column);
@@ -282,20 +354,25 @@ public:
     }
 
 private:
+    // Reads the next token straight from the lexer into `slot`, the first free one.
+    void scanInto(Lookahead& slot) {
+        slot.type = BibLexer::scan(*lexer_);
+        slot.textAt(lexer_->tokenText());
+        slot.line = lexer_->tokenLine();
+        slot.column = lexer_->tokenColumn();
+        ++count_;
+    }
     void fetch(unsigned int count) {
         if (count > 2)
             throw std::out_of_range("the reader's parsers look at most two tokens ahead");
-        for (; count_ < count; ++count_) {
+        while (count_ < count) {
             Lookahead& slot = slots_[(first_ + count_) & 1];
             if (lexer_ != nullptr) {
                 // The token before, still ahead, keeps its text.
                 Lookahead& before = slots_[(first_ + count_ + 1) & 1];
                 if (count_ == 1 && before.textElsewhere())
                     before.copyText(before.text());
-                slot.type = lexer_->scan();
-                slot.textAt(lexer_->tokenText());
-                slot.line = lexer_->tokenLine();
-                slot.column = lexer_->tokenColumn();
+                scanInto(slot);
             } else {
                 slot.token = stream_->nextToken();
                 slot.type = slot.token->getType();
@@ -303,6 +380,7 @@ private:
                 slot.column = slot.token->getColumn();
                 std::string spare;
                 slot.copyText(tokenText(slot.token, spare));
+                ++count_;
             }
         }
     }
@@ -313,18 +391,6 @@ private:
     unsigned int first_ = 0;
     unsigned int count_ = 0;
 };
-
-/// The characters that end a run for takeRun: the given ones, and always the tab and the line
-/// feed (which count columns and lines differently) and the codes 0, 1 and 2 (outside the
-/// lexers' vocabulary).
-constexpr CharClass stopsOf(std::string_view characters) {
-    CharClass stops{};
-    stops[0] = stops[1] = stops[2] = true;
-    stops['\t'] = stops['\n'] = true;
-    for (char c : characters)
-        stops[static_cast<unsigned char>(c)] = true;
-    return stops;
-}
 
 /// The characters of an identifier after its first: entry types, field names and macro names.
 /// They are BibTeX's legal identifier characters (every printable ASCII character but
