@@ -36,7 +36,7 @@ void bibcommandparser::clearParts() {
 }
 
 void bibcommandparser::beginEntry(const std::string& type, int line, std::string& key) {
-    currentEntry = parsedFile->file->addEntry(qenbib::Entry(type, std::move(key), line));
+    currentEntry = parsedFile->file->addEntry(type, std::move(key), line);
 }
 
 void bibcommandparser::endEntry() {

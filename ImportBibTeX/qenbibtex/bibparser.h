@@ -32,8 +32,7 @@ public:
     using LLkParser::match;
     void match(int type) override {
         if (nextType() != type)
-            throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), type,
-                                                  false, getFilename());
+            mismatch(type);
         BibParser::consume();
     }
     antlr::RefAST getAST() override { return antlr::nullAST; }
@@ -43,22 +42,19 @@ protected:
     int nextType() { return reader_.active() ? reader_.type(1) : LLkParser::LA(1); }
     int secondType() { return reader_.active() ? reader_.type(2) : LLkParser::LA(2); }
     /// The next token.
-    Lookahead& next() {
-        if (reader_.active())
-            return reader_.ahead(1);
-        buffered_.token = LLkParser::LT(1);
-        buffered_.type = buffered_.token->getType();
-        buffered_.line = buffered_.token->getLine();
-        buffered_.column = buffered_.token->getColumn();
-        buffered_.copyText(buffered_.token->getText());
-        return buffered_;
-    }
+    Lookahead& next() { return reader_.active() ? reader_.ahead(1) : buffered(); }
     /// Matches the next token, of `type`, and copies its text into `text`.
     void matchText(int type, std::string& text) {
         if (nextType() != type)
-            BibParser::match(type); // throws
+            mismatch(type);
         text = next().text();
         BibParser::consume();
+    }
+    /// Throws the runtime's MismatchedTokenException for the next token where one of `type`
+    /// was due.
+    [[noreturn]] void mismatch(int type) {
+        throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), LT(1), type, false,
+                                              getFilename());
     }
     /// Throws the runtime's NoViableAltException at the next token.
     [[noreturn]] void noViableAlt() { throw antlr::NoViableAltException(LT(1), getFilename()); }
@@ -66,7 +62,17 @@ protected:
     TokenReader<Lexer> reader_;
 
 private:
-    Lookahead buffered_; // the next token, read through the token buffer
+    // The next token read through the token buffer.
+    Lookahead& buffered() {
+        buffered_.token = LLkParser::LT(1);
+        buffered_.type = buffered_.token->getType();
+        buffered_.line = buffered_.token->getLine();
+        buffered_.column = buffered_.token->getColumn();
+        buffered_.copyText(buffered_.token->getText());
+        return buffered_;
+    }
+
+    Lookahead buffered_;
 };
 
 } // namespace qenbib
