@@ -93,6 +93,8 @@ void bibfilelexer::mARROBASCOMMENT(bool createToken) {
 void bibfilelexer::mARROBAS(bool createToken) {
     std::string::size_type begin = text.size();
     matchChar('@');
-    parsedFile->selector->push("cmnd");
+    if (commandStream_ == nullptr)
+        commandStream_ = parsedFile->selector->getStream("cmnd");
+    parsedFile->selector->push(commandStream_);
     endRule(createToken, ARROBAS, begin);
 }

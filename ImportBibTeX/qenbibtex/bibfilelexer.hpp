@@ -39,4 +39,7 @@ protected:
 
 private:
     void initLiterals() {}
+
+    // The selector's command lexer, found by its name "cmnd" at the first command.
+    antlr::TokenStream* commandStream_ = nullptr;
 };
