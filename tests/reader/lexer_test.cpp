@@ -22,20 +22,35 @@
 
 namespace {
 
+// The reader's two lexers on `input`, as the reader sets them up: the selector holds the
+// top-level lexer as "file" and the command lexer as "cmnd", and the top-level one is selected.
+struct Lexers {
+    explicit Lexers(const std::string& input)
+        : stream(input), parsedFile(&file, &selector, Lax), fileLexer(stream),
+          commandLexer(fileLexer.getInputState()) {
+        selector.addInputStream(&fileLexer, "file");
+        selector.addInputStream(&commandLexer, "cmnd");
+        selector.select("file");
+        fileLexer.parsedFile = &parsedFile;
+        commandLexer.parsedFile = &parsedFile;
+    }
+
+    std::istringstream stream;
+    qenbib::File file;
+    antlr::TokenStreamSelector selector;
+    ParsedBibFile parsedFile;
+    bibfilelexer fileLexer;
+    bibcommandlexer commandLexer;
+};
+
 // Lexes `input` with the command lexer as the reader sets it up, up to the end of input.
 // Each token reads "NAME text line:column".
 std::vector<std::string> lexCommand(const std::string& input, bool braceStartsValue) {
-    std::istringstream stream(input);
-    qenbib::File file;
-    antlr::TokenStreamSelector selector;
-    ParsedBibFile parsedFile(&file, &selector, Lax);
-    bibfilelexer fileLexer(stream);
-    bibcommandlexer lexer(fileLexer.getInputState());
-    selector.addInputStream(&fileLexer, "file");
-    selector.addInputStream(&lexer, "cmnd");
-    selector.select("file");
+    Lexers lexers(input);
+    antlr::TokenStreamSelector& selector = lexers.selector;
+    bibcommandlexer& lexer = lexers.commandLexer;
+    bibfilelexer& fileLexer = lexers.fileLexer;
     selector.push("cmnd");
-    lexer.parsedFile = &parsedFile;
     lexer.braceStartsValue = braceStartsValue;
     bibcommandparser names(selector);
     std::vector<std::string> tokens;
@@ -186,26 +201,17 @@ namespace {
 // parser, or one command with the command parser alone. Returns the dump of the File, or the
 // message and place of the syntax error.
 std::string readThroughTokenBuffer(const std::string& input, bool commandAlone) {
-    std::istringstream stream(input);
-    qenbib::File file;
-    antlr::TokenStreamSelector selector;
-    ParsedBibFile parsedFile(&file, &selector, Lax);
-    bibfilelexer fileLexer(stream);
-    bibcommandlexer commandLexer(fileLexer.getInputState());
-    selector.addInputStream(&fileLexer, "file");
-    selector.addInputStream(&commandLexer, "cmnd");
-    selector.select("file");
+    Lexers lexers(input);
+    ParsedBibFile& parsedFile = lexers.parsedFile;
     if (commandAlone)
-        selector.push("cmnd"); // as the top-level lexer does at the command's '@'
-    fileLexer.parsedFile = &parsedFile;
-    commandLexer.parsedFile = &parsedFile;
+        lexers.selector.push("cmnd"); // as the top-level lexer does at the command's '@'
     try {
         if (commandAlone) {
-            bibcommandparser parser(selector);
+            bibcommandparser parser(lexers.selector);
             parser.parsedFile = &parsedFile;
             parser.parse();
         } else {
-            bibfileparser parser(selector);
+            bibfileparser parser(lexers.selector);
             parser.parsedFile = &parsedFile;
             parser.readFile();
         }
@@ -213,7 +219,7 @@ std::string readThroughTokenBuffer(const std::string& input, bool commandAlone) 
         return e.getMessage() + " at " + std::to_string(e.getLine()) + ":" +
                std::to_string(e.getColumn());
     }
-    return dumpFile(file);
+    return dumpFile(lexers.file);
 }
 
 // The same read by the reader itself, its parsers straight on the lexers.
