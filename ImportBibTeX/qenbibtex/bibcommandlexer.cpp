@@ -64,6 +64,12 @@ void bibcommandlexer::lex() {
             int c = peek();
             switch (c) {
             case ' ':
+                // A lone space, as around '=', is taken here; longer blanks by skipBlanks.
+                if (input_->at(1) != ' ' && input_->at(1) != '\t' && input_->at(1) != '\n') {
+                    skip();
+                    continue;
+                }
+                [[fallthrough]];
             case '\t':
             case '\n':
                 skipBlanks();

@@ -124,19 +124,6 @@ std::size_t BibLexer::blanksAt(std::size_t offset) {
     }
 }
 
-void BibLexer::takeRun(const CharClass& stops) {
-    for (;;) {
-        const unsigned char* start = input_->next();
-        const unsigned char* end = input_->end();
-        const unsigned char* p = start;
-        while (p != end && !stops[*p])
-            ++p;
-        consumeRun(start, p);
-        if (p != end || input_->ensure(1) == 0)
-            return;
-    }
-}
-
 void BibLexer::skipTo(char stop) {
     const CharClass stops = stopsOf(std::string_view(&stop, 1));
     for (;;) {

@@ -205,7 +205,18 @@ protected:
         newline();
     }
     /// Consumes the longest run of characters outside `stops` (made by stopsOf).
-    void takeRun(const CharClass& stops);
+    void takeRun(const CharClass& stops) {
+        for (;;) {
+            const unsigned char* start = input_->next();
+            const unsigned char* end = input_->end();
+            const unsigned char* p = start;
+            while (p != end && !stops[*p])
+                ++p;
+            consumeRun(start, p);
+            if (p != end || input_->ensure(1) == 0)
+                return;
+        }
+    }
     /// The same for the characters of a StopSet.
     template <unsigned char... Characters> void takeRun(StopSet<Characters...>) {
         for (;;) {
