@@ -3,7 +3,6 @@
 #include "bibfileparser.hpp"
 
 #include "bibcommandparser.hpp"
-#include "bibfilelexer.hpp"
 
 #include <antlr/TokenStreamSelector.hpp>
 
@@ -72,7 +71,7 @@ void bibfileparser::parse() {
 // comment : COMMENT ;
 void bibfileparser::comment() {
     if (nextType() != COMMENT)
-        match(COMMENT); // throws
+        mismatch(COMMENT);
     parsedFile->addToCurrentComment(next().text());
     consume();
 }
