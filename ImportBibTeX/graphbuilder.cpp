@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace importbibtex {
 namespace {
@@ -274,7 +275,7 @@ void GraphBuilder::storeField(orv::node publication, const std::string& key,
         }
     } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
         prepareText(key, text);
-        property->setNodeValue(publication, text);
+        property->setNodeValue(publication, std::move(text));
         return;
     }
     // The property exists with another type (it is named like one of the import's own

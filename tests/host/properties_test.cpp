@@ -349,6 +349,15 @@ TEST(PropertyStorage, FewHeldValuesAmongManyElementsThenMany) {
     EXPECT_EQ(p->getNodeValue(orv::node(12344)), "");
     EXPECT_EQ(v->getNodeValue(orv::node(3)), std::vector<int>{19999});
     EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 10000u); // node 7 is gone, node 0 added
+    // Values moved in: a string the column holds already, a new one, and a list.
+    std::string odd = "odd", text(100, 'x');
+    p->setNodeValue(orv::node(2), std::move(odd));
+    p->setNodeValue(orv::node(4), std::move(text));
+    v->setNodeValue(orv::node(4), std::vector<int>{4, 4});
+    EXPECT_EQ(p->getNodeValue(orv::node(2)), "odd");
+    EXPECT_EQ(p->getNodeValue(orv::node(4)), std::string(100, 'x'));
+    EXPECT_EQ(v->getNodeValue(orv::node(4)), (std::vector<int>{4, 4}));
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 10002u);
     p->setAllNodeValue("all");
     EXPECT_EQ(p->getNodeValue(orv::node(12345)), "all");
     EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);

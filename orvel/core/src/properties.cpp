@@ -29,13 +29,14 @@ std::uint32_t hashOf(const std::string& text) {
 
 } // namespace
 
-detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& text) {
+detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& text,
+                                                          std::string* movable) {
     if (!recent_) {
         Slot slot = findAmongFew(text);
         if (slot != kNoSlot)
             addReference(slot);
         else
-            slot = store(text);
+            slot = store(text, movable);
         last_ = slot;
         if (texts_.size() >= kFewStrings) {
             // From now on the recent values are found by hash.
@@ -51,7 +52,8 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
         last_ = recent.slot;
         return last_;
     }
-    const Slot slot = store(text);
+    // The hash first: storing may move the text away.
+    const Slot slot = store(text, movable);
     recent = Recent{slot, hash};
     last_ = slot;
     return slot;
@@ -64,15 +66,21 @@ detail::StringPool::Slot detail::StringPool::findAmongFew(const std::string& tex
     return kNoSlot;
 }
 
-detail::StringPool::Slot detail::StringPool::store(const std::string& text) {
+detail::StringPool::Slot detail::StringPool::store(const std::string& text, std::string* movable) {
     if (freeSlots_.empty()) {
-        texts_.push_back(text);
+        if (movable != nullptr)
+            texts_.push_back(std::move(*movable));
+        else
+            texts_.push_back(text);
         references_.push_back(1);
         return static_cast<Slot>(texts_.size() - 1);
     }
     const Slot slot = freeSlots_.back();
     freeSlots_.pop_back();
-    texts_[slot] = text;
+    if (movable != nullptr)
+        texts_[slot] = std::move(*movable);
+    else
+        texts_[slot] = text;
     references_[slot] = 1;
     return slot;
 }

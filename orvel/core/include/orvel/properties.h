@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -114,7 +115,15 @@ public:
             addReference(last_);
             return last_;
         }
-        return acquireOther(text);
+        return acquireOther(text, nullptr);
+    }
+    /// The same, moving `text` into the pool when it holds no equal string.
+    Slot acquire(std::string&& text) {
+        if (last_ != kNoSlot && texts_[last_] == text) {
+            addReference(last_);
+            return last_;
+        }
+        return acquireOther(text, &text);
     }
     /// Adds one reference to the slot `slot`.
     void addReference(Slot slot) {
@@ -153,11 +162,12 @@ private:
     };
     using RecentPlaces = std::array<Recent, kRecentPlaces>;
 
-    Slot acquireOther(const std::string& text);
+    // `movable`, when not null, is `text` itself, which a new slot may take.
+    Slot acquireOther(const std::string& text, std::string* movable);
     // The slot of a live string equal to `text` among a few strings, or kNoSlot.
     Slot findAmongFew(const std::string& text) const;
     // Stores `text` in a new or free slot with one reference.
-    Slot store(const std::string& text);
+    Slot store(const std::string& text, std::string* movable);
     void drop(Slot slot);
 
     // By slot: the strings (never moved) and the number of references to each.
@@ -259,7 +269,11 @@ public:
     using ConstRef = std::conditional_t<std::is_same_v<T, bool>, bool, const T&>;
 
     Slot acquire(const T& value) { return value; }
+    Slot acquire(T&& value) { return Slot(std::move(value)); }
     template <class S> void assign(S& slots, std::size_t i, const T& value) { slots[i] = value; }
+    template <class S> void assign(S& slots, std::size_t i, T&& value) {
+        slots[i] = std::move(value);
+    }
     /// Moves the slot at place `at` of `from` to place i of `to`, whose value goes; the moved
     /// slot's reference passes with it.
     void transfer(Slots& to, std::size_t i, HeldSlots& from, std::size_t at) {
@@ -282,15 +296,15 @@ public:
     using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = const std::string&;
 
-    Slot acquire(const std::string& value) { return pool_.acquire(value); }
-    void assign(Slots& slots, std::size_t i, const std::string& value) {
+    template <class V> Slot acquire(V&& value) { return pool_.acquire(std::forward<V>(value)); }
+    template <class V> void assign(Slots& slots, std::size_t i, V&& value) {
         const Slot old = slots[i];
-        slots.set(i, pool_.acquire(value));
+        slots.set(i, pool_.acquire(std::forward<V>(value)));
         pool_.release(old);
     }
-    void assign(HeldSlots& slots, std::size_t i, const std::string& value) {
+    template <class V> void assign(HeldSlots& slots, std::size_t i, V&& value) {
         const Slot old = slots[i];
-        slots[i] = pool_.acquire(value);
+        slots[i] = pool_.acquire(std::forward<V>(value));
         pool_.release(old);
     }
     void transfer(Slots& to, std::size_t i, const HeldSlots& from, std::size_t at) {
@@ -366,6 +380,9 @@ public:
     /// Stores `value` for `n`. No effect when `n` is not an element of the graph.
     void setNodeValue(node n, const T& value) { nodes_.set(*getGraph(), n, value); }
     void setEdgeValue(edge e, const T& value) { edges_.set(*getGraph(), e, value); }
+    /// The same, moving `value` into the property where it keeps a copy of its own.
+    void setNodeValue(node n, T&& value) { nodes_.set(*getGraph(), n, std::move(value)); }
+    void setEdgeValue(edge e, T&& value) { edges_.set(*getGraph(), e, std::move(value)); }
     /// Makes `value` the node default: every node, also one created later, then has it.
     void setAllNodeValue(const T& value) { nodes_.setAll(value); }
     void setAllEdgeValue(const T& value) { edges_.setAll(value); }
@@ -419,14 +436,14 @@ private:
             return values_.read(at == detail::HeldIndex::kAbsent ? defaultSlot_ : held_->slots[at]);
         }
         ConstRef getDefault() const { return values_.read(defaultSlot_); }
-        void set(const Graph& graph, Element x, const T& value) {
+        template <class V> void set(const Graph& graph, Element x, V&& value) {
             if (dense_) {
-                setDense(graph, x, value);
+                setDense(graph, x, std::forward<V>(value));
                 return;
             }
             const std::uint32_t at = held_ ? held_->index.find(x.id) : detail::HeldIndex::kAbsent;
             if (at != detail::HeldIndex::kAbsent) {
-                values_.assign(held_->slots, at, value);
+                values_.assign(held_->slots, at, std::forward<V>(value));
                 return;
             }
             if (!graph.isElement(x) || values_.holds(defaultSlot_, value))
@@ -435,15 +452,15 @@ private:
             const std::size_t count = held_ ? held_->index.size() + 1 : 1;
             const std::size_t end = std::max<std::size_t>(held_ ? held_->end : 0, x.id + 1);
             if (kHeldBytes * count > kSlotBytes * end) {
-                const T kept = value; // `value` may be a held value, which moves
+                T kept = std::forward<V>(value); // `value` may be a held value, which moves
                 makeDense();
-                setDense(graph, x, kept);
+                setDense(graph, x, std::move(kept));
                 return;
             }
             if (!held_)
                 held_ = std::make_unique<Held>();
             held_->index.add(x.id);
-            held_->slots.push_back(values_.acquire(value));
+            held_->slots.push_back(values_.acquire(std::forward<V>(value)));
             held_->end = end;
         }
         void setAll(const T& value) {
@@ -474,17 +491,17 @@ private:
         static constexpr std::size_t kSlotBytes = sizeof(Slot);
         static constexpr std::size_t kHeldBytes = 12 + sizeof(Slot);
 
-        void setDense(const Graph& graph, Element x, const T& value) {
+        template <class V> void setDense(const Graph& graph, Element x, V&& value) {
             Slots& slots = *dense_;
             if (x.id < slots.size()) {
-                values_.assign(slots, x.id, value);
+                values_.assign(slots, x.id, std::forward<V>(value));
                 return;
             }
             if (!graph.isElement(x))
                 return;
             // `value` for x, the default for the elements before it that have no slot yet.
             fillDefaults(x.id);
-            slots.push_back(values_.acquire(value));
+            slots.push_back(values_.acquire(std::forward<V>(value)));
         }
         // Moves the held values into an array indexed by id, the default elsewhere.
         void makeDense() {
