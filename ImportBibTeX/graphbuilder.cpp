@@ -15,8 +15,10 @@
 
 #include <orvel/color.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -94,18 +96,6 @@ bool isBareNumber(const qenbib::Field& field) {
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
-// For each entry, whether an entry before it has the same key: only the first entry with a key
-// is imported. Found before the graph grows, so that the table of keys is gone by then; the
-// table holds the keys as the numbers of their entries, and is sized for all of them at once.
-std::vector<bool> repeatedKeys(const std::vector<qenbib::FileEntry>& entries) {
-    KeyIndex seen([&entries](std::uint32_t i) { return std::string_view(entries[i].key()); });
-    seen.reserve(entries.size());
-    std::vector<bool> repeated(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        repeated[i] = !seen.insert(entries[i].key(), static_cast<std::uint32_t>(i)).second;
-    return repeated;
-}
-
 } // namespace
 
 bool isOthers(const qenbib::Author& author) {
@@ -151,18 +141,23 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names)
 }
 
 // A field is an integer property only when its value is a bare number in every entry that is
-// imported: a single braced or composed value makes it a string property for all of them.
-void GraphBuilder::findNumberFields(const std::vector<qenbib::FileEntry>& entries,
-                                    const std::vector<bool>& repeated) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (repeated[i])
-            continue;
-        for (const auto& [key, field] : entries[i].fields()) {
-            const std::size_t slot = fieldSlot(key);
-            if (bareNumbers_[slot] && !isBareNumber(field))
-                bareNumbers_[slot] = false;
-        }
+// imported: a single braced or composed value makes it a string property for all of them. Every
+// field of the entry counts, those after a broken author list too.
+void GraphBuilder::findNumberFields(const qenbib::Entry& entry) {
+    for (const auto& [key, field] : entry.fields()) {
+        const std::size_t slot = fieldSlot(key);
+        if (bareNumbers_[slot] && !isBareNumber(field))
+            bareNumbers_[slot] = false;
     }
+}
+
+// Only the first entry with a key is imported.
+bool GraphBuilder::repeatedKey(const std::string& key) {
+    const auto number = static_cast<std::uint32_t>(entryKeys_.size());
+    if (!entryIndex_.insert(key, number).second)
+        return true;
+    entryKeys_.add(key);
+    return false;
 }
 
 // The entries of a file share one string per field key, so a key is found by its address, and
@@ -171,8 +166,10 @@ std::size_t GraphBuilder::fieldSlot(const std::string& key) {
     const auto [byAddress, newAddress] = slotByAddress_.try_emplace(&key, 0);
     if (newAddress) {
         const auto [byText, newText] = slotByText_.try_emplace(key, bareNumbers_.size());
-        if (newText)
+        if (newText) {
             bareNumbers_.push_back(true);
+            fieldColumns_.push_back(nullptr);
+        }
         byAddress->second = byText->second;
     }
     return byAddress->second;
@@ -191,50 +188,44 @@ void GraphBuilder::build(qenbib::File&& file, qenbib::DiagnosticSink* diagnostic
 void GraphBuilder::buildFrom(const qenbib::File& file, qenbib::File* release,
                              qenbib::DiagnosticSink* diagnostics,
                              const std::function<void(std::size_t, std::size_t)>& progress) {
-    const auto done = [release](std::size_t i) {
-        if (release != nullptr)
-            release->releaseEntry(i);
-    };
     const auto& entries = file.entries();
-    const std::vector<bool> repeated = repeatedKeys(entries);
-    if (withPublicationNodes_) {
-        findNumberFields(entries, repeated);
-        graph_.addNodes(static_cast<unsigned>(entries.size()), publications_);
-    }
-    std::size_t imported = 0;
+    fileEntries_ = entriesSeen_ + entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (progress && i % 1000 == 0)
             progress(i, entries.size());
-        const qenbib::FileEntry& entry = entries[i];
-        if (repeated[i]) {
-            if (diagnostics != nullptr)
-                diagnostics->report({qenbib::Severity::Warning,
-                                     qenbib::DiagnosticKind::RepeatedEntry, std::string(),
-                                     lineOf(entry.line()), 0, "repeated entry " + entry.key()});
-            done(i);
-            continue;
-        }
-        orv::node publication;
-        if (withPublicationNodes_) {
-            publication = publications_[imported];
-            usedPublications_ = imported + 1;
-        }
-        ++imported;
-        if (diagnostics == nullptr) {
-            buildEntry(entry, publication);
-            done(i);
-            continue;
-        }
-        try {
-            buildEntry(entry, publication);
-        } catch (const qenbib::parsing_error& e) {
-            diagnostics->report({qenbib::Severity::Error, qenbib::DiagnosticKind::AuthorList,
-                                 std::string(), e.line(), e.column(), e.what()});
-        }
-        done(i);
+        add(entries[i], diagnostics);
+        if (release != nullptr)
+            release->releaseEntry(i);
     }
     if (progress)
         progress(entries.size(), entries.size());
+}
+
+void GraphBuilder::add(const qenbib::Entry& entry, qenbib::DiagnosticSink* diagnostics) {
+    ++entriesSeen_;
+    if (repeatedKey(entry.key())) {
+        if (diagnostics != nullptr)
+            diagnostics->report({qenbib::Severity::Warning, qenbib::DiagnosticKind::RepeatedEntry,
+                                 std::string(), lineOf(entry.line()), 0,
+                                 "repeated entry " + entry.key()});
+        return;
+    }
+    orv::node publication;
+    if (withPublicationNodes_) {
+        findNumberFields(entry);
+        publication = graph_.addNode();
+        publications_.push_back(publication);
+    }
+    if (diagnostics == nullptr) {
+        buildEntry(entry, publication);
+        return;
+    }
+    try {
+        buildEntry(entry, publication);
+    } catch (const qenbib::parsing_error& e) {
+        diagnostics->report({qenbib::Severity::Error, qenbib::DiagnosticKind::AuthorList,
+                             std::string(), e.line(), e.column(), e.what()});
+    }
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
@@ -261,30 +252,44 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
                 throw authorListError(entry, at->second, e);
             }
         } else if (publication.isValid())
-            storeField(publication, key, at->second, qenbib::FieldHandle(fields, at).value());
+            storeField(publication, key, qenbib::FieldHandle(fields, at).value());
     }
 }
 
-void GraphBuilder::storeField(orv::node publication, const std::string& key,
-                              const qenbib::Field& field, std::string text) {
-    const bool number = bareNumbers_[fieldSlot(key)] && isBareNumber(field);
-    if (number) {
-        if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key)) {
-            property->setNodeStringValue(publication, text);
-            return;
-        }
-    } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
+// A field that the graph has no property for gets a text property, which becomes an integer
+// property at the end when all its values are bare numbers. The values of a field that the graph
+// has a property for go through that property as text; what it does not accept is left out.
+void GraphBuilder::storeField(orv::node publication, const std::string& key, std::string text) {
+    const std::size_t slot = fieldSlot(key);
+    orv::StringProperty* column = fieldColumns_[slot];
+    if (column == nullptr && !graph_.existLocalProperty(key))
+        column = fieldColumns_[slot] = graph_.getLocalProperty<orv::StringProperty>(key);
+    if (column != nullptr) {
         prepareText(key, text);
-        property->setNodeValue(publication, std::move(text));
+        column->setNodeValue(publication, std::move(text));
         return;
     }
-    // The property exists with another type (it is named like one of the import's own
-    // properties, or the graph held it before): store the text through that property; what it
-    // does not accept is left out.
+    // The property is one of the import's own, or the graph held it before. A text property
+    // holds the text as a field property would; the values are bare numbers or not.
     orv::PropertyInterface* existing = graph_.getProperty(key);
     if (holdsText(*existing))
         prepareText(key, text);
     existing->setNodeStringValue(publication, text);
+}
+
+void GraphBuilder::makeNumberProperties() {
+    for (std::size_t slot = 0; slot < fieldColumns_.size(); ++slot) {
+        orv::StringProperty* text = fieldColumns_[slot];
+        if (text == nullptr || !bareNumbers_[slot])
+            continue;
+        auto numbers = std::make_unique<orv::IntegerProperty>(&graph_, text->getName());
+        // A value is never empty: the publications without the field have none.
+        for (orv::node publication : publications_)
+            if (const std::string& value = text->getNodeValue(publication); !value.empty())
+                numbers->setNodeStringValue(publication, value);
+        fieldColumns_[slot] = nullptr;
+        graph_.replaceLocalProperty(std::move(numbers));
+    }
 }
 
 void GraphBuilder::prepareText(const std::string& key, std::string& text) {
@@ -316,6 +321,10 @@ void GraphBuilder::relabel(std::uint32_t number, const std::string& label) {
     if (weight <= labelWeights_[number])
         return;
     labelWeights_[number] = weight;
+    if (authorshipEdges_) {
+        waitingAuthors_[number].label = label;
+        return;
+    }
     name_->setNodeValue(authorNodes_[number], label);
     viewLabel_->setNodeValue(authorNodes_[number], label);
 }
@@ -354,38 +363,41 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
         else
             writeIdentityKey(identity_, author.first(), lastNames_, member);
         const auto [number, created] =
-            authorIndex_.insert(identity_, static_cast<std::uint32_t>(authorNodes_.size()));
+            authorIndex_.insert(identity_, static_cast<std::uint32_t>(entryCounts_.size()));
         if (created) {
-            const orv::node n = graph_.addNode();
             authorKeys_.add(identity_);
-            authorNodes_.push_back(n);
             entryCounts_.push_back(0);
             lastEntry_.push_back(0);
             if (!withPublicationNodes_ && !readable_)
                 forceUtf8String(label);
             if (readable_)
                 labelWeights_.push_back(labelWeight(readableName_, label));
-            name_->setNodeValue(n, label);
-            if (member && korva.hasTeams && usedTeams < korva.teams.size())
-                korvaTeam_->setNodeValue(n, korva.teams[usedTeams++]);
-            viewLabel_->setNodeValue(n, label);
-            viewLabelPosition_->setNodeValue(n, authorLabelPosition);
-            viewTexture_->setNodeValue(n, authorTexture);
+            const std::string* team = member && korva.hasTeams && usedTeams < korva.teams.size()
+                                          ? &korva.teams[usedTeams++]
+                                          : nullptr;
+            if (authorshipEdges_) {
+                waitingAuthors_.push_back({label});
+                if (team != nullptr)
+                    waitingTeams_.emplace(number, *team);
+            } else {
+                authorNodes_.push_back(addAuthorNode(label, team));
+            }
         } else if (readable_) {
             relabel(number, label);
         }
-        const orv::node authorNode = authorNodes_[number];
         if (lastEntry_[number] != entries_) {
             lastEntry_[number] = entries_;
             ++entryCounts_[number];
         }
-        occurrences_.push_back(authorNode);
-        if (member) {
-            fromKorva_->setNodeValue(authorNode, true);
-            viewColor_->setNodeValue(authorNode, orv::Color::Aquamarine);
+        if (authorshipEdges_) {
+            waitingAuthors_[number].member |= member;
+            waitingEdges_.push_back({number, publication.id, year});
+            continue;
         }
-        if (authorshipEdges_)
-            year_->setEdgeValue(graph_.addEdge(authorNode, publication), year);
+        const orv::node authorNode = authorNodes_[number];
+        occurrences_.push_back(authorNode);
+        if (member)
+            markMember(authorNode);
     }
 
     if (publication.isValid()) {
@@ -403,12 +415,65 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
     }
 }
 
+orv::node GraphBuilder::addAuthorNode(const std::string& label, const std::string* team) {
+    const orv::node n = graph_.addNode();
+    name_->setNodeValue(n, label);
+    if (team != nullptr)
+        korvaTeam_->setNodeValue(n, *team);
+    viewLabel_->setNodeValue(n, label);
+    viewLabelPosition_->setNodeValue(n, authorLabelPosition);
+    viewTexture_->setNodeValue(n, authorTexture);
+    return n;
+}
+
+void GraphBuilder::markMember(orv::node n) {
+    fromKorva_->setNodeValue(n, true);
+    viewColor_->setNodeValue(n, orv::Color::Aquamarine);
+}
+
+void GraphBuilder::addWaitingAuthors() {
+    for (std::uint32_t number = 0; number < waitingAuthors_.size(); ++number) {
+        WaitingAuthor& author = waitingAuthors_[number];
+        const auto team = waitingTeams_.find(number);
+        const orv::node n =
+            addAuthorNode(author.label, team != waitingTeams_.end() ? &team->second : nullptr);
+        authorNodes_.push_back(n);
+        if (author.member)
+            markMember(n);
+        std::string().swap(author.label);
+    }
+    std::vector<WaitingAuthor>().swap(waitingAuthors_);
+    waitingTeams_ = {};
+    // The edges leave the queue as they enter the graph, so that both are never whole at once.
+    for (; !waitingEdges_.empty(); waitingEdges_.pop_front()) {
+        const WaitingEdge& edge = waitingEdges_.front();
+        year_->setEdgeValue(graph_.addEdge(authorNodes_[edge.author], orv::node(edge.publication)),
+                            edge.year);
+    }
+    waitingEdges_.shrink_to_fit();
+}
+
 void GraphBuilder::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    // The entries that made no publication node (repeated keys, and the entries of the file
+    // not reached) hold a place each before the author nodes.
+    const std::size_t used = publications_.size();
+    if (withPublicationNodes_ && std::max(entriesSeen_, fileEntries_) > used) {
+        std::vector<orv::node> places;
+        graph_.addNodes(static_cast<unsigned>(std::max(entriesSeen_, fileEntries_) - used), places);
+        publications_.insert(publications_.end(), places.begin(), places.end());
+    }
+    if (authorshipEdges_)
+        addWaitingAuthors();
     for (std::size_t k = 0; k < authorNodes_.size(); ++k)
         publicationCount_->setNodeValue(authorNodes_[k], entryCounts_[k]);
-    for (std::size_t i = usedPublications_; i < publications_.size(); ++i)
+    for (std::size_t i = used; i < publications_.size(); ++i)
         graph_.delNode(publications_[i], false);
-    publications_.resize(usedPublications_);
+    publications_.resize(used);
+    if (withPublicationNodes_)
+        makeNumberProperties();
 
     if (!withPublicationNodes_)
         return;

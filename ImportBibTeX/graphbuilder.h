@@ -14,6 +14,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,8 +42,15 @@ enum NodeMode : unsigned { Authors = 0, AuthorsAndPublications = 1, Publications
 enum NameStyle : unsigned { AsWritten = 0, Readable = 1 };
 
 /// Builds the graph of one import. The three steps run in order: the constructor prepares the
-/// properties, build() adds the elements of a file, finish() removes what nothing uses. build()
-/// may stop midway on a qenbib::parsing_error; finish() still leaves a consistent graph then.
+/// properties, build() adds the elements of a file (or add() its entries one by one, as they
+/// are read), finish() completes the graph and removes what nothing uses. build() and add() may
+/// stop midway on a qenbib::parsing_error; finish() still leaves a consistent graph then.
+///
+/// Entry by entry or from a whole file, the graph is the same: what depends on entries still to
+/// come waits for finish(). A field is an integer property only when its value is a bare number
+/// in every imported entry, so the build keeps the text of its values until finish() knows;
+/// and as the publication nodes of all entries come before the author nodes, the author nodes
+/// of mode "Authors & Publications", with their edges, are made by finish().
 class GraphBuilder {
 public:
     /// Obtains the properties the node mode writes, in a fixed order, and makes shape 4 the
@@ -73,10 +81,20 @@ public:
     /// that the graph grows into the memory that the entries give back.
     void build(qenbib::File&& file, qenbib::DiagnosticSink* diagnostics = nullptr,
                const std::function<void(std::size_t done, std::size_t total)>& progress = {});
+    /// Adds `entry`, the next entry of the file in file order, as build() adds each entry,
+    /// reporting to `diagnostics` in the same way. The entry is not used after the call, except
+    /// that the string of each field key must keep its text while the build runs (the entries
+    /// of one File, or of one File::readEntries, share their keys' strings).
+    void add(const qenbib::Entry& entry, qenbib::DiagnosticSink* diagnostics = nullptr);
+    /// The entries added or skipped so far, repeated keys included.
+    std::size_t entriesSeen() const { return entriesSeen_; }
 
-    /// Gives each author node its number of publications (the entries it appears in), removes
-    /// the publication nodes that no entry used (those of skipped duplicates, and of entries not
-    /// reached when build() stopped early), then the laboratory properties that no node uses.
+    /// Makes the author nodes and edges that wait for the end, gives each author node its number
+    /// of publications (the entries it appears in), turns each field property whose values were
+    /// all bare numbers into an integer property at its place, removes the publication nodes that
+    /// no entry used (each skipped duplicate, and each entry not reached when build() stopped
+    /// early, has one, so that the author nodes are numbered after the publication nodes of all
+    /// entries), then the laboratory properties that no node uses. A second call does nothing.
     void finish();
 
 private:
@@ -87,15 +105,25 @@ private:
     void buildFrom(const qenbib::File& file, qenbib::File* release,
                    qenbib::DiagnosticSink* diagnostics,
                    const std::function<void(std::size_t, std::size_t)>& progress);
-    void findNumberFields(const std::vector<qenbib::FileEntry>& entries,
-                          const std::vector<bool>& repeated);
+    // Notes which fields of an imported entry are not bare numbers.
+    void findNumberFields(const qenbib::Entry& entry);
+    // Whether an entry with `key` was added before; remembers the key.
+    bool repeatedKey(const std::string& key);
     // The place of the field key `key` in bareNumbers_, made on first use.
     std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
                     orv::node publication, int year);
-    void storeField(orv::node publication, const std::string& key, const qenbib::Field& field,
-                    std::string text);
+    void storeField(orv::node publication, const std::string& key, std::string text);
+    // Turns the text properties of the fields whose values were all bare numbers into integer
+    // properties.
+    void makeNumberProperties();
+    // An author node labelled `label`, of the KoRVA team `team` unless null.
+    orv::node addAuthorNode(const std::string& label, const std::string* team);
+    // Marks the author node `n` as from KoRVA.
+    void markMember(orv::node n);
+    // Mode "Authors & Publications": the author nodes and edges that waited for the end.
+    void addWaitingAuthors();
     // Makes field text UTF-8, and readable in the name style Readable unless `key` names a
     // field that is written verbatim (a URL, a DOI ...).
     void prepareText(const std::string& key, std::string& text);
@@ -132,6 +160,8 @@ private:
     // makes it an integer property; the keys' slots in bareNumbers_ are found by the address of
     // the key's string (valid while build() runs) or by its text.
     std::vector<bool> bareNumbers_;
+    // By the same slot: the text property that the build made for the field, or null.
+    std::vector<orv::StringProperty*> fieldColumns_;
     absl::flat_hash_map<const std::string*, std::size_t> slotByAddress_;
     absl::flat_hash_map<std::string, std::size_t> slotByText_;
 
@@ -146,9 +176,29 @@ private:
     // entries_, so that an author named twice in one entry counts it once).
     std::vector<int> entryCounts_;
     std::vector<std::size_t> lastEntry_;
-    std::size_t entries_ = 0; // entries with an author list so far
-    std::vector<orv::node> publications_;
-    std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
+    std::size_t entries_ = 0;             // entries with an author list so far
+    std::vector<orv::node> publications_; // one per imported entry
+    // The keys of the entries so far, numbered in order, to find the repeated ones.
+    KeyStore entryKeys_;
+    KeyIndex<KeyStore::Texts> entryIndex_{KeyStore::Texts{&entryKeys_}};
+    std::size_t entriesSeen_ = 0;
+    std::size_t fileEntries_ = 0; // the entries of the file given to build()
+    bool finished_ = false;
+
+    // Mode "Authors & Publications": the author nodes to make, by key number, their KoRVA
+    // teams, and the authorship edges in the order they were met.
+    struct WaitingAuthor {
+        std::string label;
+        bool member = false;
+    };
+    struct WaitingEdge {
+        std::uint32_t author;
+        unsigned publication;
+        int year;
+    };
+    std::vector<WaitingAuthor> waitingAuthors_;
+    absl::flat_hash_map<std::uint32_t, std::string> waitingTeams_;
+    std::deque<WaitingEdge> waitingEdges_;
 
     // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.
     qenbib::AuthorList authorList_;

@@ -78,6 +78,8 @@ public:
         ends_.push_back(text_.size());
         return static_cast<std::uint32_t>(ends_.size() - 1);
     }
+    /// The number of strings added.
+    std::size_t size() const { return ends_.size(); }
     /// The string numbered `number`; valid until the next add().
     std::string_view operator[](std::uint32_t number) const {
         const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
