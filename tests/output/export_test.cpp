@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -129,36 +130,97 @@ TEST_F(FileExport, WritesEveryFormatToItsFile) {
     }
 }
 
-TEST_F(FileExport, AnInterruptedWriteLeavesNoTemporaryFile) {
+// The names in the folder, sorted.
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A process number that no process has: the one of a child that has ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(FileExport, AKilledWriteLeavesNoFileForLong) {
     std::vector<orv::node> nodes;
-    graph.addNodes(300000, nodes);
+    graph.addNodes(5000, nodes);
+    const fs::path path = dir / "graph.json";
+    // SIGTERM is caught and the file removed; SIGKILL cannot be caught: the file has no name
+    // yet, or the next write of the same destination removes what the killed one left.
+    for (int signal : {SIGTERM, SIGKILL}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Waits for the signal in the middle of the file.
+            orv::ExportOptions options;
+            options.progress = [&](std::uint64_t, std::uint64_t) {
+                if (::write(ready[1], "x", 1) == 1)
+                    for (;;)
+                        ::pause();
+            };
+            std::string error;
+            orv::exportGraph(graph, path.string(), options, error);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        if (signal == SIGTERM) {
+            EXPECT_TRUE(fs::is_empty(dir));
+        }
+        std::string error;
+        EXPECT_TRUE(orv::exportGraph(orv::Graph(), path.string(), {}, error)) << error;
+        EXPECT_EQ(listing(dir), std::vector<std::string>{"graph.json"}) << signal;
+        fs::remove(path);
+    }
+}
+
+TEST_F(FileExport, RemovesTheTemporaryFilesOfEndedWritesOfItsDestination) {
+    const std::string ended = std::to_string(endedProcess());
+    const std::string leftover = ".graph.svg." + ended + "-123.tmp";
+    // pid 1 always runs; another destination's files and names of another form are not ours.
+    const std::vector<std::string> kept = {".graph.svg.1-123.tmp", ".graph.svg." + ended + ".tmp",
+                                           ".graph.svg." + ended + "-12x.tmp",
+                                           ".other.svg." + ended + "-123.tmp"};
+    for (const std::string& name : kept)
+        std::ofstream(dir / name) << "kept";
+    std::ofstream(dir / leftover) << "left by a killed write";
+    std::string error;
+    ASSERT_TRUE(orv::exportGraph(graph, (dir / "graph.svg").string(), {}, error)) << error;
+    std::vector<std::string> expected = kept;
+    expected.push_back("graph.svg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(dir), expected);
+}
+
+TEST_F(FileExport, AFullDiskFailsEveryFormatWithItsReason) {
+    std::vector<orv::node> nodes;
+    graph.addNodes(3000, nodes);
     auto* name = graph.getLocalProperty<orv::StringProperty>("name");
     for (orv::node n : nodes)
-        name->setNodeValue(n, "a name long enough to make the file take a while to write");
-    const fs::path path = dir / "graph.json";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+        name->setNodeValue(n, "a name that makes the file larger than one buffer");
+    for (const orv::ExportFormat& format : orv::exportFormats()) {
+        const fs::path path = dir / (std::string("full") + format.extension);
+        fs::create_symlink("/dev/full", path);
         std::string error;
-        orv::exportGraph(graph, path.string(), {}, error);
-        ::_exit(0);
+        EXPECT_FALSE(orv::exportGraph(graph, path.string(), {}, error)) << format.extension;
+        EXPECT_EQ(error, "cannot write \"" + path.string() + "\": No space left on device");
     }
-    // Ends the writer once its temporary file is there.
-    bool seen = false;
-    for (int wait = 0; wait < 20000 && !seen; ++wait) {
-        for (const auto& entry : fs::directory_iterator(dir))
-            seen = seen || entry.path().extension() == ".tmp";
-        if (!seen)
-            ::usleep(500);
-    }
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(seen);
-    if (!WIFSIGNALED(status))
-        GTEST_SKIP() << "the file was written before the signal came";
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(Exporter, ReportsAStreamThatCannotBeWritten) {

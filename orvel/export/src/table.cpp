@@ -283,14 +283,18 @@ std::string valueText(const Value& value, bool list) {
     };
     if (!list)
         return value.items.empty() ? std::string() : scalarText(value.items.front());
-    nlohmann::json array = nlohmann::json::array();
-    for (const Scalar& s : value.items) {
-        if (const std::string* text = std::get_if<std::string>(&s))
-            array.push_back(utf8Text(*text));
-        else
-            std::visit([&array](const auto& v) { array.push_back(v); }, s);
-    }
-    return array.dump();
+    // The array as nlohmann writes it, without building one, whose destruction would take
+    // memory of its own.
+    std::string array = "[";
+    for (const Scalar& s : value.items)
+        array += (array.size() > 1 ? "," : "") + scalarJson(s);
+    return array + "]";
+}
+
+std::string scalarJson(const Scalar& s) {
+    if (const std::string* text = std::get_if<std::string>(&s))
+        return nlohmann::json(utf8Text(*text)).dump();
+    return std::visit([](const auto& v) { return nlohmann::json(v).dump(); }, s);
 }
 
 } // namespace orv::output

@@ -89,6 +89,10 @@ const char* typeName(const TypeNames& names, ScalarType type, bool list);
 /// list a JSON array (valid UTF-8).
 std::string valueText(const Value& value, bool list);
 
+/// The scalar as a JSON text: a string as valid UTF-8, escaped; a number in its shortest form
+/// that reads back the same (null when not finite).
+std::string scalarJson(const Scalar& s);
+
 /// Counts the rows a writer has written and hands the count to the options' progress callback
 /// every few thousand rows and at the end.
 class RowProgress {
