@@ -6,7 +6,10 @@
 #include <orvel/graph.h>
 #include <orvel/properties.h>
 
+#include "table.h"
 #include "text.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,40 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+TEST(JsonText, EscapesStringsAsNlohmannDoes) {
+    for (const std::string& text :
+         {std::string("plain"), std::string("\"quoted\" back\\slash /"), std::string("\b\f\n\r\t"),
+          std::string("\x01\x1f\x7f", 3), std::string("nul \0 inside", 13),
+          std::string("H\xc3\xa9l\xc3\xa8ne \xf0\x9f\x93\x9a"), std::string()})
+        EXPECT_EQ(orv::output::jsonString(text), nlohmann::json(text).dump()) << text;
+}
+
+TEST(JsonExport, ColumnsWhoseNamesMeetInUtf8ShareOneMember) {
+    // "M\xfcller" in Latin-1 and "M\xc3\xbcller" in UTF-8 both become "Müller": one member,
+    // where the first column with a value stands, holding the last column's value.
+    orv::Graph graph;
+    const orv::node both = graph.addNode(), first = graph.addNode(), none = graph.addNode();
+    auto* utf8 = graph.getLocalProperty<orv::StringProperty>("M\xc3\xbcller");
+    auto* latin1 = graph.getLocalProperty<orv::StringProperty>("M\xfcller");
+    utf8->setNodeValue(both, "utf8");
+    latin1->setNodeValue(both, "latin1");
+    utf8->setNodeValue(first, "utf8 only");
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(orv::exportJSON(graph, out, {}, error)) << error;
+    const std::string text = out.str();
+    std::size_t members = 0;
+    for (std::size_t at = text.find("\"M\xc3\xbcller\""); at != std::string::npos;
+         at = text.find("\"M\xc3\xbcller\"", at + 1))
+        ++members;
+    // Once in the node defaults, once in each node with a value.
+    EXPECT_EQ(members, 3u) << text;
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["nodes"][both.id]["M\xc3\xbcller"], "latin1");
+    EXPECT_EQ(document["nodes"][first.id]["M\xc3\xbcller"], "utf8 only");
+    EXPECT_FALSE(document["nodes"][none.id].contains("M\xc3\xbcller"));
+}
 
 TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
     const struct {

@@ -7,8 +7,6 @@
 
 #include <orvel/export.h>
 
-#include <nlohmann/json.hpp>
-
 #include <ostream>
 #include <unordered_set>
 
@@ -36,10 +34,10 @@ public:
             newLine(levels_.size());
         out_ << level.closing;
     }
-    /// The name of the next member of the innermost object.
-    void name(const std::string& key) {
+    /// The name of the next member of the innermost object, as a JSON string.
+    void name(std::string_view key) {
         item();
-        out_ << nlohmann::json(key).dump() << ": ";
+        out_ << key << ": ";
         named_ = true;
     }
     /// A JSON text as an item, or as the value of the member just named.
@@ -47,8 +45,8 @@ public:
         item();
         out_ << json;
     }
-    /// `json` as the value of the member `key`.
-    void member(const std::string& key, const std::string& json) {
+    /// `json` as the value of the member `key` (a JSON string).
+    void member(std::string_view key, const std::string& json) {
         name(key);
         value(json);
     }
@@ -81,9 +79,11 @@ private:
         newLine(levels_.size());
     }
     void newLine(std::size_t depth) {
+        static const std::string spaces(64, ' ');
         out_ << '\n';
-        for (std::size_t i = 0; i < depth; ++i)
-            out_ << ' ';
+        for (; depth > spaces.size(); depth -= spaces.size())
+            out_ << spaces;
+        out_.write(spaces.data(), static_cast<std::streamsize>(depth));
     }
 
     std::ostream& out_;
@@ -111,7 +111,7 @@ public:
     explicit Members(const std::vector<output::Column<Row>>& columns) : columns_(columns) {
         std::unordered_set<std::string> seen;
         for (const output::Column<Row>& c : columns) {
-            names_.push_back(output::utf8Text(c.name));
+            names_.push_back(output::jsonString(output::utf8Text(c.name)));
             shared_ = !seen.insert(names_.back()).second || shared_;
         }
     }
@@ -169,26 +169,26 @@ bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& opti
 
     JsonStream json(out);
     json.open('{');
-    json.member("directed", table.directed ? "true" : "false");
-    json.member("multigraph", table.multigraph ? "true" : "false");
+    json.member("\"directed\"", table.directed ? "true" : "false");
+    json.member("\"multigraph\"", table.multigraph ? "true" : "false");
     // The defaults, by name, as networkx keeps those of a GraphML or GEXF file.
-    json.name("graph");
+    json.name("\"graph\"");
     json.open('{');
-    json.name("node_default");
+    json.name("\"node_default\"");
     json.open('{');
     nodeMembers.write(json, nullptr);
     json.close();
-    json.name("edge_default");
+    json.name("\"edge_default\"");
     json.open('{');
     linkMembers.write(json, nullptr);
     json.close();
     json.close();
 
-    json.name("nodes");
+    json.name("\"nodes\"");
     json.open('[');
     for (node n : table.nodes) {
         json.open('{');
-        json.member("id", std::to_string(n.id));
+        json.member("\"id\"", std::to_string(n.id));
         nodeMembers.write(json, &n);
         json.close();
         rows.advance();
@@ -196,14 +196,14 @@ bool exportJSON(const Graph& graph, std::ostream& out, const ExportOptions& opti
             return failed();
     }
     json.close();
-    json.name("links");
+    json.name("\"links\"");
     json.open('[');
     for (const output::Link& link : table.links) {
         json.open('{');
-        json.member("source", std::to_string(link.source.id));
-        json.member("target", std::to_string(link.target.id));
+        json.member("\"source\"", std::to_string(link.source.id));
+        json.member("\"target\"", std::to_string(link.target.id));
         if (table.multigraph)
-            json.member("key", std::to_string(link.edges.front().id));
+            json.member("\"key\"", std::to_string(link.edges.front().id));
         linkMembers.write(json, &link);
         json.close();
         rows.advance();

@@ -291,10 +291,55 @@ std::string valueText(const Value& value, bool list) {
     return array + "]";
 }
 
+std::string jsonString(std::string_view utf8) {
+    std::string json;
+    json.reserve(utf8.size() + 2);
+    json += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            json += "\\\"";
+            break;
+        case '\\':
+            json += "\\\\";
+            break;
+        case '\b':
+            json += "\\b";
+            break;
+        case '\t':
+            json += "\\t";
+            break;
+        case '\n':
+            json += "\\n";
+            break;
+        case '\f':
+            json += "\\f";
+            break;
+        case '\r':
+            json += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                json += escaped;
+            } else {
+                json += c;
+            }
+        }
+    }
+    json += '"';
+    return json;
+}
+
 std::string scalarJson(const Scalar& s) {
     if (const std::string* text = std::get_if<std::string>(&s))
-        return nlohmann::json(utf8Text(*text)).dump();
-    return std::visit([](const auto& v) { return nlohmann::json(v).dump(); }, s);
+        return jsonString(utf8Text(*text));
+    if (const bool* b = std::get_if<bool>(&s))
+        return *b ? "true" : "false";
+    if (const long long* i = std::get_if<long long>(&s))
+        return std::to_string(*i);
+    return nlohmann::json(std::get<double>(s)).dump();
 }
 
 } // namespace orv::output
