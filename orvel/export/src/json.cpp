@@ -132,7 +132,11 @@ public:
                     last = j;
             const output::Column<Row>& c = columns_[last];
             json.name(names_[i]);
-            writeValue(json, row ? c.value(*row) : *c.defaultValue, c.list);
+            // Not one expression: the default would be copied.
+            if (row)
+                writeValue(json, c.value(*row), c.list);
+            else
+                writeValue(json, *c.defaultValue, c.list);
         }
     }
 

@@ -42,8 +42,12 @@ std::string colorText(const Color& c) {
     return text;
 }
 
+// A text is made in its place in the list: copying a variant that holds a string, from the list
+// of an initializer, is undefined in libstdc++ when the copy runs out of memory.
 Value toValue(const std::string& v) {
-    return {{v}};
+    Value out;
+    out.items.emplace_back(std::in_place_type<std::string>, v);
+    return out;
 }
 Value toValue(int v) {
     return {{static_cast<long long>(v)}};
@@ -55,7 +59,7 @@ Value toValue(double v) {
     return {{v}};
 }
 Value toValue(const Color& v) {
-    return {{colorText(v)}};
+    return toValue(colorText(v));
 }
 Value toValue(const Coord& v) {
     return {{v.x, v.y, v.z}};
@@ -72,7 +76,7 @@ Value toValue(const std::vector<int>& v) {
 Value toValue(const std::vector<std::string>& v) {
     Value out;
     for (const std::string& s : v)
-        out.items.emplace_back(s);
+        out.items.emplace_back(std::in_place_type<std::string>, s);
     return out;
 }
 
