@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -299,6 +300,23 @@ TEST(SvgExport, DrawsEveryNodeAsACircleWithoutReadingItsTextureOrShape) {
     EXPECT_EQ(messages.str(), "");
     EXPECT_EQ(out.str().find("<pattern"), std::string::npos);
     EXPECT_NE(out.str().find("<circle"), std::string::npos);
+}
+
+TEST(SvgExport, TheYearLegendTakesAnyYear) {
+    orv::Graph graph;
+    const orv::node a = graph.addNode(), b = graph.addNode(), c = graph.addNode();
+    auto* year = graph.getLocalProperty<orv::IntegerProperty>("year");
+    const int last = std::numeric_limits<int>::max();
+    year->setEdgeValue(graph.addEdge(a, b), last - 47);
+    year->setEdgeValue(graph.addEdge(b, c), last);
+    orv::ExportOptions options;
+    options.colorBy = orv::MapColorBy::Year;
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(orv::exportSVG(graph, out, options, error)) << error;
+    // The first year, the middle one and the last.
+    for (long long shown : {last - 47LL, last - 24LL, static_cast<long long>(last)})
+        EXPECT_NE(out.str().find(">" + std::to_string(shown) + "<"), std::string::npos) << shown;
 }
 
 TEST(SvgExport, RefusesAPageWidthThatIsNotPositive) {

@@ -767,7 +767,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         }
         legend.firstYear = static_cast<int>(std::floor(first));
         legend.lastYear = static_cast<int>(std::ceil(last));
-        const double span = legend.lastYear - legend.firstYear;
+        const double span = double(legend.lastYear) - legend.firstYear;
         for (MapNode& m : map.nodes)
             m.fill = m.meanYear > 0
                          ? yearColor(span > 0 ? (m.meanYear - legend.firstYear) / span : 0.5)
