@@ -4,10 +4,12 @@
 
 #include "coarsening.h"
 #include "forces.h"
+#include "leaves.h"
 #include "levelgraph.h"
 #include "packing.h"
 #include "parallel.h"
 #include "random.h"
+#include "stress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +59,15 @@ constexpr unsigned kSmallLevelIterations = 100;
 constexpr double kCoarseWorkCap = 1.0;
 /// Post-processing: a few iterations with a step ten times smaller.
 constexpr unsigned kPostIterations = 10;
+/// Leaves go this share of their edge's desired length from their hub: nearer to it than to
+/// any other node.
+constexpr double kLeafDistance = 0.3;
+/// The sparse stress model refines components of at most this many nodes, with at least this
+/// many edges per node.
+constexpr std::uint32_t kSparseStressUpTo = 50000;
+constexpr double kSparseStressDensity = 1.5;
+/// Packed components keep this many mean edge lengths apart.
+constexpr double kComponentGap = 1.5;
 
 /// Progress over all components, with the user's callback called at most about a thousand
 /// times.
@@ -131,7 +142,7 @@ void rescaleToDesired(const LevelGraph& g, std::vector<double>& x, std::vector<d
 class ComponentLayout {
 public:
     ComponentLayout(const Preset& preset, ThreadPool& pool, ProgressTracker& progress)
-        : preset_(preset), forces_(preset.multipoleTerms, pool), progress_(progress) {}
+        : preset_(preset), forces_(preset.multipoleTerms, pool), pool_(pool), progress_(progress) {}
 
     void run(const LevelGraph& g, Random& random, std::vector<double>& x, std::vector<double>& y) {
         const std::uint32_t n = g.nodeCount();
@@ -183,7 +194,9 @@ public:
             }
             return count;
         };
-        double work = (kPostIterations + preset_.fineTuningIterations) * cost(0);
+        double work = (kPostIterations + preset_.fineTuningIterations +
+                       (refinedByStress(g) ? stress_.iterations : 0)) *
+                      cost(0);
         for (unsigned i = 0; i <= coarsest; ++i)
             work += iterations(i) * cost(i);
         progress_.startComponent(n + g.edgeCount(), work);
@@ -218,10 +231,26 @@ public:
         ForceSettings tuning;
         tuning.iterations = preset_.fineTuningIterations;
         iterate(g, x, y, tuning, cost(0));
+        // Leaves beside their hubs, then stress majorisation where it helps.
+        placeLeaves(g, x, y, kLeafDistance);
+        if (refinedByStress(g) && !progress_.stopped())
+            refineByStress(g, x, y, stress_, pool_, random,
+                           [&] { return progress_.advance(cost(0)); });
         rescaleToDesired(g, x, y);
     }
 
 private:
+    /// Small graphs are refined by stress majorisation over all pairs. Larger ones use the
+    /// sparse model, but not when they are as sparse as trees or power grids: there it packs
+    /// the branches over each other, so that on the page a node's nearest nodes are no longer
+    /// its neighbours; the force drawing with its leaves beside their hubs keeps them apart.
+    bool refinedByStress(const LevelGraph& g) const {
+        const std::uint32_t n = g.nodeCount();
+        return n <= stress_.allPairsUpTo ||
+               (n <= kSparseStressUpTo &&
+                static_cast<double>(g.edgeCount()) >= kSparseStressDensity * n);
+    }
+
     void iterate(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
                  const ForceSettings& settings, double cost) {
         if (progress_.stopped())
@@ -233,7 +262,9 @@ private:
     }
 
     Preset preset_;
+    StressSettings stress_;
     ForceLayout forces_;
+    ThreadPool& pool_;
     ProgressTracker& progress_;
 };
 
@@ -350,7 +381,10 @@ Result layout(const Graph& graph, const Options& options) {
     }
 
     const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
-    packComponents(packOffsets, packNodes, graph.nodeRadii, spacing, pageRatio, x, y);
+    // Components lie further apart than their edges are long, so that a node's nearest
+    // nodes on the page are of its own component.
+    const double gap = kComponentGap * spacing;
+    packComponents(packOffsets, packNodes, graph.nodeRadii, gap, pageRatio, x, y);
 
     // Isolated nodes (authors without co-authors, say) are laid out as one grid block instead
     // of as a scatter of single-node boxes, in a band beneath the connected drawings as wide as
@@ -380,7 +414,7 @@ Result layout(const Graph& graph, const Options& options) {
             std::max(static_cast<std::size_t>(
                          std::ceil(std::sqrt(static_cast<double>(isolated.size()) * pageRatio))),
                      packNodes.empty() ? 1 : static_cast<std::size_t>((x1 - x0) / step) + 1);
-        const double top = y0 - spacing - widest;
+        const double top = y0 - gap - widest;
         for (std::size_t k = 0; k < isolated.size(); ++k) {
             x[isolated[k]] = x0 + widest + static_cast<double>(k % columns) * step;
             y[isolated[k]] = top - static_cast<double>(k / columns) * step;
