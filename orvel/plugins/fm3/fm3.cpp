@@ -22,9 +22,8 @@ namespace fm3 {
 using namespace detail;
 
 namespace {
-/// Iterations on the finest level, fine-tuning iterations, and multipole expansion order. Fast
-/// and Nice are the published presets; the default has 40 iterations instead of the published
-/// 30, which our benchmark graphs (trees, sparse random graphs) needed to beat sfdp's stress.
+/// Iterations on the finest level, fine-tuning iterations, and multipole expansion order: the
+/// published presets. Stress majorisation refines most drawings after them.
 struct Preset {
     unsigned fixedIterations, fineTuningIterations, multipoleTerms;
 };
@@ -38,7 +37,7 @@ Preset presetFor(Quality quality) {
     case Quality::Default:
         break;
     }
-    return {40, 20, 4};
+    return {30, 20, 4};
 }
 
 /// Coarsening stops at this many nodes: a few dozen that a random start and many exact

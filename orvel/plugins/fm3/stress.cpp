@@ -325,7 +325,8 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                         const double d = allPairs ? dist[v * n + p] : judgeDist[p * n + v];
                         if (!(d > 0))
                             continue;
-                        const double r = std::hypot(px[v] - px[source[p]], py[v] - py[source[p]]);
+                        const double dx = px[v] - px[source[p]], dy = py[v] - py[source[p]];
+                        const double r = std::sqrt(dx * dx + dy * dy);
                         A += r * r / (d * d);
                         B += r / d;
                         C += 1;
@@ -339,12 +340,18 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
     };
     const double L = g.meanEdgeLength();
     std::vector<double> nx(n), ny(n);
-    std::vector<double> moved(chunks);
+    std::vector<double> moved(chunks); // the longest move of a chunk's nodes, squared
     bool stopped = false;
     // Majorisation from (px, py) until no node moves much; false when stopped.
+    std::vector<double> pivotX(k), pivotY(k);
     auto majorise = [&](std::vector<double>& px, std::vector<double>& py) {
         const unsigned iterations = allPairs ? settings.allPairsIterations : settings.iterations;
         for (unsigned iteration = 0; iteration < iterations; ++iteration) {
+            if (!allPairs)
+                for (std::uint32_t p = 0; p < k; ++p) {
+                    pivotX[p] = px[pivot[p]];
+                    pivotY[p] = py[pivot[p]];
+                }
             pool.forEachChunk(
                 n, kNodeGrain, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
                     double most = 0;
@@ -366,13 +373,13 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                             }
                             const Term* term = terms.data() + v * k;
                             for (std::uint32_t p = 0; p < k; ++p)
-                                if (term[p].weight > 0)
-                                    addTerm(vx, vy, px[pivot[p]], py[pivot[p]], term[p].distance,
-                                            term[p].weight, sx, sy, sw);
+                                addTerm(vx, vy, pivotX[p], pivotY[p], term[p].distance,
+                                        term[p].weight, sx, sy, sw);
                         }
                         nx[v] = sw > 0 ? sx / sw : vx;
                         ny[v] = sw > 0 ? sy / sw : vy;
-                        most = std::max(most, std::hypot(nx[v] - vx, ny[v] - vy));
+                        const double dx = nx[v] - vx, dy = ny[v] - vy;
+                        most = std::max(most, dx * dx + dy * dy);
                     }
                     moved[chunk] = most;
                 });
@@ -382,7 +389,8 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                 stopped = true;
                 return;
             }
-            if (*std::max_element(moved.begin(), moved.end()) < settings.settledMove * L)
+            const double settled = settings.settledMove * L;
+            if (*std::max_element(moved.begin(), moved.end()) < settled * settled)
                 return;
         }
     };

@@ -26,7 +26,7 @@ struct StressSettings {
     /// Graphs of at most this many nodes also try a start from their classical scaling.
     std::uint32_t classicalUpTo = 300;
     /// Iterations of the sparse model and of all pairs.
-    unsigned iterations = 20, allPairsIterations = 100;
+    unsigned iterations = 12, allPairsIterations = 100;
     /// Stop once no node moved further than this share of the mean desired edge length.
     double settledMove = 1e-3;
 };
