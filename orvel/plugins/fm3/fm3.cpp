@@ -232,9 +232,14 @@ public:
         iterate(g, x, y, tuning, cost(0));
         // Leaves beside their hubs, then stress majorisation where it helps.
         placeLeaves(g, x, y, kLeafDistance);
-        if (refinedByStress(g) && !progress_.stopped())
+        if (refinedByStress(g) && !progress_.stopped()) {
             refineByStress(g, x, y, stress_, pool_, random,
                            [&] { return progress_.advance(cost(0)); });
+            // Majorisation can pull all leaves of a hub the same way, onto one arc (the sparse
+            // model's pivots do, and so do the hub's other neighbours where they lie on one
+            // side): such leaves are spread again, each at the distance majorisation gave it.
+            placeLeaves(g, x, y, 0, true);
+        }
         rescaleToDesired(g, x, y);
     }
 

@@ -10,11 +10,13 @@
 namespace fm3::detail {
 
 void placeLeaves(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
-                 double fraction) {
+                 double fraction, bool onlyBunched) {
     const std::uint32_t n = g.nodeCount();
     if (n <= 2)
         return;
     constexpr double kTurn = 2 * std::numbers::pi;
+    // Fewer leaves than this are no bunch: a few leaves side by side are no artefact.
+    constexpr std::size_t kBunch = 10;
     std::vector<std::pair<double, std::uint32_t>> leaves; // (angle, edge index)
     std::vector<double> fixed, share;
     std::vector<std::uint32_t> count;
@@ -34,6 +36,15 @@ void placeLeaves(const LevelGraph& g, std::vector<double>& x, std::vector<double
         if (leaves.empty())
             continue;
         std::sort(leaves.begin(), leaves.end());
+        if (onlyBunched && leaves.size() < kBunch)
+            continue;
+        if (onlyBunched) {
+            double widestGap = leaves.front().first + kTurn - leaves.back().first;
+            for (std::size_t i = 1; i < leaves.size(); ++i)
+                widestGap = std::max(widestGap, leaves[i].first - leaves[i - 1].first);
+            if (kTurn - widestGap >= kTurn / 3)
+                continue;
+        }
         std::sort(fixed.begin(), fixed.end());
         // Sectors between consecutive fixed edges; the whole turn when there are none, from
         // the first leaf's angle so that a star keeps its orientation.
@@ -74,9 +85,11 @@ void placeLeaves(const LevelGraph& g, std::vector<double>& x, std::vector<double
                 next++;
                 const double angle = fixed.empty() ? start(s) + size(s) * c / count[s]
                                                    : start(s) + size(s) * (c + 1) / (count[s] + 1);
-                const double r = fraction * g.lengths[i];
-                x[g.targets[i]] = x[hub] + r * std::cos(angle);
-                y[g.targets[i]] = y[hub] + r * std::sin(angle);
+                const std::uint32_t leaf = g.targets[i];
+                const double r = fraction > 0 ? fraction * g.lengths[i]
+                                              : std::hypot(x[leaf] - x[hub], y[leaf] - y[hub]);
+                x[leaf] = x[hub] + r * std::cos(angle);
+                y[leaf] = y[hub] + r * std::sin(angle);
             }
     }
 }
