@@ -54,6 +54,7 @@ constexpr int kMissesTolerated = 3;
 constexpr unsigned kCoarsestFactor = 20;
 constexpr std::uint32_t kSmallLevel = 500;
 constexpr unsigned kSmallLevelIterations = 100;
+constexpr std::uint32_t kSmallComponent = 10000;
 /// A coarse level costs at most this many times the finest level's fixed iterations.
 constexpr double kCoarseWorkCap = 1.0;
 /// Post-processing: a few iterations with a step ten times smaller.
@@ -178,8 +179,13 @@ public:
         auto cost = [&](unsigned i) {
             return static_cast<double>(level(i).nodeCount() + level(i).edgeCount());
         };
+        // Sparse components that stress majorisation will not refine take a third more
+        // iterations when they have fewer than kSmallComponent nodes: they are quick, and
+        // trees and power grids of a few thousand nodes unfold further in them.
+        const unsigned fixed = n < kSmallComponent && !refinedByStress(g)
+                                   ? preset_.fixedIterations * 4 / 3
+                                   : preset_.fixedIterations;
         auto iterations = [&](unsigned i) {
-            const unsigned fixed = preset_.fixedIterations;
             unsigned count = coarsest == 0 ? kCoarsestFactor * fixed
                                            : fixed + (kCoarsestFactor - 1) * fixed * i / coarsest;
             if (level(i).nodeCount() <= kSmallLevel)
