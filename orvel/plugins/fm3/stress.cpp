@@ -234,9 +234,9 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
     const bool allPairs = n <= settings.allPairsUpTo;
     const std::uint32_t k = allPairs ? n : std::min(settings.pivots, n);
 
-    // dist[p * n + v]: the distance from node or pivot p to v. The sparse model's terms
-    // go node by node: terms[v * k + p] for node v and pivot p.
-    std::vector<float> dist(std::size_t{k} * n);
+    // All pairs: dist[v * n + w]. The sparse model's terms go node by node: terms[v * k + p]
+    // for node v and pivot p.
+    std::vector<float> dist(allPairs ? std::size_t{n} * n : 0);
     std::vector<Term> terms;
     std::vector<Local> ball;
     std::vector<std::uint32_t> ballOffsets, judges;
@@ -250,17 +250,19 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
     } else {
         // Pivots at random: a sample of sources like the one stress is judged by. Pivots
         // chosen far apart (the periphery) fit the periphery at the expense of the rest.
-        std::vector<float> nearest(n, std::numeric_limits<float>::infinity());
+        terms.resize(std::size_t{k} * n);
+        std::vector<float> nearest(n, std::numeric_limits<float>::infinity()), row(n);
         std::vector<std::uint32_t> region(n, 0);
         pivot[0] = random.below(n);
         for (std::uint32_t p = 0; p < k; ++p) {
-            float* row = dist.data() + std::size_t{p} * n;
-            distances.from(pivot[p], row);
-            for (std::uint32_t v = 0; v < n; ++v)
+            distances.from(pivot[p], row.data());
+            for (std::uint32_t v = 0; v < n; ++v) {
+                terms[std::size_t{v} * k + p].distance = row[v];
                 if (row[v] < nearest[v]) {
                     nearest[v] = row[v];
                     region[v] = p;
                 }
+            }
             // Distinct pivots: only a pivot is at distance 0 from one.
             if (p + 1 < k)
                 do
@@ -277,23 +279,21 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
         {
             std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
             for (std::uint32_t v = 0; v < n; ++v)
-                members[fill[region[v]]++] = dist[std::size_t{region[v]} * n + v];
+                members[fill[region[v]]++] = nearest[v];
         }
-        terms.resize(dist.size());
         pool.forEachChunk(k, 1, [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t p = begin; p < end; ++p) {
                 const auto first = members.begin() + offsets[p],
                            last = members.begin() + offsets[p + 1];
                 std::sort(first, last);
                 for (std::uint32_t v = 0; v < n; ++v) {
-                    const float d = dist[p * n + v];
+                    Term& term = terms[std::size_t{v} * k + p];
+                    const float d = term.distance;
                     const auto count = std::upper_bound(first, last, d / 2) - first;
-                    terms[std::size_t{v} * k + p] = {d, d > 0 ? static_cast<float>(count) / (d * d)
-                                                              : 0.0f};
+                    term.weight = d > 0 ? static_cast<float>(count) / (d * d) : 0.0f;
                 }
             }
         });
-        dist = {};
         // Each node's nearest nodes, found one node after the other (they are few).
         ballOffsets.assign(n + 1, 0);
         for (std::uint32_t v = 0; v < n; ++v) {
