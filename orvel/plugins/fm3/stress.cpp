@@ -345,7 +345,9 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
     // Majorisation from (px, py) until no node moves much; false when stopped.
     std::vector<double> pivotX(k), pivotY(k);
     auto majorise = [&](std::vector<double>& px, std::vector<double>& py) {
-        const unsigned iterations = allPairs ? settings.allPairsIterations : settings.iterations;
+        const unsigned iterations = !allPairs                 ? settings.iterations
+                                    : n <= settings.smallUpTo ? settings.smallIterations
+                                                              : settings.allPairsIterations;
         for (unsigned iteration = 0; iteration < iterations; ++iteration) {
             if (!allPairs)
                 for (std::uint32_t p = 0; p < k; ++p) {
@@ -389,7 +391,8 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                 stopped = true;
                 return;
             }
-            const double settled = settings.settledMove * L;
+            const double settled =
+                (allPairs ? settings.allPairsSettledMove : settings.settledMove) * L;
             if (*std::max_element(moved.begin(), moved.end()) < settled * settled)
                 return;
         }

@@ -27,8 +27,13 @@ struct StressSettings {
     std::uint32_t classicalUpTo = 300;
     /// Iterations of the sparse model and of all pairs.
     unsigned iterations = 12, allPairsIterations = 100;
-    /// Stop once no node moved further than this share of the mean desired edge length.
-    double settledMove = 1e-3;
+    /// Graphs of at most smallUpTo nodes run up to smallIterations over all pairs: they are
+    /// quick and still get closer to the minimum.
+    std::uint32_t smallUpTo = 100;
+    unsigned smallIterations = 300;
+    /// Stop once no node moved further than this share of the mean desired edge length (the
+    /// sparse model, all pairs).
+    double settledMove = 1e-3, allPairsSettledMove = 1e-5;
 };
 
 /// Moves the nodes of the connected graph `g` from (x, y) towards lower stress, with distances
