@@ -63,6 +63,9 @@ constexpr unsigned kPostIterations = 10;
 /// Leaves go this share of their edge's desired length from their hub: nearer to it than to
 /// any other node.
 constexpr double kLeafDistance = 0.3;
+/// Leaves of a hub bunched on an arc after majorisation over all pairs, and after the sparse
+/// model: at least this many are spread again.
+constexpr std::size_t kLargeBunch = 10, kSmallBunch = 5;
 /// The sparse stress model refines components of at most this many nodes, with at least this
 /// many edges per node.
 constexpr std::uint32_t kSparseStressUpTo = 50000;
@@ -245,7 +248,10 @@ public:
             // Majorisation can pull all leaves of a hub the same way, onto one arc (the sparse
             // model's pivots do, and so do the hub's other neighbours where they lie on one
             // side): such leaves are spread again, each at the distance majorisation gave it.
-            placeLeaves(g, x, y, 0, true);
+            // Over all pairs a few leaves side by side are its minimum, only large bunches
+            // are artefacts; the sparse model lines up even a handful.
+            placeLeaves(g, x, y, 0,
+                        g.nodeCount() <= stress_.allPairsUpTo ? kLargeBunch : kSmallBunch);
         }
         rescaleToDesired(g, x, y);
     }

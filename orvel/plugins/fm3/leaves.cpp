@@ -10,13 +10,11 @@
 namespace fm3::detail {
 
 void placeLeaves(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
-                 double fraction, bool onlyBunched) {
+                 double fraction, std::size_t bunch) {
     const std::uint32_t n = g.nodeCount();
     if (n <= 2)
         return;
     constexpr double kTurn = 2 * std::numbers::pi;
-    // Fewer leaves than this are no bunch: a few leaves side by side are no artefact.
-    constexpr std::size_t kBunch = 10;
     std::vector<std::pair<double, std::uint32_t>> leaves; // (angle, edge index)
     std::vector<double> fixed, share;
     std::vector<std::uint32_t> count;
@@ -36,9 +34,9 @@ void placeLeaves(const LevelGraph& g, std::vector<double>& x, std::vector<double
         if (leaves.empty())
             continue;
         std::sort(leaves.begin(), leaves.end());
-        if (onlyBunched && leaves.size() < kBunch)
+        if (bunch > 0 && leaves.size() < bunch)
             continue;
-        if (onlyBunched) {
+        if (bunch > 0) {
             double widestGap = leaves.front().first + kTurn - leaves.back().first;
             for (std::size_t i = 1; i < leaves.size(); ++i)
                 widestGap = std::max(widestGap, leaves[i].first - leaves[i - 1].first);
