@@ -66,9 +66,9 @@ constexpr double kLeafDistance = 0.3;
 /// Leaves of a hub bunched on an arc after majorisation over all pairs, and after the sparse
 /// model: at least this many are spread again.
 constexpr std::size_t kLargeBunch = 10, kSmallBunch = 5;
-/// The sparse stress model refines components of at most this many nodes, with at least this
-/// many edges per node.
-constexpr std::uint32_t kSparseStressUpTo = 50000;
+/// The sparse stress model refines components of at most this many nodes (its terms take 800
+/// bytes a node: about 50 MB at most), with at least this many edges per node.
+constexpr std::uint32_t kSparseStressUpTo = 65536;
 constexpr double kSparseStressDensity = 1.5;
 /// Packed components keep this many mean edge lengths apart.
 constexpr double kComponentGap = 1.5;
