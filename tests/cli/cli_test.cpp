@@ -14,6 +14,7 @@
 #include <orvel/properties.h>
 
 #include <gtest/gtest.h>
+#include <lowmemory.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -1217,6 +1218,33 @@ TEST(BibTeXCommand, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
         << run.err;
     EXPECT_EQ(slurp(path), "the previous picture");
     EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.svg"});
+}
+
+// Running out of memory while reading fails the command: status 1, the reason, and every output
+// as it was, with no file beside it.
+TEST(BibTeXCommand, OutOfMemoryWhileReadingReplacesNoOutput) {
+#if ORVEL_TEST_SANITIZED
+    GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
+#endif
+    const fs::path folder = freshFolder();
+    const std::string input = (folder / "huge.bib").string();
+    std::ofstream(input, std::ios::binary)
+        << "@misc{k, author = {A. B and C. D}, title = {" << std::string(64u << 20, 'x') << "}}\n";
+    const std::string graphml = (folder / "graph.graphml").string();
+    const std::string json = (folder / "graph.json").string();
+    spit(graphml, "the previous graph");
+    spit(json, "the previous data");
+    // The command and its libraries need some 60 MB of address space, the field 64 MB at least.
+    const Outcome run =
+        runOrvel({"import", "BibTeX", input, "-o", graphml, "-o", json}, "", "ulimit -v 110000; ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "orvel: import \"BibTeX\" failed: Not enough memory to import " + input + "\n");
+    EXPECT_EQ(slurp(graphml), "the previous graph");
+    EXPECT_EQ(slurp(json), "the previous data");
+    EXPECT_EQ(listing(folder),
+              (std::vector<std::string>{"graph.graphml", "graph.json", "huge.bib"}));
+    fs::remove(input);
 }
 
 // The typescript of `arguments` (shell words) given to orvel on a terminal, or nullopt when

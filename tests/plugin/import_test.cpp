@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <lowmemory.h>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -651,26 +653,10 @@ TEST(Failures, SyntaxErrorCostsItsCommand) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define IMPORT_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define IMPORT_TEST_SANITIZED 1
-#endif
-#endif
-#ifndef IMPORT_TEST_SANITIZED
-#define IMPORT_TEST_SANITIZED 0
-#endif
-
 // Imports `path` with an address space of what the process uses now and 32 MB more; exits with
 // 0 when the import failed for want of memory, with its reason as the progress error.
 [[noreturn]] void importWithLittleMemory(const std::string& path) {
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t limit =
-        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
-    const rlimit memory{limit, limit};
-    setrlimit(RLIMIT_AS, &memory);
+    testsupport::limitAddressSpace(32u << 20);
     const Outcome outcome = importFile(path, 2);
     std::_Exit(!outcome.result && outcome.progressError == "Not enough memory to import " + path &&
                        outcome.errorStream.empty()
@@ -680,7 +666,7 @@ TEST(Failures, SyntaxErrorCostsItsCommand) {
 
 // Running out of memory is no syntax error: the import fails and says why.
 TEST(Failures, OutOfMemoryFailsTheImport) {
-#if IMPORT_TEST_SANITIZED
+#if ORVEL_TEST_SANITIZED
     GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
 #endif
     const fs::path path =
