@@ -82,12 +82,15 @@ std::size_t bytesOf(const unsigned char* at, std::size_t count) {
     return static_cast<std::size_t>(p - at);
 }
 
-// While the parts have room after them, its first bytes hold where the parts of the field that
-// ends them start (or noTail), so that appending to that field again, as a value of many parts
-// does, finds the end of its parts without walking them. A start that it still holds after the
-// field's parts were cleared names no other field: later parts always start further on.
-constexpr std::size_t tailRecord = sizeof(std::size_t);
-constexpr std::size_t noTail = SIZE_MAX;
+// Where the parts of the last field appended to start and end, kept in the room after the
+// parts in use when that field has many parts: appending to it again, as a value of many parts
+// joined by # does, then finds the end of its parts without walking them. The record holds
+// while the parts in use end where it says, since they only grow; a field of fewer parts is
+// walked, which costs less than keeping the record.
+using TailRecord = std::pair<std::size_t, std::size_t>; // start, end
+constexpr std::size_t tailRecordSize = 2 * sizeof(std::size_t);
+constexpr TailRecord noTail{0, SIZE_MAX};
+constexpr std::uint32_t recordedParts = 8;
 
 // A map with fewer fields inserts each in its place; one with more, in no key order, keeps them
 // in sorted runs.
@@ -301,7 +304,7 @@ void swap(FieldMap& a, FieldMap& b) noexcept {
 // Fields in a map keep their parts in its block; moving them to another block moves the
 // pointers along.
 void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
-    const std::size_t tail = tailStart();
+    const TailRecord tail = tailRecord();
     std::size_t bytes = capacity * sizeof(Field) + partsCapacity;
     auto* block = bytes > 0 ? static_cast<unsigned char*>(::operator new(bytes)) : nullptr;
     Field* from = fields();
@@ -320,7 +323,7 @@ void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
     block_ = block;
     capacity_ = capacity;
     partsCapacity_ = partsCapacity;
-    setTailStart(tail);
+    setTailRecord(tail);
 }
 
 void FieldMap::relocateFrom(const FieldMap& other) {
@@ -398,30 +401,32 @@ void FieldMap::sort() const {
     inRuns_ = 0;
 }
 
-std::pair<std::size_t, bool> FieldMap::emplace(std::string_view key, std::string_view name,
-                                               int line) {
-    if (!inRuns_) {
-        const std::size_t at = lowerBound(0, size_, key);
+inline std::pair<std::size_t, bool> FieldMap::emplace(std::string_view key, std::string_view name,
+                                                      int line) {
+    std::size_t at = size_;
+    if (inRuns_) {
+        if (const std::size_t found = indexOf(key); found < size_)
+            return {found, false};
+    } else {
+        at = lowerBound(0, size_, key);
         if (at < size_ && keyAt(at) == key)
             return {at, false};
         // Few fields move little, and a field after all others moves none.
-        if (size_ < fewFields || at == size_)
-            return {insert(at, storedName(key, name), line), true};
-        inRuns_ = 1;
-    } else if (const std::size_t at = indexOf(key); at < size_) {
-        return {at, false};
+        if (size_ >= fewFields && at < size_)
+            inRuns_ = 1;
     }
-    return {insertIntoRuns(storedName(key, name), line), true};
+    const FieldName* stored = storedName(key, name);
+    return {inRuns_ ? insertIntoRuns(stored, line) : insert(at, stored, line), true};
 }
 
-const FieldName* FieldMap::storedName(std::string_view key, std::string_view name) {
+inline const FieldName* FieldMap::storedName(std::string_view key, std::string_view name) {
     if (names_ == nullptr)
         names_ = new NamePool;
     const FieldName* keyName = names_->key(key);
     return name == key ? keyName : names_->name(name, keyName);
 }
 
-void FieldMap::reserveField() {
+inline void FieldMap::reserveField() {
     if (size_ < capacity_)
         return;
     if (capacity_ > maxFields / 2)
@@ -457,16 +462,19 @@ std::size_t FieldMap::insert(std::size_t index, const FieldName* asWritten, int 
     return index;
 }
 
-std::size_t FieldMap::tailStart() const {
-    std::size_t start = noTail;
-    if (partsCapacity_ - partsSize_ >= tailRecord)
-        std::memcpy(&start, parts() + partsSize_, tailRecord);
-    return start;
+inline TailRecord FieldMap::tailRecord() const {
+    if (partsCapacity_ - partsSize_ < tailRecordSize)
+        return noTail;
+    std::size_t bounds[2];
+    std::memcpy(bounds, parts() + partsSize_, tailRecordSize);
+    return {bounds[0], bounds[1]};
 }
 
-void FieldMap::setTailStart(std::size_t start) {
-    if (partsCapacity_ - partsSize_ >= tailRecord)
-        std::memcpy(parts() + partsSize_, &start, tailRecord);
+inline void FieldMap::setTailRecord(TailRecord tail) {
+    if (partsCapacity_ - partsSize_ < tailRecordSize)
+        return;
+    const std::size_t bounds[2] = {tail.first, tail.second};
+    std::memcpy(parts() + partsSize_, bounds, tailRecordSize);
 }
 
 void FieldMap::reserveParts(std::size_t bytes) {
@@ -484,22 +492,24 @@ void FieldMap::append(std::size_t index, ValuePartType type, std::string_view co
     bool endsParts = true; // whether the field's parts are the last ones
     if (appended.partCount_ > 0) {
         const auto start = static_cast<std::size_t>(appended.parts_ - parts());
-        if (start == tailStart()) {
+        const TailRecord tail = appended.partCount_ >= recordedParts ? tailRecord() : noTail;
+        if (tail.first == start && tail.second == partsSize_) {
             held = partsSize_ - start;
         } else {
             held = bytesOf(appended.parts_, appended.partCount_);
             endsParts = start + held == partsSize_;
         }
     }
+    const std::size_t room = appended.partCount_ + 1u >= recordedParts ? tailRecordSize : 0;
     if (!endsParts) {
         // The field's parts are followed by another field's: they move to the end first.
-        reserveParts(held + size + tailRecord);
+        reserveParts(held + size + room);
         Field& field = fieldAt(index);
         std::memcpy(parts() + partsSize_, field.parts_, held);
         field.parts_ = parts() + partsSize_;
         partsSize_ += held;
     } else {
-        reserveParts(size + tailRecord);
+        reserveParts(size + room);
     }
     Field& field = fieldAt(index);
     if (field.partCount_ == 0)
@@ -507,7 +517,8 @@ void FieldMap::append(std::size_t index, ValuePartType type, std::string_view co
     encode(parts() + partsSize_, type, content);
     partsSize_ += size;
     ++field.partCount_;
-    setTailStart(static_cast<std::size_t>(field.parts_ - parts()));
+    if (room > 0)
+        setTailRecord({static_cast<std::size_t>(field.parts_ - parts()), partsSize_});
 }
 
 void FieldMap::clearParts(std::size_t index) {

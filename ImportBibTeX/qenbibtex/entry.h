@@ -264,10 +264,10 @@ private:
     std::size_t insert(std::size_t index, const FieldName* name, int line);
     // Adds a field without parts to the sorted runs; returns its index.
     std::size_t insertIntoRuns(const FieldName* name, int line);
-    // The start, in parts(), of the parts of the field whose parts end the parts in use, as the
-    // room after them records it; noTail when not known.
-    std::size_t tailStart() const;
-    void setTailStart(std::size_t start);
+    // Where the parts of the field appended to last start and end, when the room after the
+    // parts in use records them (see entry.cpp).
+    std::pair<std::size_t, std::size_t> tailRecord() const;
+    void setTailRecord(std::pair<std::size_t, std::size_t> tail);
     // Appends a part to the field at `index`.
     void append(std::size_t index, ValuePartType type, std::string_view content);
     // Removes the parts of the field at `index`.
