@@ -343,6 +343,9 @@ TEST(Model, ManyFieldsInAnyOrderKeepMapSemantics) {
     std::optional<Entry> early;
     std::optional<FieldHandle> kept;
     std::string keptKey;
+    // A field of ever more parts, appended to between the other fields and in runs.
+    FieldHandle many = entry.addField("many", 0);
+    std::string manyParts;
     unsigned random = 12345;
     const auto next = [&random] { return random = random * 1103515245u + 12345u, random >> 8; };
     for (int i = 0; i < 3000; ++i) {
@@ -372,9 +375,14 @@ TEST(Model, ManyFieldsInAnyOrderKeepMapSemantics) {
             *kept << ValuePart(Braced, "h");
             expected[keptKey] += "0h";
         }
+        for (int k = 0; k < (i % 10 == 0 ? 12 : 1); ++k) {
+            many << ValuePart(Braced, std::to_string(k));
+            manyParts += "0" + std::to_string(k);
+        }
         if (i == 1500) {
             early = entry;
             expectedEarly = expected;
+            expectedEarly["many"] = "many:0:" + manyParts;
         }
     }
     const auto described = [](const std::map<std::string, std::string>& fields) {
@@ -383,6 +391,7 @@ TEST(Model, ManyFieldsInAnyOrderKeepMapSemantics) {
             out += key + "=" + field + " ";
         return out;
     };
+    expected["many"] = "many:0:" + manyParts;
     EXPECT_EQ(fieldsOf(entry), described(expected));
     EXPECT_EQ(fieldsOf(*early), described(expectedEarly));
     EXPECT_EQ(entry.fields().size(), expected.size());
