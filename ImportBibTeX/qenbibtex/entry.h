@@ -274,7 +274,7 @@ private:
     void clearParts(std::size_t index);
     // Uses `pool` for the names of the fields to come, when there are no fields yet.
     void shareNames(NamePool* pool);
-    // Gives back the room kept for fields and parts to come.
+    // Puts the fields in key order and gives back the room kept for fields and parts to come.
     void shrinkToFit();
     // Makes room for `bytes` more bytes of parts.
     void reserveParts(std::size_t bytes);
