@@ -53,40 +53,6 @@ const char* const coauthorLimitHelp = IMPORTBIBTEX_HELP_HEAD
 
 #undef IMPORTBIBTEX_HELP_HEAD
 
-// Why `path` cannot be read as a file: the system's reason, or empty when it can.
-std::string unreadableReason(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    struct stat info {};
-    std::string reason;
-    if (::fstat(fd, &info) != 0)
-        reason = std::strerror(errno);
-    else if (S_ISDIR(info.st_mode))
-        reason = std::strerror(EISDIR);
-    ::close(fd);
-    return reason;
-}
-
-// Reads `path` into `file` on past its syntax errors, which go to `diagnostics` with the
-// warnings, showing on `progress` (when there is one) the bytes read.
-void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginProgress* progress,
-                      qenbib::DiagnosticSink& diagnostics) {
-    if (progress != nullptr) {
-        struct stat info {};
-        const std::uint64_t size =
-            ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-        progress->setPhase({"Reading " + std::filesystem::path(path).filename().string(),
-                            orv::ProgressUnit::Bytes});
-        // A file that grows while it is read reports no more than its whole size.
-        if (size > 0)
-            file.setReadProgress([progress, size](std::uint64_t read) {
-                progress->progressCount(std::min(read, size), size);
-            });
-    }
-    file.readFromFile(path, 0, diagnostics);
-}
-
 // `part` in percent of `whole`, to a tenth, where a part that is neither nothing nor the
 // whole reads so.
 std::string percent(std::uint64_t part, std::uint64_t whole) {
@@ -122,6 +88,40 @@ void noteLongAuthorLists(const importbibtex::GraphBuilder& builder, const std::s
                                      path),
             orv::Notes::allExamples);
     }
+}
+
+// Why `path` cannot be read as a file: the system's reason, or empty when it can.
+std::string unreadableReason(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info {};
+    std::string reason;
+    if (::fstat(fd, &info) != 0)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        reason = std::strerror(EISDIR);
+    ::close(fd);
+    return reason;
+}
+
+// Reads `path` into `file` on past its syntax errors, which go to `diagnostics` with the
+// warnings, showing on `progress` (when there is one) the bytes read.
+void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginProgress* progress,
+                      qenbib::DiagnosticSink& diagnostics) {
+    if (progress != nullptr) {
+        struct stat info {};
+        const std::uint64_t size =
+            ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        progress->setPhase({"Reading " + std::filesystem::path(path).filename().string(),
+                            orv::ProgressUnit::Bytes});
+        // A file that grows while it is read reports no more than its whole size.
+        if (size > 0)
+            file.setReadProgress([progress, size](std::uint64_t read) {
+                progress->progressCount(std::min(read, size), size);
+            });
+    }
+    file.readFromFile(path, 0, diagnostics);
 }
 
 } // namespace
@@ -228,10 +228,10 @@ bool ImportBibTeX::importGraph() {
         return false;
     }
     builder.finish();
-    if (pluginProgress != nullptr)
-        noteLongAuthorLists(builder, fileName, pluginProgress->notes());
     if (dataSet != nullptr && names != importbibtex::Readable)
         dataSet->set(orv::plainLabelsSetting, std::string(readableSetting));
+    if (pluginProgress != nullptr)
+        noteLongAuthorLists(builder, fileName, pluginProgress->notes());
 
     bool result = true;
     if (nodeMode != 2) {
