@@ -292,13 +292,13 @@ bool GraphBuilder::writeAuthorLabel(const qenbib::Author& author, std::string& l
     return etAl;
 }
 
-void GraphBuilder::relabel(std::uint32_t number, const std::string& label) {
+void GraphBuilder::relabel(AuthorRecord& record, const std::string& label) {
     const std::uint64_t weight = labelWeight(readableName_, label);
-    if (weight <= labelWeights_[number])
+    if (weight <= record.labelWeight)
         return;
-    labelWeights_[number] = weight;
-    name_->setNodeValue(authorNodes_[number], label);
-    viewLabel_->setNodeValue(authorNodes_[number], label);
+    record.labelWeight = weight;
+    name_->setNodeValue(orv::node(record.node), label);
+    viewLabel_->setNodeValue(orv::node(record.node), label);
 }
 
 void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& authorText,
@@ -334,18 +334,15 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             readableName_.writeIdentityKey(identity_, member);
         else
             writeIdentityKey(identity_, author.first(), lastNames_, member);
-        const auto [number, created] =
-            authorIndex_.insert(identity_, static_cast<std::uint32_t>(authorNodes_.size()));
+        const auto [place, created] = authorTable_.insert(identity_);
+        AuthorRecord record = authorTable_.record(place);
         if (created) {
             const orv::node n = graph_.addNode();
-            authorKeys_.add(identity_);
-            authorNodes_.push_back(n);
-            entryCounts_.push_back(0);
-            lastEntry_.push_back(0);
+            record.node = n.id;
             if (!withPublicationNodes_ && !readable_)
                 forceUtf8String(label);
             if (readable_)
-                labelWeights_.push_back(labelWeight(readableName_, label));
+                record.labelWeight = labelWeight(readableName_, label);
             name_->setNodeValue(n, label);
             if (member && korva.hasTeams && usedTeams < korva.teams.size())
                 korvaTeam_->setNodeValue(n, korva.teams[usedTeams++]);
@@ -353,13 +350,14 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             viewLabelPosition_->setNodeValue(n, authorLabelPosition);
             viewTexture_->setNodeValue(n, authorTexture);
         } else if (readable_) {
-            relabel(number, label);
+            relabel(record, label);
         }
-        const orv::node authorNode = authorNodes_[number];
-        if (lastEntry_[number] != entries_) {
-            lastEntry_[number] = entries_;
-            ++entryCounts_[number];
+        const orv::node authorNode(record.node);
+        if (record.lastEntry != entries_) {
+            record.lastEntry = entries_;
+            ++record.entries;
         }
+        authorTable_.store(place, record);
         occurrences_.push_back(authorNode);
         if (member) {
             fromKorva_->setNodeValue(authorNode, true);
@@ -385,8 +383,9 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
 }
 
 void GraphBuilder::finish() {
-    for (std::size_t k = 0; k < authorNodes_.size(); ++k)
-        publicationCount_->setNodeValue(authorNodes_[k], entryCounts_[k]);
+    authorTable_.forEach([this](const AuthorRecord& author) {
+        publicationCount_->setNodeValue(orv::node(author.node), static_cast<int>(author.entries));
+    });
     for (std::size_t i = usedPublications_; i < publications_.size(); ++i)
         graph_.delNode(publications_[i], false);
     publications_.resize(usedPublications_);

@@ -93,9 +93,9 @@ private:
     void prepareText(const std::string& key, std::string& text);
     // The label of `author` into `label`, and whether it is "et al.", which names nobody.
     bool writeAuthorLabel(const qenbib::Author& author, std::string& label);
-    // Readable: relabels the author node numbered `number` with `label` when that is a more
-    // complete form of its name than its label so far.
-    void relabel(std::uint32_t number, const std::string& label);
+    // Readable: relabels the author node of `record` with `label` when that is a more complete
+    // form of its name than its label so far.
+    void relabel(AuthorRecord& record, const std::string& label);
 
     orv::Graph& graph_;
     bool withAuthorNodes_;      // modes 0 and 1
@@ -127,18 +127,9 @@ private:
     absl::flat_hash_map<const std::string*, std::size_t> slotByAddress_;
     absl::flat_hash_map<std::string, std::size_t> slotByText_;
 
-    // The author nodes by identity key: the keys end to end, numbered in the order of their
-    // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous
-    // memory and nothing is allocated per author, where a std::unordered_map of strings
-    // allocates a node and a string per author and takes several times the memory.
-    KeyStore authorKeys_;
-    KeyIndex<KeyStore::Texts> authorIndex_{KeyStore::Texts{&authorKeys_}};
-    std::vector<orv::node> authorNodes_; // by key number
-    // By key number: the entries each author appears in, and the last of them (its number in
-    // entries_, so that an author named twice in one entry counts it once).
-    std::vector<int> entryCounts_;
-    std::vector<std::size_t> lastEntry_;
-    std::size_t entries_ = 0; // entries with an author list so far
+    // The author nodes by identity key, with their counts: see AuthorTable.
+    AuthorTable authorTable_{readable_};
+    std::uint32_t entries_ = 0; // entries with an author list so far
     std::vector<orv::node> publications_;
     std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
 
@@ -152,8 +143,6 @@ private:
     std::string identity_;
     ReadableName readableName_;
     std::string decoded_;
-    // Readable: for each author node by key number, how complete its label is (labelWeight).
-    std::vector<std::uint64_t> labelWeights_;
 };
 
 /// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.

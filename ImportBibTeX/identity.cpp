@@ -71,20 +71,41 @@ bool isAscii(std::string_view text) {
 
 } // namespace
 
-void writeJoined(std::string& text, const std::vector<std::string>& words) {
-    text.clear();
+namespace {
+
+// The bytes of `words` joined by single blanks.
+std::size_t joinedSize(const std::vector<std::string>& words) {
+    std::size_t size = words.empty() ? 0 : words.size() - 1;
+    for (const std::string& word : words)
+        size += word.size();
+    return size;
+}
+
+// Writes `words` joined by single blanks at `out`, and returns the end.
+char* putJoined(char* out, const std::vector<std::string>& words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i != 0)
-            text += ' ';
-        text += words[i];
+            *out++ = ' ';
+        out = std::copy(words[i].begin(), words[i].end(), out);
     }
+    return out;
+}
+
+} // namespace
+
+// These writers size their text once and copy into it: names are short, and appending piece by
+// piece costs more than the bytes.
+void writeJoined(std::string& text, const std::vector<std::string>& words) {
+    text.resize(joinedSize(words));
+    putJoined(text.data(), words);
 }
 
 void writeLabelText(std::string& text, const std::vector<std::string>& firstNames,
                     std::string_view lastNames) {
-    writeJoined(text, firstNames);
-    text += ' ';
-    text += lastNames;
+    text.resize(joinedSize(firstNames) + 1 + lastNames.size());
+    char* out = putJoined(text.data(), firstNames);
+    *out++ = ' ';
+    std::copy(lastNames.begin(), lastNames.end(), out);
 }
 
 void writeAuthorLabel(std::string& label, const std::vector<std::string>& firstNames,
@@ -122,20 +143,22 @@ void writeIdentityKey(std::string& key, const std::vector<std::string>& firstNam
                       std::string_view lastNames, bool member) {
     const std::size_t used =
         member ? std::min<std::size_t>(firstNames.size(), 1) : firstNames.size();
-    key.clear();
-    bool any = false;
+    // An initial takes four bytes at most, with its "." and the blank before it.
+    key.resize(6 * used + 1 + lastNames.size());
+    char* const begin = key.data();
+    char* out = begin;
     for (std::size_t i = 0; i < used; ++i) {
         const std::string_view initial = initialOf(firstNames[i]);
         if (initial.empty())
             continue;
-        if (any)
-            key += ' ';
-        key += initial;
-        key += '.';
-        any = true;
+        if (out != begin)
+            *out++ = ' ';
+        out = std::copy(initial.begin(), initial.end(), out);
+        *out++ = '.';
     }
-    key += ' ';
-    key += lastNames;
+    *out++ = ' ';
+    out = std::copy(lastNames.begin(), lastNames.end(), out);
+    key.resize(static_cast<std::size_t>(out - begin));
     foldVowels(key);
 }
 

@@ -152,10 +152,6 @@ public:
     // When a person is invalid, the persons before it stay and the error is thrown.
     void readInto(AuthorList& list) const {
         const int n = int(words_.size());
-        std::size_t ands = 0;
-        for (int i = 0; i < n; ++i)
-            ands += separates(i);
-        list.reserve(ands + 1);
         std::size_t used = 0;
         try {
             int start = 0;
