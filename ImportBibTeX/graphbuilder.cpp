@@ -107,9 +107,9 @@ std::vector<bool> repeatedKeys(const std::vector<qenbib::FileEntry>& entries) {
 
 } // namespace
 
-bool isOthers(const qenbib::Author& author) {
-    return author.first().empty() && author.von().empty() && author.jr().empty() &&
-           author.last().size() == 1 && author.last()[0] == "others";
+bool isOthers(const qenbib::PersonList::Person& author) {
+    return author.first.empty() && author.von.empty() && author.jr.empty() &&
+           author.last.size() == 1 && author.last[0] == "others";
 }
 
 template <class P> P* GraphBuilder::obtain(const char* name) {
@@ -276,16 +276,22 @@ void GraphBuilder::prepareText(const std::string& key, std::string& text) {
     }
 }
 
-bool GraphBuilder::writeAuthorLabel(const qenbib::Author& author, std::string& label) {
+bool GraphBuilder::writeAuthorLabel(const qenbib::PersonList::Person& author, std::string& label) {
     if (readable_) {
-        readableName_.read(author.first(), author.von(), author.last(), author.jr());
+        readableName_.read(author.first, author.von, author.last, author.jr);
         readableName_.writeLabel(label);
         return label == readableEtAl || label == etAlLabel;
     }
-    writeJoined(lastNames_, author.last());
+    // One last name, the common case, is used where it is.
+    if (author.last.size() == 1) {
+        lastNames_ = author.last[0];
+    } else {
+        writeJoined(joinedLastNames_, author.last);
+        lastNames_ = joinedLastNames_;
+    }
     // The label is made UTF-8 only where it is stored: for "authors", and for a new node.
     // The test for "al. et" gives the same answer before.
-    writeLabelText(label, author.first(), lastNames_);
+    writeLabelText(label, author.first, lastNames_);
     const bool etAl = label == etAlLabel;
     if (withPublicationNodes_)
         forceUtf8String(label);
@@ -320,7 +326,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
     occurrences_.clear();
     std::size_t usedTeams = 0;
     for (std::size_t k = 0; k < authorList_.size(); ++k) {
-        const qenbib::Author& author = authorList_[k];
+        const qenbib::PersonList::Person& author = authorList_[k];
         const bool member = korva.members.isMember(static_cast<int>(k));
         if (member)
             members_.push_back(static_cast<int>(k));
@@ -333,7 +339,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
         if (readable_)
             readableName_.writeIdentityKey(identity_, member);
         else
-            writeIdentityKey(identity_, author.first(), lastNames_, member);
+            writeIdentityKey(identity_, author.first, lastNames_, member);
         const auto [place, created] = authorTable_.insert(identity_);
         AuthorRecord record = authorTable_.record(place);
         if (created) {

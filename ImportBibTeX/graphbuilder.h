@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qenbib {
@@ -92,7 +93,7 @@ private:
     // field that is written verbatim (a URL, a DOI ...).
     void prepareText(const std::string& key, std::string& text);
     // The label of `author` into `label`, and whether it is "et al.", which names nobody.
-    bool writeAuthorLabel(const qenbib::Author& author, std::string& label);
+    bool writeAuthorLabel(const qenbib::PersonList::Person& author, std::string& label);
     // Readable: relabels the author node of `record` with `label` when that is a more complete
     // form of its name than its label so far.
     void relabel(AuthorRecord& record, const std::string& label);
@@ -134,18 +135,19 @@ private:
     std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
 
     // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.
-    qenbib::AuthorList authorList_;
+    qenbib::PersonList authorList_;
     std::vector<std::string> labels_; // for "authors"
     std::string label_;               // without publication nodes
     std::vector<int> members_;
     std::vector<orv::node> occurrences_;
-    std::string lastNames_;
+    std::string_view lastNames_; // of the author at hand: its one word or joinedLastNames_
+    std::string joinedLastNames_;
     std::string identity_;
     ReadableName readableName_;
     std::string decoded_;
 };
 
 /// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.
-bool isOthers(const qenbib::Author& author);
+bool isOthers(const qenbib::PersonList::Person& author);
 
 } // namespace importbibtex

@@ -74,15 +74,15 @@ bool isAscii(std::string_view text) {
 namespace {
 
 // The bytes of `words` joined by single blanks.
-std::size_t joinedSize(const std::vector<std::string>& words) {
+std::size_t joinedSize(Words words) {
     std::size_t size = words.empty() ? 0 : words.size() - 1;
-    for (const std::string& word : words)
+    for (const std::string_view word : words)
         size += word.size();
     return size;
 }
 
 // Writes `words` joined by single blanks at `out`, and returns the end.
-char* putJoined(char* out, const std::vector<std::string>& words) {
+char* putJoined(char* out, Words words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i != 0)
             *out++ = ' ';
@@ -91,32 +91,31 @@ char* putJoined(char* out, const std::vector<std::string>& words) {
     return out;
 }
 
+// Views of the strings of `words`.
+std::vector<std::string_view> viewsOf(const std::vector<std::string>& words) {
+    return {words.begin(), words.end()};
+}
+
 } // namespace
 
 // These writers size their text once and copy into it: names are short, and appending piece by
 // piece costs more than the bytes.
-void writeJoined(std::string& text, const std::vector<std::string>& words) {
+void writeJoined(std::string& text, Words words) {
     text.resize(joinedSize(words));
     putJoined(text.data(), words);
 }
 
-void writeLabelText(std::string& text, const std::vector<std::string>& firstNames,
-                    std::string_view lastNames) {
+void writeLabelText(std::string& text, Words firstNames, std::string_view lastNames) {
     text.resize(joinedSize(firstNames) + 1 + lastNames.size());
     char* out = putJoined(text.data(), firstNames);
     *out++ = ' ';
     std::copy(lastNames.begin(), lastNames.end(), out);
 }
 
-void writeAuthorLabel(std::string& label, const std::vector<std::string>& firstNames,
-                      std::string_view lastNames) {
-    writeLabelText(label, firstNames, lastNames);
-    forceUtf8String(label);
-}
-
 std::string authorLabel(const std::vector<std::string>& firstNames, std::string_view lastNames) {
     std::string label;
-    writeAuthorLabel(label, firstNames, lastNames);
+    writeLabelText(label, viewsOf(firstNames), lastNames);
+    forceUtf8String(label);
     return label;
 }
 
@@ -139,8 +138,7 @@ std::string_view initialOf(std::string_view name) {
     return name.substr(0, length);
 }
 
-void writeIdentityKey(std::string& key, const std::vector<std::string>& firstNames,
-                      std::string_view lastNames, bool member) {
+void writeIdentityKey(std::string& key, Words firstNames, std::string_view lastNames, bool member) {
     const std::size_t used =
         member ? std::min<std::size_t>(firstNames.size(), 1) : firstNames.size();
     // An initial takes four bytes at most, with its "." and the blank before it.
@@ -165,7 +163,7 @@ void writeIdentityKey(std::string& key, const std::vector<std::string>& firstNam
 std::string identityKey(const std::vector<std::string>& firstNames, std::string_view lastNames,
                         bool member) {
     std::string key;
-    writeIdentityKey(key, firstNames, lastNames, member);
+    writeIdentityKey(key, viewsOf(firstNames), lastNames, member);
     return key;
 }
 
@@ -213,8 +211,8 @@ namespace {
 
 // Appends `words` to `text`, with a blank between each two and before the first when `text`
 // is not empty.
-void appendJoined(std::string& text, const std::vector<std::string>& words) {
-    for (const std::string& word : words) {
+void appendJoined(std::string& text, Words words) {
+    for (const std::string_view word : words) {
         if (!text.empty())
             text += ' ';
         text += word;
@@ -242,7 +240,7 @@ void ReadableName::decode(std::string_view text, std::string& part) {
         part.erase(at, 1);
 }
 
-void ReadableName::decodeWords(const std::vector<std::string>& words, std::string& part) {
+void ReadableName::decodeWords(Words words, std::string& part) {
     if (words.size() == 1) {
         decode(words[0], part);
     } else {
@@ -253,6 +251,10 @@ void ReadableName::decodeWords(const std::vector<std::string>& words, std::strin
 
 void ReadableName::read(const std::vector<std::string>& first, const std::vector<std::string>& von,
                         const std::vector<std::string>& last, const std::vector<std::string>& jr) {
+    read(viewsOf(first), viewsOf(von), viewsOf(last), viewsOf(jr));
+}
+
+void ReadableName::read(Words first, Words von, Words last, Words jr) {
     decodeWords(first, first_);
     // The von part and the last names decode as one text, as they are printed together.
     if (von.empty()) {

@@ -74,6 +74,9 @@ bool scanAuthorWords(std::string_view value, std::string& renderings,
 /// AuthorList::readFrom done over a Text that the generated grammar builds.
 void readAuthorsWithGrammar(AuthorList& list, const char* value,
                             WordCase wordCase = WordCase::OutsideBraces);
+/// PersonList::readFrom done the same way.
+void readPersonsWithGrammar(PersonList& list, const char* value,
+                            WordCase wordCase = WordCase::OutsideBraces);
 
 } // namespace detail
 } // namespace qenbib
