@@ -60,25 +60,36 @@ qenbib::parsing_error authorListError(const qenbib::Entry& entry, const qenbib::
                                  lineOf(field.line() > 0 ? field.line() : entry.line()), 0);
 }
 
-// The text that gives the year of `entry`: its field "year", or without one its BibLaTeX field
-// "date", whose leading digits are the year ("2020-02-01", "2020/2021"); "" without either. The
-// fields are in ascending key order and "year" sorts after the usual others, so the search runs
-// from the back.
-std::string yearText(const qenbib::Entry& entry) {
+// The text of the value of the field at `at` of `entry`: its one part when it has one that is
+// not a macro, where it is, otherwise the value made into `buffer`.
+std::string_view fieldText(const qenbib::Entry& entry, qenbib::FieldMap::const_iterator at,
+                           std::string& buffer) {
+    const auto parts = at->second.valueParts();
+    if (parts.size() == 1 && parts.front().type() != qenbib::StringName)
+        return parts.front().content();
+    // Field texts come through handles, which the entry hands out only from a mutable object;
+    // nothing here changes the entry.
+    buffer = qenbib::FieldHandle(const_cast<qenbib::Entry*>(&entry), at).value();
+    return buffer;
+}
+
+// The year of `entry`: the leading digits of its field "year", or without one of its BibLaTeX
+// field "date" ("2020-02-01", "2020/2021"); 0 without either. The fields are in ascending key
+// order and "year" sorts after the usual others, so the search runs from the back.
+int yearOf(const qenbib::Entry& entry, std::string& buffer) {
     const auto& fields = entry.fields();
-    auto* handles = const_cast<qenbib::Entry*>(&entry);
     for (auto at = fields.end(); at != fields.begin();) {
         --at;
         const std::string& key = at->first;
         if (key == "year")
-            return qenbib::FieldHandle(handles, at).value();
+            return leadingInt(fieldText(entry, at, buffer));
         if (key < "year")
             break;
     }
     const auto date = fields.find("date");
     if (date != fields.end())
-        return qenbib::FieldHandle(handles, date).value();
-    return {};
+        return leadingInt(fieldText(entry, date, buffer));
+    return leadingInt({});
 }
 
 // Whether a value is a bare number that an integer property holds: one part, of type Number,
@@ -223,7 +234,7 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
     // nothing here changes the entry.
     auto* fields = const_cast<qenbib::Entry*>(&entry);
     const auto& map = entry.fields();
-    const int year = leadingInt(yearText(entry));
+    const int year = yearOf(entry, fieldText_);
     if (publication.isValid()) {
         key_->setNodeValue(publication, entry.key());
         type_->setNodeValue(publication, entry.type());
@@ -237,7 +248,7 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
             continue;
         if (key == "author") {
             try {
-                addAuthors(entry, qenbib::FieldHandle(fields, at).value(), publication, year);
+                addAuthors(entry, fieldText(entry, at, fieldText_), publication, year);
             } catch (const qenbib::parsing_error& e) {
                 throw authorListError(entry, at->second, e);
             }
@@ -307,14 +318,14 @@ void GraphBuilder::relabel(AuthorRecord& record, const std::string& label) {
     viewLabel_->setNodeValue(orv::node(record.node), label);
 }
 
-void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& authorText,
+void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view authorText,
                               orv::node publication, int year) {
     KorvaComment korva = readKorvaComment(entry.comment());
     if (publication.isValid() && korva.hasTeams)
         korvaTeams_->setNodeValue(publication, korva.teams);
 
     // Readable names are split as BibTeX splits them, special characters deciding case too.
-    authorList_.readFrom(authorText.c_str(),
+    authorList_.readFrom(authorText,
                          readable_ ? qenbib::WordCase::BibTeX : qenbib::WordCase::OutsideBraces);
     ++entries_;
 

@@ -85,8 +85,8 @@ private:
     // The place of the field key `key` in bareNumbers_, made on first use.
     std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
-    void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
-                    orv::node publication, int year);
+    void addAuthors(const qenbib::Entry& entry, std::string_view authorText, orv::node publication,
+                    int year);
     void storeField(orv::node publication, const std::string& key, const qenbib::Field& field,
                     std::string text);
     // Makes field text UTF-8, and readable in the name style Readable unless `key` names a
@@ -142,6 +142,7 @@ private:
     std::vector<orv::node> occurrences_;
     std::string_view lastNames_; // of the author at hand: its one word or joinedLastNames_
     std::string joinedLastNames_;
+    std::string fieldText_; // the text of a field made of several parts
     std::string identity_;
     ReadableName readableName_;
     std::string decoded_;

@@ -324,12 +324,23 @@ std::string Author::lastJoin(const char* sep) const {
 }
 
 void PersonList::readFrom(const char* value, WordCase wordCase) {
+    if (value == nullptr) {
+        // No value at all: the reading over the generated grammar refuses it.
+        detail::readPersonsWithGrammar(*this, value, wordCase);
+        return;
+    }
+    readFrom(std::string_view(value), wordCase);
+}
+
+void PersonList::readFrom(std::string_view value, WordCase wordCase) {
+    // The value ends at a NUL byte, as the C string of its text would.
+    value = value.substr(0, value.find('\0'));
     persons_.clear();
     renderings_.clear();
     ScratchWords scratch;
-    if (value == nullptr || !detail::scanAuthorWords(value, renderings_, scratch.words())) {
+    if (!detail::scanAuthorWords(value, renderings_, scratch.words())) {
         // Not a valid value: the reading over the generated grammar reports the error.
-        detail::readPersonsWithGrammar(*this, value, wordCase);
+        detail::readPersonsWithGrammar(*this, std::string(value).c_str(), wordCase);
         return;
     }
     split(*this, scratch.words(), wordCase);

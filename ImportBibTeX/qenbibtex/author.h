@@ -70,6 +70,8 @@ public:
     /// AuthorList::readFrom reads and refuses them. After an error, the list holds the persons
     /// that AuthorList would keep. Reading into the same list again reuses its buffers.
     void readFrom(const char* value, WordCase wordCase = WordCase::OutsideBraces);
+    /// The same for the value `value`, which ends at its first NUL byte if it has one.
+    void readFrom(std::string_view value, WordCase wordCase = WordCase::OutsideBraces);
 
     std::size_t size() const { return persons_.size(); }
     bool empty() const { return persons_.empty(); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 using namespace qenbib;
 
@@ -188,6 +189,9 @@ TEST(PersonList, HoldsTheWordsOfAnAuthorList) {
             persons.readFrom(c.value, wordCase);
             EXPECT_EQ(describe(persons), describe(list));
         }
+    // A value ends at a NUL byte, as its C string does.
+    persons.readFrom(std::string_view("Anna Carter\0 and Bob Miller", 27));
+    EXPECT_EQ(describe(persons), "Anna/-/Carter/-");
     EXPECT_THROW(persons.readFrom("Carter and Smith, John, Jr, Sr and Miller"), parsing_error);
     EXPECT_EQ(describe(persons), "-/-/Carter/-");
     EXPECT_THROW(persons.readFrom("{Smith"), parsing_error);
