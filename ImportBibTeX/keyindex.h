@@ -5,6 +5,7 @@
 
 #include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
+#include <absl/strings/string_view.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,11 @@ public:
     /// entering `text` under `number`. From then on the caller's function must give `text` for
     /// `number`.
     std::pair<std::uint32_t, bool> insert(std::string_view text, std::uint32_t number) {
-        const Probe probe{text, static_cast<std::uint32_t>(absl::Hash<std::string_view>()(text))};
+        // Hashed as abseil's own string view, which abseil mixes itself: Debian's abseil does not
+        // take std::string_view for its own and would hand it to std::hash.
+        const auto hash =
+            absl::Hash<absl::string_view>()(absl::string_view(text.data(), text.size()));
+        const Probe probe{text, static_cast<std::uint32_t>(hash)};
         bool entered = false;
         const auto at = keys_.lazy_emplace(probe, [&](const auto& construct) {
             construct(Key{probe.hash, number});
