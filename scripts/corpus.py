@@ -64,13 +64,13 @@ def sanitizer_environment(root: Path) -> dict:
     return env
 
 
-def fetch(cache: Path) -> list[Path]:
-    """Downloads and unpacks the packages once; returns every .bib file, sorted."""
+def fetch(cache: Path, packages: list[str] = PACKAGES) -> list[Path]:
+    """Downloads and unpacks the packages once; returns every .bib file unpacked, sorted."""
     debs = cache / "debs"
     tree = cache / "root"
     debs.mkdir(parents=True, exist_ok=True)
     tree.mkdir(parents=True, exist_ok=True)
-    missing = [p for p in PACKAGES if not list(debs.glob(f"{p}_*.deb"))]
+    missing = [p for p in packages if not list(debs.glob(f"{p}_*.deb"))]
     if missing:
         print(f"== downloading {' '.join(missing)}", flush=True)
         download = ["apt-get", "download", "-q", "-o", "APT::Sandbox::User=root", *missing]

@@ -24,9 +24,11 @@ ORVEL_TEST_PACKAGES=(
     graphviz clang libclang-rt-14-dev llvm libbtparse-dev
     chromium
 )
-# The peers of the reading and import benchmark (bench/compare).
+# The peers of the reading and import benchmark (bench/compare) and of the layout benchmark
+# (bench/layout: graph-tool's sfdp_layout and the networks of its collection; igraph and
+# Graphviz are test packages already).
 ORVEL_BENCH_PACKAGES=(
-    libbtparse-dev python3-pybtex
+    libbtparse-dev python3-pybtex python3-graph-tool
 )
 
 # Prints the packages of "$@" that are not installed.

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Build the co-author graph of a .bib file as an edge list, for the layout benchmark.
 
-    coauthors.py FILE.bib OUT.edges [--orvel PATH]
+    coauthors.py FILE.bib OUT.edges [--orvel PATH [--set PARAM=VALUE]...]
 
 With --orvel, the graph is the one that `orvel import BibTeX FILE` builds in node mode
-"Authors" (written as node-link JSON, without running the layout). Without it, a stand-in
+"Authors" (written as node-link JSON, without running the layout), with the import's
+parameters of each --set. Without it, a stand-in
 builds it here: authors are nodes, one edge per pair of co-authors per entry (parallel edges
 kept, as the import makes them), names split on " and " at brace depth 0 and identified by
 first, von, last and junior parts with TeX accents and braces removed, so that the three
 BibTeX name forms of one person give one node. Output: "N M" then one "u v" line per edge.
 """
+import argparse
 import json
 import os
 import re
@@ -91,10 +93,11 @@ def field_value(entry, name):
     return None
 
 
-def from_orvel(orvel, bib):
+def from_orvel(orvel, bib, settings=()):
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "graph.json")
-        subprocess.run([orvel, "import", "BibTeX", bib, "--no-layout", "-q", "-o", out],
+        sets = [arg for s in settings for arg in ("--set", s)]
+        subprocess.run([orvel, "import", "BibTeX", bib, "--no-layout", "-q", *sets, "-o", out],
                        check=True)
         graph = json.load(open(out))
     ids = {node["id"]: i for i, node in enumerate(graph["nodes"])}
@@ -122,10 +125,15 @@ def stand_in(bib):
 
 
 def main():
-    if len(sys.argv) not in (3, 5) or (len(sys.argv) == 5 and sys.argv[3] != "--orvel"):
-        sys.exit("usage: coauthors.py FILE.bib OUT.edges [--orvel PATH]")
-    count, edges = from_orvel(sys.argv[4], sys.argv[1]) if len(sys.argv) == 5 else stand_in(sys.argv[1])
-    with open(sys.argv[2], "w") as out:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("bib")
+    parser.add_argument("out")
+    parser.add_argument("--orvel", help="build the graph with this orvel command")
+    parser.add_argument("--set", action="append", default=[], metavar="PARAM=VALUE",
+                        help="a parameter of the import (with --orvel)")
+    args = parser.parse_args()
+    count, edges = from_orvel(args.orvel, args.bib, args.set) if args.orvel else stand_in(args.bib)
+    with open(args.out, "w") as out:
         out.write(f"{count} {len(edges)}\n")
         out.writelines(f"{a} {b}\n" for a, b in edges)
 

@@ -38,7 +38,8 @@ Simple simplify(const EdgeList& g) {
 }
 
 double distance(const Position& a, const Position& b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 double orientation(const Position& a, const Position& b, const Position& c) {
@@ -125,7 +126,13 @@ private:
 
 DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>& p,
                               const QualitySamples& samples) {
-    DrawingQuality q;
+    return measureDrawings(graph, {&p}, samples).front();
+}
+
+std::vector<DrawingQuality>
+measureDrawings(const EdgeList& graph, const std::vector<const std::vector<Position>*>& drawings,
+                const QualitySamples& samples) {
+    std::vector<DrawingQuality> quality(drawings.size());
     const Simple s = simplify(graph);
     const std::uint32_t n = graph.nodeCount;
     std::vector<std::uint32_t> connected;
@@ -133,17 +140,40 @@ DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>
         if (s.offsets[v + 1] > s.offsets[v])
             connected.push_back(v);
     if (connected.empty())
-        return q;
+        return quality;
+
+    // Every sample is drawn before any drawing is looked at, in one sequence, so that all
+    // drawings are judged on the same ones.
     std::mt19937_64 random(samples.seed);
+    auto draw = [&](unsigned count) {
+        std::vector<std::uint32_t> nodes;
+        if (count == 0)
+            return connected;
+        for (unsigned k = 0; k < count; ++k)
+            nodes.push_back(connected[random() % connected.size()]);
+        return nodes;
+    };
+    const std::vector<std::uint32_t> sources = draw(samples.stressSources);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edgePairs;
+    if (s.edges.size() >= 2)
+        for (std::uint64_t k = 0; k < samples.edgePairs; ++k) {
+            const auto e = static_cast<std::uint32_t>(random() % s.edges.size());
+            edgePairs.emplace_back(e, static_cast<std::uint32_t>(random() % s.edges.size()));
+        }
+    const std::vector<std::uint32_t> neighbourhoodNodes = draw(samples.neighbourhoodNodes);
 
     // Stress with the optimal scale a = B / A (A = sum w x^2, B = sum w x d, w = d^-2):
     // sum w (a x - d)^2 / P = 1 - B^2 / (A P), P the number of pairs.
     {
-        double A = 0, B = 0, P = 0;
-        std::vector<std::uint32_t> dist(n), queue;
-        for (unsigned k = 0; k < samples.stressSources; ++k) {
-            const std::uint32_t source = connected[random() % connected.size()];
-            std::fill(dist.begin(), dist.end(), UINT32_MAX);
+        struct Sums {
+            double A = 0, B = 0;
+        };
+        std::vector<Sums> sums(drawings.size());
+        double P = 0;
+        std::vector<std::uint32_t> dist(n, UINT32_MAX), queue;
+        for (const std::uint32_t source : sources) {
+            for (const std::uint32_t v : queue)
+                dist[v] = UINT32_MAX;
             queue.assign(1, source);
             dist[source] = 0;
             for (std::size_t head = 0; head < queue.size(); ++head) {
@@ -154,33 +184,43 @@ DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>
                         queue.push_back(s.targets[i]);
                     }
             }
-            for (std::size_t i = 1; i < queue.size(); ++i) {
-                const double d = dist[queue[i]], x = distance(p[source], p[queue[i]]);
-                A += x * x / (d * d);
-                B += x / d;
-                P += 1;
+            P += static_cast<double>(queue.size() - 1);
+            for (std::size_t k = 0; k < drawings.size(); ++k) {
+                const std::vector<Position>& p = *drawings[k];
+                double a = 0, b = 0;
+                for (std::size_t i = 1; i < queue.size(); ++i) {
+                    const double d = dist[queue[i]], x = distance(p[source], p[queue[i]]);
+                    a += x * x / (d * d);
+                    b += x / d;
+                }
+                sums[k].A += a;
+                sums[k].B += b;
             }
         }
-        q.stress = A > 0 ? 1 - B * B / (A * P) : 1;
+        for (std::size_t k = 0; k < drawings.size(); ++k)
+            quality[k].stress = sums[k].A > 0 ? 1 - sums[k].B * sums[k].B / (sums[k].A * P) : 1;
     }
 
-    {
-        double sum = 0, squares = 0;
-        for (auto [a, b] : s.edges) {
-            const double l = distance(p[a], p[b]);
-            sum += l;
-            squares += l * l;
+    for (std::size_t k = 0; k < drawings.size(); ++k) {
+        const std::vector<Position>& p = *drawings[k];
+        DrawingQuality& q = quality[k];
+        {
+            double sum = 0, squares = 0;
+            for (auto [a, b] : s.edges) {
+                const double l = distance(p[a], p[b]);
+                sum += l;
+                squares += l * l;
+            }
+            const double m = static_cast<double>(s.edges.size());
+            const double mean = sum / m;
+            q.edgeLengthCv =
+                mean > 0 ? std::sqrt(std::max(0.0, squares / m - mean * mean)) / mean : 0;
         }
-        const double m = static_cast<double>(s.edges.size());
-        const double mean = sum / m;
-        q.edgeLengthCv = mean > 0 ? std::sqrt(std::max(0.0, squares / m - mean * mean)) / mean : 0;
-    }
 
-    if (s.edges.size() >= 2) {
         std::uint64_t crossings = 0, pairs = 0;
-        for (std::uint64_t k = 0; k < samples.edgePairs; ++k) {
-            const auto [a, b] = s.edges[random() % s.edges.size()];
-            const auto [c, d] = s.edges[random() % s.edges.size()];
+        for (const auto& [e, f] : edgePairs) {
+            const auto [a, b] = s.edges[e];
+            const auto [c, d] = s.edges[f];
             if (a == c || a == d || b == c || b == d)
                 continue;
             ++pairs;
@@ -188,15 +228,11 @@ DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>
         }
         q.crossingRate =
             pairs > 0 ? static_cast<double>(crossings) / static_cast<double>(pairs) : 0;
-    }
 
-    {
         const Grid grid(p);
         std::vector<std::uint8_t> mark(n, 0);
         double sum = 0;
-        const unsigned count = samples.neighbourhoodNodes;
-        for (unsigned k = 0; k < count; ++k) {
-            const std::uint32_t v = connected[random() % connected.size()];
+        for (const std::uint32_t v : neighbourhoodNodes) {
             const std::size_t degree = s.offsets[v + 1] - s.offsets[v];
             for (std::uint32_t i = s.offsets[v]; i < s.offsets[v + 1]; ++i)
                 mark[s.targets[i]] = 1;
@@ -207,9 +243,9 @@ DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>
                 mark[s.targets[i]] = 0;
             sum += static_cast<double>(common) / static_cast<double>(2 * degree - common);
         }
-        q.neighbourhood = sum / count;
+        q.neighbourhood = sum / static_cast<double>(neighbourhoodNodes.size());
     }
-    return q;
+    return quality;
 }
 
 } // namespace layoutbench

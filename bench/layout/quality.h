@@ -23,8 +23,10 @@ struct DrawingQuality {
 };
 
 struct QualitySamples {
+    /// BFS sources drawn for the stress; 0 takes every node, so all pairs.
     unsigned stressSources = 100;
     std::uint64_t edgePairs = 1000000;
+    /// Nodes drawn for the neighbourhood preservation; 0 takes every node with a neighbour.
     unsigned neighbourhoodNodes = 1000;
     std::uint64_t seed = 7;
 };
@@ -32,5 +34,9 @@ struct QualitySamples {
 /// Measures the drawing `positions` of `graph` (self-loops ignored, parallel edges once).
 DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>& positions,
                               const QualitySamples& samples = {});
+/// Measures several drawings of `graph` on the same samples, each BFS run once for all.
+std::vector<DrawingQuality>
+measureDrawings(const EdgeList& graph, const std::vector<const std::vector<Position>*>& drawings,
+                const QualitySamples& samples = {});
 
 } // namespace layoutbench
