@@ -230,9 +230,6 @@ void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagn
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
-    // Field texts come through handles, which the entry hands out only from a mutable object;
-    // nothing here changes the entry.
-    auto* fields = const_cast<qenbib::Entry*>(&entry);
     const auto& map = entry.fields();
     const int year = yearOf(entry, fieldText_);
     if (publication.isValid()) {
@@ -252,31 +249,53 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
             } catch (const qenbib::parsing_error& e) {
                 throw authorListError(entry, at->second, e);
             }
-        } else if (publication.isValid())
-            storeField(publication, key, at->second, qenbib::FieldHandle(fields, at).value());
+        } else if (publication.isValid()) {
+            // The text goes through one buffer, which keeps its storage from field to field.
+            const std::string_view text = fieldText(entry, at, fieldText_);
+            if (text.data() != fieldText_.data())
+                fieldText_.assign(text);
+            storeField(publication, key, at->second, fieldText_);
+        }
     }
 }
 
-void GraphBuilder::storeField(orv::node publication, const std::string& key,
-                              const qenbib::Field& field, std::string text) {
-    const bool number = bareNumbers_[fieldSlot(key)] && isBareNumber(field);
+GraphBuilder::FieldProperty GraphBuilder::fieldProperty(const std::string& key, bool number) {
     if (number) {
-        if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key)) {
-            property->setNodeStringValue(publication, text);
-            return;
-        }
+        if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key))
+            return {property, FieldProperty::Integer, false};
     } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
-        prepareText(key, text);
-        property->setNodeValue(publication, text);
-        return;
+        return {property, FieldProperty::String, true};
     }
     // The property exists with another type (it is named like one of the import's own
-    // properties, or the graph held it before): store the text through that property; what it
-    // does not accept is left out.
+    // properties, or the graph held it before): the text is stored through that property; what
+    // it does not accept is left out.
     orv::PropertyInterface* existing = graph_.getProperty(key);
-    if (holdsText(*existing))
+    return {existing, FieldProperty::Other, holdsText(*existing)};
+}
+
+void GraphBuilder::storeField(orv::node publication, const std::string& key,
+                              const qenbib::Field& field, std::string& text) {
+    const std::size_t slot = fieldSlot(key);
+    const bool number = bareNumbers_[slot] && isBareNumber(field);
+    if (fieldProperties_.size() < bareNumbers_.size())
+        fieldProperties_.resize(bareNumbers_.size());
+    FieldProperty& target = fieldProperties_[slot][number];
+    if (target.property == nullptr)
+        target = fieldProperty(key, number);
+    switch (target.kind) {
+    case FieldProperty::Integer:
+        static_cast<orv::IntegerProperty*>(target.property)->setNodeStringValue(publication, text);
+        return;
+    case FieldProperty::String:
         prepareText(key, text);
-    existing->setNodeStringValue(publication, text);
+        static_cast<orv::StringProperty*>(target.property)->setNodeValue(publication, text);
+        return;
+    case FieldProperty::Other:
+        if (target.text)
+            prepareText(key, text);
+        target.property->setNodeStringValue(publication, text);
+        return;
+    }
 }
 
 void GraphBuilder::prepareText(const std::string& key, std::string& text) {

@@ -13,6 +13,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -87,8 +88,17 @@ private:
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, std::string_view authorText, orv::node publication,
                     int year);
+    // Where the values of a field key go, by whether they are bare numbers: the property that
+    // the key names, found on the key's first value, and whether its values are text.
+    struct FieldProperty {
+        orv::PropertyInterface* property = nullptr;
+        enum Kind { Integer, String, Other } kind = Other;
+        bool text = false;
+    };
+    FieldProperty fieldProperty(const std::string& key, bool number);
+    // Stores the text `text` of `field`, named `key`, on `publication`; `text` may be changed.
     void storeField(orv::node publication, const std::string& key, const qenbib::Field& field,
-                    std::string text);
+                    std::string& text);
     // Makes field text UTF-8, and readable in the name style Readable unless `key` names a
     // field that is written verbatim (a URL, a DOI ...).
     void prepareText(const std::string& key, std::string& text);
@@ -127,6 +137,8 @@ private:
     std::vector<bool> bareNumbers_;
     absl::flat_hash_map<const std::string*, std::size_t> slotByAddress_;
     absl::flat_hash_map<std::string, std::size_t> slotByText_;
+    // By the keys' slots, and by whether the value is a bare number: where their values go.
+    std::vector<std::array<FieldProperty, 2>> fieldProperties_;
 
     // The author nodes by identity key, with their counts: see AuthorTable.
     AuthorTable authorTable_{readable_};
