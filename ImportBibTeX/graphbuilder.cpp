@@ -319,13 +319,23 @@ bool GraphBuilder::writeAuthorLabel(const qenbib::PersonList::Person& author, st
         writeJoined(joinedLastNames_, author.last);
         lastNames_ = joinedLastNames_;
     }
-    // The label is made UTF-8 only where it is stored: for "authors", and for a new node.
-    // The test for "al. et" gives the same answer before.
+    // Without publication nodes the label is written only for a new node (writeNewLabel); the
+    // label "al. et" is that of the one first name "al." and the last names "et".
+    if (!withPublicationNodes_)
+        return author.first.size() == 1 && author.first[0] == "al." && lastNames_ == "et";
+    // The label is made UTF-8 only where it is stored. The test for "al. et" gives the same
+    // answer before.
     writeLabelText(label, author.first, lastNames_);
     const bool etAl = label == etAlLabel;
-    if (withPublicationNodes_)
-        forceUtf8String(label);
+    forceUtf8String(label);
     return etAl;
+}
+
+void GraphBuilder::writeNewLabel(const qenbib::PersonList::Person& author, std::string& label) {
+    if (withPublicationNodes_ || readable_)
+        return;
+    writeLabelText(label, author.first, lastNames_);
+    forceUtf8String(label);
 }
 
 void GraphBuilder::relabel(AuthorRecord& record, const std::string& label) {
@@ -375,8 +385,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
         if (created) {
             const orv::node n = graph_.addNode();
             record.node = n.id;
-            if (!withPublicationNodes_ && !readable_)
-                forceUtf8String(label);
+            writeNewLabel(author, label);
             if (readable_)
                 record.labelWeight = labelWeight(readableName_, label);
             name_->setNodeValue(n, label);

@@ -102,8 +102,11 @@ private:
     // Makes field text UTF-8, and readable in the name style Readable unless `key` names a
     // field that is written verbatim (a URL, a DOI ...).
     void prepareText(const std::string& key, std::string& text);
-    // The label of `author` into `label`, and whether it is "et al.", which names nobody.
+    // The label of `author` into `label`, and whether it is "et al.", which names nobody. As
+    // written and without publication nodes, only whether it is "et al.": the label of a new
+    // node is written by writeNewLabel, after writeAuthorLabel of the same author.
     bool writeAuthorLabel(const qenbib::PersonList::Person& author, std::string& label);
+    void writeNewLabel(const qenbib::PersonList::Person& author, std::string& label);
     // Readable: relabels the author node of `record` with `label` when that is a more complete
     // form of its name than its label so far.
     void relabel(AuthorRecord& record, const std::string& label);
