@@ -378,9 +378,10 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
 
         if (readable_)
             readableName_.writeIdentityKey(identity_, member);
-        else
-            writeIdentityKey(identity_, author.first, lastNames_, member);
-        const auto [place, created] = authorTable_.insert(identity_);
+        const std::string_view identity =
+            readable_ ? std::string_view(identity_)
+                      : writeIdentityKeyInto(identity_, author.first, lastNames_, member);
+        const auto [place, created] = authorTable_.insert(identity);
         AuthorRecord record = authorTable_.record(place);
         if (created) {
             const orv::node n = graph_.addNode();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace importbibtex {
 namespace {
@@ -138,12 +139,15 @@ std::string_view initialOf(std::string_view name) {
     return name.substr(0, length);
 }
 
-void writeIdentityKey(std::string& key, Words firstNames, std::string_view lastNames, bool member) {
+std::string_view writeIdentityKeyInto(std::string& buffer, Words firstNames,
+                                      std::string_view lastNames, bool member) {
     const std::size_t used =
         member ? std::min<std::size_t>(firstNames.size(), 1) : firstNames.size();
     // An initial takes four bytes at most, with its "." and the blank before it.
-    key.resize(6 * used + 1 + lastNames.size());
-    char* const begin = key.data();
+    const std::size_t most = 6 * used + 1 + lastNames.size();
+    if (buffer.size() < most)
+        buffer.resize(std::max(most, 2 * buffer.size()));
+    char* const begin = buffer.data();
     char* out = begin;
     for (std::size_t i = 0; i < used; ++i) {
         const std::string_view initial = initialOf(firstNames[i]);
@@ -156,8 +160,12 @@ void writeIdentityKey(std::string& key, Words firstNames, std::string_view lastN
     }
     *out++ = ' ';
     out = std::copy(lastNames.begin(), lastNames.end(), out);
-    key.resize(static_cast<std::size_t>(out - begin));
-    foldVowels(key);
+    const auto size = static_cast<std::size_t>(out - begin);
+    return {begin, foldVowelsIn(begin, size)};
+}
+
+void writeIdentityKey(std::string& key, Words firstNames, std::string_view lastNames, bool member) {
+    key.resize(writeIdentityKeyInto(key, firstNames, lastNames, member).size());
 }
 
 std::string identityKey(const std::vector<std::string>& firstNames, std::string_view lastNames,
@@ -308,15 +316,15 @@ std::size_t ReadableName::firstLength() const {
     }));
 }
 
-void foldVowels(std::string& text) {
+std::size_t foldVowelsIn(char* text, std::size_t size) {
     // Bytes before the first 0xC3 stay where they are.
-    const std::size_t first = text.find('\xC3');
-    if (first == std::string::npos)
-        return;
-    std::size_t out = first;
-    for (std::size_t p = first; p < text.size(); ++p) {
+    const void* found = std::memchr(text, 0xC3, size);
+    if (found == nullptr)
+        return size;
+    std::size_t out = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+    for (std::size_t p = out; p < size; ++p) {
         const auto c = static_cast<unsigned char>(text[p]);
-        const auto next = p + 1 < text.size() ? static_cast<unsigned char>(text[p + 1]) : 0;
+        const auto next = p + 1 < size ? static_cast<unsigned char>(text[p + 1]) : 0;
         if (c == 0xC3 && next >= 0xA0 && next <= 0xBF && foldTable[next - 0xA0] != 0) {
             text[out++] = foldTable[next - 0xA0];
             ++p;
@@ -324,7 +332,11 @@ void foldVowels(std::string& text) {
             text[out++] = text[p];
         }
     }
-    text.resize(out);
+    return out;
+}
+
+void foldVowels(std::string& text) {
+    text.resize(foldVowelsIn(text.data(), text.size()));
 }
 
 } // namespace importbibtex

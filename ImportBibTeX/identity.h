@@ -30,6 +30,11 @@ std::string identityKey(const std::vector<std::string>& firstNames, std::string_
                         bool member);
 /// The same key, written into `key` (which it replaces).
 void writeIdentityKey(std::string& key, Words firstNames, std::string_view lastNames, bool member);
+/// The same key, written at the front of `buffer`, which grows as needed and is never made
+/// shorter, so that writing key after key into it seldom resizes it: the key is the view
+/// returned, valid until `buffer` changes.
+std::string_view writeIdentityKeyInto(std::string& buffer, Words firstNames,
+                                      std::string_view lastNames, bool member);
 
 /// `words` joined by single blanks, written into `text` (which it replaces): what
 /// Author::lastJoin(" ") gives, without a new string.
@@ -88,5 +93,7 @@ void foldDiacritics(std::string& text);
 /// Replaces each two-byte UTF-8 lower-case letter U+00E0 to U+00FF that is an accented vowel
 /// (or y) by its plain ASCII letter; every other byte stays.
 void foldVowels(std::string& text);
+/// The same on the `size` bytes at `text`, in place; returns their new number.
+std::size_t foldVowelsIn(char* text, std::size_t size);
 
 } // namespace importbibtex
