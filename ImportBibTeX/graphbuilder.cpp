@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace importbibtex {
 namespace {
@@ -27,6 +28,9 @@ constexpr std::string_view etAlLabel = "al. et";
 constexpr int authorLabelPosition = 2;
 constexpr int nodeShape = 4;
 constexpr std::string_view readableEtAl = "et al.";
+// The room that the buffers reused from entry to entry keep after a value: a huge value leaves
+// none of its size in them.
+constexpr std::size_t keptBuffer = std::size_t(1) << 16;
 
 // The fields whose text is written verbatim, which the name style Readable does not decode.
 bool isVerbatimField(std::string_view key) {
@@ -190,6 +194,21 @@ std::size_t GraphBuilder::fieldSlot(const std::string& key) {
 
 void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics,
                          const std::function<void(std::size_t, std::size_t)>& progress) {
+    buildFrom(file, nullptr, diagnostics, progress);
+}
+
+void GraphBuilder::build(qenbib::File&& file, qenbib::DiagnosticSink* diagnostics,
+                         const std::function<void(std::size_t, std::size_t)>& progress) {
+    buildFrom(file, &file, diagnostics, progress);
+}
+
+void GraphBuilder::buildFrom(const qenbib::File& file, qenbib::File* release,
+                             qenbib::DiagnosticSink* diagnostics,
+                             const std::function<void(std::size_t, std::size_t)>& progress) {
+    const auto done = [release](std::size_t i) {
+        if (release != nullptr)
+            release->releaseEntry(i);
+    };
     const auto& entries = file.entries();
     const std::vector<bool> repeated = repeatedKeys(entries);
     if (withPublicationNodes_) {
@@ -206,6 +225,7 @@ void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagn
                 diagnostics->report({qenbib::Severity::Warning,
                                      qenbib::DiagnosticKind::RepeatedEntry, std::string(),
                                      lineOf(entry.line()), 0, "repeated entry " + entry.key()});
+            done(i);
             continue;
         }
         orv::node publication;
@@ -216,6 +236,7 @@ void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagn
         ++imported;
         if (diagnostics == nullptr) {
             buildEntry(entry, publication);
+            done(i);
             continue;
         }
         try {
@@ -224,6 +245,7 @@ void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagn
             diagnostics->report({qenbib::Severity::Error, qenbib::DiagnosticKind::AuthorList,
                                  std::string(), e.line(), e.column(), e.what()});
         }
+        done(i);
     }
     if (progress)
         progress(entries.size(), entries.size());
@@ -257,6 +279,8 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
             storeField(publication, key, at->second, fieldText_);
         }
     }
+    if (fieldText_.capacity() > keptBuffer)
+        std::string().swap(fieldText_);
 }
 
 GraphBuilder::FieldProperty GraphBuilder::fieldProperty(const std::string& key, bool number) {
@@ -287,8 +311,10 @@ void GraphBuilder::storeField(orv::node publication, const std::string& key,
         static_cast<orv::IntegerProperty*>(target.property)->setNodeStringValue(publication, text);
         return;
     case FieldProperty::String:
+        // The text moves into the property, so that a huge value is not held twice.
         prepareText(key, text);
-        static_cast<orv::StringProperty*>(target.property)->setNodeValue(publication, text);
+        static_cast<orv::StringProperty*>(target.property)
+            ->setNodeValue(publication, std::move(text));
         return;
     case FieldProperty::Other:
         if (target.text)
@@ -426,6 +452,8 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
                 year_->setEdgeValue(e, year);
             }
     }
+    if (authorText.size() > keptBuffer)
+        authorList_ = qenbib::PersonList();
 }
 
 void GraphBuilder::finish() {
