@@ -134,11 +134,12 @@ template <class P> P* GraphBuilder::obtain(const char* name) {
     return property;
 }
 
-GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names)
+GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names,
+                           std::size_t coauthorLimit)
     : graph_(graph), withAuthorNodes_(nodeMode != Publications),
       withPublicationNodes_(nodeMode != Authors), coauthorEdges_(nodeMode == Authors),
       authorshipEdges_(nodeMode != Authors && nodeMode != Publications),
-      readable_(names == Readable) {
+      readable_(names == Readable), coauthorLimit_(coauthorLimit) {
     key_ = obtain<orv::StringProperty>("key");
     type_ = obtain<orv::StringProperty>("type");
     year_ = obtain<orv::IntegerProperty>("year");
@@ -444,7 +445,17 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
         korvaAuthors_->setNodeValue(publication, members_);
     }
     if (coauthorEdges_) {
-        for (std::size_t a = 0; a < occurrences_.size(); ++a)
+        // The limit counts the names as written, so that a list repeating one name, which
+        // gives a self-loop for each pair of its repetitions, is caught too.
+        const std::size_t named = authorList_.size();
+        const std::uint64_t n = occurrences_.size();
+        const std::uint64_t pairs = n < 2 ? 0 : n * (n - 1) / 2;
+        const bool leftOut = coauthorLimit_ > 0 && named > coauthorLimit_;
+        if (named > manyAuthors)
+            longAuthorLists_.push_back({entry.key(), lineOf(entry.line()), named, pairs, leftOut});
+        if (!leftOut)
+            coauthorEdgeCount_ += pairs;
+        for (std::size_t a = 0; !leftOut && a < occurrences_.size(); ++a)
             for (std::size_t b = a + 1; b < occurrences_.size(); ++b) {
                 const orv::edge e = graph_.addEdge(occurrences_[a], occurrences_[b]);
                 key_->setEdgeValue(e, entry.key());

@@ -42,14 +42,30 @@ enum NodeMode : unsigned { Authors = 0, AuthorsAndPublications = 1, Publications
 /// with the longest first names. Any other index behaves like AsWritten.
 enum NameStyle : unsigned { AsWritten = 0, Readable = 1 };
 
+/// Author lists of more names than this are reported with the edges they give (LongAuthorList).
+inline constexpr std::size_t manyAuthors = 100;
+
+/// An entry whose author list names more than manyAuthors persons, in the node mode Authors,
+/// where its N authors give N(N-1)/2 co-author edges.
+struct LongAuthorList {
+    std::string key;
+    std::uint32_t line = 0;  // where the entry starts
+    std::size_t authors = 0; // the names as written, each repetition counted
+    std::uint64_t edges = 0; // the co-author edges they give
+    bool leftOut = false;    // whether those edges were left out for the co-author limit
+};
+
 /// Builds the graph of one import. The three steps run in order: the constructor prepares the
 /// properties, build() adds the elements of a file, finish() removes what nothing uses. build()
 /// may stop midway on a qenbib::parsing_error; finish() still leaves a consistent graph then.
 class GraphBuilder {
 public:
     /// Obtains the properties the node mode writes, in a fixed order, and makes shape 4 the
-    /// default shape of every node. `graph` must outlive the builder.
-    GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names = AsWritten);
+    /// default shape of every node. `graph` must outlive the builder. In the node mode Authors,
+    /// a publication whose author list writes more than `coauthorLimit` names (0: no limit)
+    /// gives no co-author edges; its authors are nodes and count it all the same.
+    GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names = AsWritten,
+                 std::size_t coauthorLimit = 0);
     GraphBuilder(const GraphBuilder&) = delete;
     GraphBuilder& operator=(const GraphBuilder&) = delete;
 
@@ -80,6 +96,12 @@ public:
     /// the publication nodes that no entry used (those of skipped duplicates, and of entries not
     /// reached when build() stopped early), then the laboratory properties that no node uses.
     void finish();
+
+    /// In the node mode Authors, the entries built whose author lists name more than
+    /// manyAuthors persons, in file order.
+    const std::vector<LongAuthorList>& longAuthorLists() const { return longAuthorLists_; }
+    /// The co-author edges added.
+    std::uint64_t coauthorEdgeCount() const { return coauthorEdgeCount_; }
 
 private:
     // The graph's property `name` of type P, created when absent; null, with the name kept as
@@ -125,6 +147,9 @@ private:
     bool coauthorEdges_;        // mode 0
     bool authorshipEdges_;      // mode 1
     bool readable_;             // the name style Readable
+    std::size_t coauthorLimit_; // 0: none
+    std::uint64_t coauthorEdgeCount_ = 0;
+    std::vector<LongAuthorList> longAuthorLists_;
 
     // The properties of the mode; null for those the mode does not have.
     orv::StringProperty* key_ = nullptr;

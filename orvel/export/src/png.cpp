@@ -7,6 +7,7 @@
 
 #include <orvel/pluginloader.h>
 
+#include <new>
 #include <sstream>
 
 namespace orv {
@@ -21,8 +22,12 @@ bool exportPNG(const Graph& graph, std::ostream& out, const ExportOptions& optio
         return false;
     }
     std::ostringstream svg;
-    if (!exportSVG(graph, svg, options, error))
+    if (!exportSVG(graph, svg, options, error)) {
+        // A string stream fails only when its memory runs out.
+        if (svg.bad())
+            throw std::bad_alloc();
         return false;
+    }
     const std::string data = svg.str();
     return render(data.data(), data.size(), out, error);
 }
