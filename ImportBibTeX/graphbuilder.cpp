@@ -30,6 +30,9 @@ constexpr std::string_view etAlLabel = "al. et";
 constexpr int authorLabelPosition = 2;
 constexpr int nodeShape = 4;
 constexpr std::string_view readableEtAl = "et al.";
+// The room that the buffers reused from entry to entry keep after a value: a huge value leaves
+// none of its size in them.
+constexpr std::size_t keptBuffer = std::size_t(1) << 16;
 
 // The fields whose text is written verbatim, which the name style Readable does not decode.
 bool isVerbatimField(std::string_view key) {
@@ -63,25 +66,36 @@ qenbib::parsing_error authorListError(const qenbib::Entry& entry, const qenbib::
                                  lineOf(field.line() > 0 ? field.line() : entry.line()), 0);
 }
 
-// The text that gives the year of `entry`: its field "year", or without one its BibLaTeX field
-// "date", whose leading digits are the year ("2020-02-01", "2020/2021"); "" without either. The
-// fields are in ascending key order and "year" sorts after the usual others, so the search runs
-// from the back.
-std::string yearText(const qenbib::Entry& entry) {
+// The text of the value of the field at `at` of `entry`: its one part when it has one that is
+// not a macro, where it is, otherwise the value made into `buffer`.
+std::string_view fieldText(const qenbib::Entry& entry, qenbib::FieldMap::const_iterator at,
+                           std::string& buffer) {
+    const auto parts = at->second.valueParts();
+    if (parts.size() == 1 && parts.front().type() != qenbib::StringName)
+        return parts.front().content();
+    // Field texts come through handles, which the entry hands out only from a mutable object;
+    // nothing here changes the entry.
+    buffer = qenbib::FieldHandle(const_cast<qenbib::Entry*>(&entry), at).value();
+    return buffer;
+}
+
+// The year of `entry`: the leading digits of its field "year", or without one of its BibLaTeX
+// field "date" ("2020-02-01", "2020/2021"); 0 without either. The fields are in ascending key
+// order and "year" sorts after the usual others, so the search runs from the back.
+int yearOf(const qenbib::Entry& entry, std::string& buffer) {
     const auto& fields = entry.fields();
-    auto* handles = const_cast<qenbib::Entry*>(&entry);
     for (auto at = fields.end(); at != fields.begin();) {
         --at;
         const std::string& key = at->first;
         if (key == "year")
-            return qenbib::FieldHandle(handles, at).value();
+            return leadingInt(fieldText(entry, at, buffer));
         if (key < "year")
             break;
     }
     const auto date = fields.find("date");
     if (date != fields.end())
-        return qenbib::FieldHandle(handles, date).value();
-    return {};
+        return leadingInt(fieldText(entry, date, buffer));
+    return leadingInt({});
 }
 
 // Whether a value is a bare number that an integer property holds: one part, of type Number,
@@ -98,9 +112,9 @@ bool isBareNumber(const qenbib::Field& field) {
 
 } // namespace
 
-bool isOthers(const qenbib::Author& author) {
-    return author.first().empty() && author.von().empty() && author.jr().empty() &&
-           author.last().size() == 1 && author.last()[0] == "others";
+bool isOthers(const qenbib::PersonList::Person& author) {
+    return author.first.empty() && author.von.empty() && author.jr.empty() &&
+           author.last.size() == 1 && author.last[0] == "others";
 }
 
 template <class P> P* GraphBuilder::obtain(const char* name) {
@@ -167,10 +181,8 @@ std::size_t GraphBuilder::fieldSlot(const std::string& key) {
     const auto [byAddress, newAddress] = slotByAddress_.try_emplace(&key, 0);
     if (newAddress) {
         const auto [byText, newText] = slotByText_.try_emplace(key, bareNumbers_.size());
-        if (newText) {
+        if (newText)
             bareNumbers_.push_back(true);
-            fieldColumns_.push_back(nullptr);
-        }
         byAddress->second = byText->second;
     }
     return byAddress->second;
@@ -230,11 +242,8 @@ void GraphBuilder::add(const qenbib::Entry& entry, qenbib::DiagnosticSink* diagn
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
-    // Field texts come through handles, which the entry hands out only from a mutable object;
-    // nothing here changes the entry.
-    auto* fields = const_cast<qenbib::Entry*>(&entry);
     const auto& map = entry.fields();
-    const int year = leadingInt(yearText(entry));
+    const int year = yearOf(entry, fieldText_);
     if (publication.isValid()) {
         key_->setNodeValue(publication, entry.key());
         type_->setNodeValue(publication, entry.type());
@@ -248,47 +257,69 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
             continue;
         if (key == "author") {
             try {
-                addAuthors(entry, qenbib::FieldHandle(fields, at).value(), publication, year);
+                addAuthors(entry, fieldText(entry, at, fieldText_), publication, year);
             } catch (const qenbib::parsing_error& e) {
                 throw authorListError(entry, at->second, e);
             }
-        } else if (publication.isValid())
-            storeField(publication, key, qenbib::FieldHandle(fields, at).value());
+        } else if (publication.isValid()) {
+            // The text goes through one buffer, which keeps its storage from field to field.
+            const std::string_view text = fieldText(entry, at, fieldText_);
+            if (text.data() != fieldText_.data())
+                fieldText_.assign(text);
+            storeField(publication, key, fieldText_);
+        }
     }
+    if (fieldText_.capacity() > keptBuffer)
+        std::string().swap(fieldText_);
 }
 
 // A field that the graph has no property for gets a text property, which becomes an integer
-// property at the end when all its values are bare numbers. The values of a field that the graph
-// has a property for go through that property as text; what it does not accept is left out.
-void GraphBuilder::storeField(orv::node publication, const std::string& key, std::string text) {
+// property at the end when all its values are bare numbers. A field named like a property of
+// the graph (one of the import's own, or one the graph held before) stores its text through that
+// property, as the same text whether its values are bare numbers or not; what the property does
+// not accept is left out.
+GraphBuilder::FieldProperty GraphBuilder::fieldProperty(const std::string& key) {
+    const bool made = !graph_.existLocalProperty(key);
+    if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key))
+        return {property, FieldProperty::String, true, made};
+    orv::PropertyInterface* existing = graph_.getProperty(key);
+    return {existing, FieldProperty::Other, holdsText(*existing), false};
+}
+
+void GraphBuilder::storeField(orv::node publication, const std::string& key, std::string& text) {
     const std::size_t slot = fieldSlot(key);
-    orv::StringProperty* column = fieldColumns_[slot];
-    if (column == nullptr && !graph_.existLocalProperty(key))
-        column = fieldColumns_[slot] = graph_.getLocalProperty<orv::StringProperty>(key);
-    if (column != nullptr) {
+    if (fieldProperties_.size() < bareNumbers_.size())
+        fieldProperties_.resize(bareNumbers_.size());
+    FieldProperty& target = fieldProperties_[slot];
+    if (target.property == nullptr)
+        target = fieldProperty(key);
+    switch (target.kind) {
+    case FieldProperty::String:
+        // The text moves into the property, so that a huge value is not held twice.
         prepareText(key, text);
-        column->setNodeValue(publication, std::move(text));
+        static_cast<orv::StringProperty*>(target.property)
+            ->setNodeValue(publication, std::move(text));
+        return;
+    case FieldProperty::Other:
+        if (target.text)
+            prepareText(key, text);
+        target.property->setNodeStringValue(publication, text);
         return;
     }
-    // The property is one of the import's own, or the graph held it before. A text property
-    // holds the text as a field property would; the values are bare numbers or not.
-    orv::PropertyInterface* existing = graph_.getProperty(key);
-    if (holdsText(*existing))
-        prepareText(key, text);
-    existing->setNodeStringValue(publication, text);
 }
 
 void GraphBuilder::makeNumberProperties() {
-    for (std::size_t slot = 0; slot < fieldColumns_.size(); ++slot) {
-        orv::StringProperty* text = fieldColumns_[slot];
-        if (text == nullptr || !bareNumbers_[slot])
+    for (std::size_t slot = 0; slot < fieldProperties_.size(); ++slot) {
+        FieldProperty& target = fieldProperties_[slot];
+        if (!target.made || !bareNumbers_[slot])
             continue;
+        auto* text = static_cast<orv::StringProperty*>(target.property);
         auto numbers = std::make_unique<orv::IntegerProperty>(&graph_, text->getName());
         // A value is never empty: the publications without the field have none.
         for (orv::node publication : publications_)
             if (const std::string& value = text->getNodeValue(publication); !value.empty())
                 numbers->setNodeStringValue(publication, value);
-        fieldColumns_[slot] = nullptr;
+        target = FieldProperty();
         graph_.replaceLocalProperty(std::move(numbers));
     }
 }
@@ -301,43 +332,59 @@ void GraphBuilder::prepareText(const std::string& key, std::string& text) {
     }
 }
 
-bool GraphBuilder::writeAuthorLabel(const qenbib::Author& author, std::string& label) {
+bool GraphBuilder::writeAuthorLabel(const qenbib::PersonList::Person& author, std::string& label) {
     if (readable_) {
-        readableName_.read(author.first(), author.von(), author.last(), author.jr());
+        readableName_.read(author.first, author.von, author.last, author.jr);
         readableName_.writeLabel(label);
         return label == readableEtAl || label == etAlLabel;
     }
-    writeJoined(lastNames_, author.last());
-    // The label is made UTF-8 only where it is stored: for "authors", and for a new node.
-    // The test for "al. et" gives the same answer before.
-    writeLabelText(label, author.first(), lastNames_);
+    // One last name, the common case, is used where it is.
+    if (author.last.size() == 1) {
+        lastNames_ = author.last[0];
+    } else {
+        writeJoined(joinedLastNames_, author.last);
+        lastNames_ = joinedLastNames_;
+    }
+    // Without publication nodes the label is written only for a new node (writeNewLabel); the
+    // label "al. et" is that of the one first name "al." and the last names "et".
+    if (!withPublicationNodes_)
+        return author.first.size() == 1 && author.first[0] == "al." && lastNames_ == "et";
+    // The label is made UTF-8 only where it is stored. The test for "al. et" gives the same
+    // answer before.
+    writeLabelText(label, author.first, lastNames_);
     const bool etAl = label == etAlLabel;
-    if (withPublicationNodes_)
-        forceUtf8String(label);
+    forceUtf8String(label);
     return etAl;
 }
 
-void GraphBuilder::relabel(std::uint32_t number, const std::string& label) {
-    const std::uint64_t weight = labelWeight(readableName_, label);
-    if (weight <= labelWeights_[number])
+void GraphBuilder::writeNewLabel(const qenbib::PersonList::Person& author, std::string& label) {
+    if (withPublicationNodes_ || readable_)
         return;
-    labelWeights_[number] = weight;
-    if (authorshipEdges_) {
-        waitingAuthors_[number].label = label;
-        return;
-    }
-    name_->setNodeValue(authorNodes_[number], label);
-    viewLabel_->setNodeValue(authorNodes_[number], label);
+    writeLabelText(label, author.first, lastNames_);
+    forceUtf8String(label);
 }
 
-void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& authorText,
+void GraphBuilder::relabel(AuthorRecord& record, const std::string& label) {
+    const std::uint64_t weight = labelWeight(readableName_, label);
+    if (weight <= record.labelWeight)
+        return;
+    record.labelWeight = weight;
+    if (authorshipEdges_) {
+        waitingAuthors_[record.node].label = label;
+        return;
+    }
+    name_->setNodeValue(orv::node(record.node), label);
+    viewLabel_->setNodeValue(orv::node(record.node), label);
+}
+
+void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view authorText,
                               orv::node publication, int year) {
     KorvaComment korva = readKorvaComment(entry.comment());
     if (publication.isValid() && korva.hasTeams)
         korvaTeams_->setNodeValue(publication, korva.teams);
 
     // Readable names are split as BibTeX splits them, special characters deciding case too.
-    authorList_.readFrom(authorText.c_str(),
+    authorList_.readFrom(authorText,
                          readable_ ? qenbib::WordCase::BibTeX : qenbib::WordCase::OutsideBraces);
     ++entries_;
 
@@ -349,7 +396,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
     occurrences_.clear();
     std::size_t usedTeams = 0;
     for (std::size_t k = 0; k < authorList_.size(); ++k) {
-        const qenbib::Author& author = authorList_[k];
+        const qenbib::PersonList::Person& author = authorList_[k];
         const bool member = korva.members.isMember(static_cast<int>(k));
         if (member)
             members_.push_back(static_cast<int>(k));
@@ -361,41 +408,40 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
 
         if (readable_)
             readableName_.writeIdentityKey(identity_, member);
-        else
-            writeIdentityKey(identity_, author.first(), lastNames_, member);
-        const auto [number, created] =
-            authorIndex_.insert(identity_, static_cast<std::uint32_t>(entryCounts_.size()));
+        const std::string_view identity =
+            readable_ ? std::string_view(identity_)
+                      : writeIdentityKeyInto(identity_, author.first, lastNames_, member);
+        const auto [place, created] = authorTable_.insert(identity);
+        AuthorRecord record = authorTable_.record(place);
         if (created) {
-            authorKeys_.add(identity_);
-            entryCounts_.push_back(0);
-            lastEntry_.push_back(0);
-            if (!withPublicationNodes_ && !readable_)
-                forceUtf8String(label);
+            writeNewLabel(author, label);
             if (readable_)
-                labelWeights_.push_back(labelWeight(readableName_, label));
+                record.labelWeight = labelWeight(readableName_, label);
             const std::string* team = member && korva.hasTeams && usedTeams < korva.teams.size()
                                           ? &korva.teams[usedTeams++]
                                           : nullptr;
             if (authorshipEdges_) {
+                record.node = static_cast<std::uint32_t>(waitingAuthors_.size());
                 waitingAuthors_.push_back({label});
                 if (team != nullptr)
-                    waitingTeams_.emplace(number, *team);
+                    waitingTeams_.emplace(record.node, *team);
             } else {
-                authorNodes_.push_back(addAuthorNode(label, team));
+                record.node = addAuthorNode(label, team).id;
             }
         } else if (readable_) {
-            relabel(number, label);
+            relabel(record, label);
         }
-        if (lastEntry_[number] != entries_) {
-            lastEntry_[number] = entries_;
-            ++entryCounts_[number];
+        if (record.lastEntry != entries_) {
+            record.lastEntry = entries_;
+            ++record.entries;
         }
+        authorTable_.store(place, record);
         if (authorshipEdges_) {
-            waitingAuthors_[number].member |= member;
-            waitingEdges_.push_back({number, publication.id, year});
+            waitingAuthors_[record.node].member |= member;
+            waitingEdges_.push_back({record.node, publication.id, year});
             continue;
         }
-        const orv::node authorNode = authorNodes_[number];
+        const orv::node authorNode(record.node);
         occurrences_.push_back(authorNode);
         if (member)
             markMember(authorNode);
@@ -424,6 +470,8 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
                 year_->setEdgeValue(e, year);
             }
     }
+    if (authorText.size() > keptBuffer)
+        authorList_ = qenbib::PersonList();
 }
 
 orv::node GraphBuilder::addAuthorNode(const std::string& label, const std::string* team) {
@@ -471,15 +519,18 @@ void GraphBuilder::finish() {
     // The entries that made no publication node (repeated keys, and the entries of the file
     // not reached) hold a place each before the author nodes.
     const std::size_t used = publications_.size();
-    if (withPublicationNodes_ && std::max(entriesSeen_, fileEntries_) > used) {
+    const std::size_t entries = std::max(entriesSeen_, fileEntries_);
+    if (withPublicationNodes_ && entries > used) {
         std::vector<orv::node> places;
-        graph_.addNodes(static_cast<unsigned>(std::max(entriesSeen_, fileEntries_) - used), places);
+        graph_.addNodes(static_cast<unsigned>(entries - used), places);
         publications_.insert(publications_.end(), places.begin(), places.end());
     }
     if (authorshipEdges_)
         addWaitingAuthors();
-    for (std::size_t k = 0; k < authorNodes_.size(); ++k)
-        publicationCount_->setNodeValue(authorNodes_[k], entryCounts_[k]);
+    authorTable_.forEach([this](const AuthorRecord& author) {
+        const orv::node n = authorshipEdges_ ? authorNodes_[author.node] : orv::node(author.node);
+        publicationCount_->setNodeValue(n, static_cast<int>(author.entries));
+    });
     for (std::size_t i = used; i < publications_.size(); ++i)
         graph_.delNode(publications_[i], false);
     publications_.resize(used);

@@ -13,10 +13,12 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qenbib {
@@ -134,9 +136,20 @@ private:
     // The place of the field key `key` in bareNumbers_, made on first use.
     std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
-    void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
-                    orv::node publication, int year);
-    void storeField(orv::node publication, const std::string& key, std::string text);
+    void addAuthors(const qenbib::Entry& entry, std::string_view authorText, orv::node publication,
+                    int year);
+    // Where the values of a field key go: the property that the key names, found on the key's
+    // first value, whether its values are text, and whether the build made it (as text, to
+    // become an integer property at the end when all values are bare numbers).
+    struct FieldProperty {
+        orv::PropertyInterface* property = nullptr;
+        enum Kind { String, Other } kind = Other;
+        bool text = false;
+        bool made = false;
+    };
+    FieldProperty fieldProperty(const std::string& key);
+    // Stores the text `text` of a field named `key` on `publication`; `text` may be changed.
+    void storeField(orv::node publication, const std::string& key, std::string& text);
     // Turns the text properties of the fields whose values were all bare numbers into integer
     // properties.
     void makeNumberProperties();
@@ -149,11 +162,14 @@ private:
     // Makes field text UTF-8, and readable in the name style Readable unless `key` names a
     // field that is written verbatim (a URL, a DOI ...).
     void prepareText(const std::string& key, std::string& text);
-    // The label of `author` into `label`, and whether it is "et al.", which names nobody.
-    bool writeAuthorLabel(const qenbib::Author& author, std::string& label);
-    // Readable: relabels the author node numbered `number` with `label` when that is a more
-    // complete form of its name than its label so far.
-    void relabel(std::uint32_t number, const std::string& label);
+    // The label of `author` into `label`, and whether it is "et al.", which names nobody. As
+    // written and without publication nodes, only whether it is "et al.": the label of a new
+    // node is written by writeNewLabel, after writeAuthorLabel of the same author.
+    bool writeAuthorLabel(const qenbib::PersonList::Person& author, std::string& label);
+    void writeNewLabel(const qenbib::PersonList::Person& author, std::string& label);
+    // Readable: relabels the author node of `record` with `label` when that is a more complete
+    // form of its name than its label so far.
+    void relabel(AuthorRecord& record, const std::string& label);
 
     orv::Graph& graph_;
     bool withAuthorNodes_;      // modes 0 and 1
@@ -185,33 +201,25 @@ private:
     // makes it an integer property; the keys' slots in bareNumbers_ are found by the address of
     // the key's string (valid while build() runs) or by its text.
     std::vector<bool> bareNumbers_;
-    // By the same slot: the text property that the build made for the field, or null.
-    std::vector<orv::StringProperty*> fieldColumns_;
     absl::flat_hash_map<const std::string*, std::size_t> slotByAddress_;
     absl::flat_hash_map<std::string, std::size_t> slotByText_;
+    // By the keys' slots: where their values go.
+    std::vector<FieldProperty> fieldProperties_;
 
-    // The author nodes by identity key: the keys end to end, numbered in the order of their
-    // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous
-    // memory and nothing is allocated per author, where a std::unordered_map of strings
-    // allocates a node and a string per author and takes several times the memory.
-    KeyStore authorKeys_;
-    KeyIndex<KeyStore::Texts> authorIndex_{KeyStore::Texts{&authorKeys_}};
-    std::vector<orv::node> authorNodes_; // by key number
-    // By key number: the entries each author appears in, and the last of them (its number in
-    // entries_, so that an author named twice in one entry counts it once).
-    std::vector<int> entryCounts_;
-    std::vector<std::size_t> lastEntry_;
-    std::size_t entries_ = 0;             // entries with an author list so far
+    // The author nodes by identity key, with their counts: see AuthorTable.
+    AuthorTable authorTable_{readable_};
+    std::uint32_t entries_ = 0;           // entries with an author list so far
     std::vector<orv::node> publications_; // one per imported entry
     // The keys of the entries so far, numbered in order, to find the repeated ones.
     KeyStore entryKeys_;
     KeyIndex<KeyStore::Texts> entryIndex_{KeyStore::Texts{&entryKeys_}};
     std::size_t entriesSeen_ = 0;
-    std::size_t fileEntries_ = 0; // the entries of the file given to build()
+    std::size_t fileEntries_ = 0; // the entries of the files given to build()
     bool finished_ = false;
 
-    // Mode "Authors & Publications": the author nodes to make, by key number, their KoRVA
-    // teams, and the authorship edges in the order they were met.
+    // Mode "Authors & Publications": the author nodes to make, numbered in the order they were
+    // met (the number stands for the node in their records until finish()), their KoRVA teams,
+    // the authorship edges in the order they were met, and at the end the nodes by number.
     struct WaitingAuthor {
         std::string label;
         bool member = false;
@@ -224,22 +232,23 @@ private:
     std::vector<WaitingAuthor> waitingAuthors_;
     absl::flat_hash_map<std::uint32_t, std::string> waitingTeams_;
     std::deque<WaitingEdge> waitingEdges_;
+    std::vector<orv::node> authorNodes_;
 
     // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.
-    qenbib::AuthorList authorList_;
+    qenbib::PersonList authorList_;
     std::vector<std::string> labels_; // for "authors"
     std::string label_;               // without publication nodes
     std::vector<int> members_;
     std::vector<orv::node> occurrences_;
-    std::string lastNames_;
+    std::string_view lastNames_; // of the author at hand: its one word or joinedLastNames_
+    std::string joinedLastNames_;
+    std::string fieldText_; // the text of a field made of several parts
     std::string identity_;
     ReadableName readableName_;
     std::string decoded_;
-    // Readable: for each author node by key number, how complete its label is (labelWeight).
-    std::vector<std::uint64_t> labelWeights_;
 };
 
 /// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.
-bool isOthers(const qenbib::Author& author);
+bool isOthers(const qenbib::PersonList::Person& author);
 
 } // namespace importbibtex

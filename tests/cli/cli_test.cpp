@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -703,6 +704,13 @@ void PrintTo(const CommandCase& c, std::ostream* os) {
         *os << " '" << a << "'";
 }
 
+// The last line of `text`, its line end included.
+std::string lastLine(const std::string& text) {
+    const std::size_t last =
+        text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+    return text.substr(last == std::string::npos ? 0 : last + 1);
+}
+
 void expectOutcome(const CommandCase& c, const Outcome& run) {
     EXPECT_EQ(run.status, c.status) << run.err;
     for (const std::string& part : c.outParts)
@@ -714,8 +722,7 @@ void expectOutcome(const CommandCase& c, const Outcome& run) {
     EXPECT_EQ(run.err.find('%'), std::string::npos) << "a progress bar on a non-terminal";
     // The last line gives the command's verdict, naming the command or pointing to its help.
     if (c.status != 0 && !run.err.empty()) {
-        const std::size_t last = run.err.rfind('\n', run.err.size() - 2);
-        const std::string verdict = run.err.substr(last == std::string::npos ? 0 : last + 1);
+        const std::string verdict = lastLine(run.err);
         EXPECT_TRUE(verdict.starts_with("orvel: ") || verdict.find("--help") != std::string::npos)
             << run.err;
     }
@@ -1245,6 +1252,40 @@ TEST(BibTeXCommand, OutOfMemoryWhileReadingReplacesNoOutput) {
     EXPECT_EQ(listing(folder),
               (std::vector<std::string>{"graph.graphml", "graph.json", "huge.bib"}));
     fs::remove(input);
+}
+
+// Memory running out anywhere, in the renderer of the picture too (librsvg ends its process
+// when an allocation fails), fails the command with its reason: never a signal, and the outputs
+// that were written are whole.
+TEST(BibTeXCommand, RunningOutOfMemoryAnywhereFailsWithTheReason) {
+#if ORVEL_TEST_SANITIZED
+    GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
+#endif
+    const fs::path folder = freshFolder();
+    const std::string json = (folder / "graph.json").string();
+    const std::string png = (folder / "graph.png").string();
+    ASSERT_EQ(runOrvel({"import", "BibTeX", kExample, "-q", "-o", json}).status, 0);
+    const std::string whole = slurp(json);
+    std::set<std::string> failures;
+    for (int megabytes = 100; megabytes <= 300; megabytes += 10) {
+        fs::remove(json);
+        const Outcome run = runOrvel({"import", "BibTeX", kExample, "-q", "-o", json, "-o", png},
+                                     "", "ulimit -v " + std::to_string(megabytes * 1000) + "; ");
+        SCOPED_TRACE(std::to_string(megabytes) + " MB: " + run.err);
+        ASSERT_TRUE(run.status == 0 || run.status == 1);
+        if (run.status == 0)
+            continue;
+        const std::string last = lastLine(run.err);
+        EXPECT_TRUE(last.starts_with("orvel: ")) << last;
+        failures.insert(last.substr(0, last.find(':', 7)));
+        if (fs::exists(json)) {
+            EXPECT_EQ(slurp(json), whole);
+        }
+        for (const std::string& name : listing(folder))
+            EXPECT_TRUE(name == "graph.json" || name == "graph.png") << name;
+    }
+    // The limits reach from failures to success.
+    EXPECT_FALSE(failures.empty());
 }
 
 // The typescript of `arguments` (shell words) given to orvel on a terminal, or nullopt when
