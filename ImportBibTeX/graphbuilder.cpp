@@ -536,6 +536,10 @@ void GraphBuilder::finish() {
     publications_.resize(used);
     if (withPublicationNodes_)
         makeNumberProperties();
+    // No entry comes after the end: the keys seen and the waiting nodes go before the layout.
+    entryIndex_.clear();
+    entryKeys_.clear();
+    std::vector<orv::node>().swap(authorNodes_);
 
     if (!withPublicationNodes_)
         return;

@@ -29,6 +29,8 @@ public:
 
     /// Makes room for `count` strings.
     void reserve(std::size_t count) { keys_.reserve(count); }
+    /// Removes every string and gives back the room of the table.
+    void clear() { decltype(keys_)(0, keys_.hash_function(), keys_.key_eq()).swap(keys_); }
 
     /// The number of `text` and false when it is in the set; otherwise `number` and true, after
     /// entering `text` under `number`. From then on the caller's function must give `text` for
@@ -170,6 +172,11 @@ public:
         text_ += text;
         ends_.push_back(text_.size());
         return static_cast<std::uint32_t>(ends_.size() - 1);
+    }
+    /// Removes every string and gives back their room.
+    void clear() {
+        std::string().swap(text_);
+        std::vector<std::size_t>().swap(ends_);
     }
     /// The number of strings added.
     std::size_t size() const { return ends_.size(); }
