@@ -66,8 +66,9 @@ constexpr double kLeafDistance = 0.3;
 /// Leaves of a hub bunched on an arc after majorisation over all pairs, and after the sparse
 /// model: at least this many are spread again.
 constexpr std::size_t kLargeBunch = 10, kSmallBunch = 5;
-/// The sparse stress model refines components of at most this many nodes (its terms take 800
-/// bytes a node: about 50 MB at most), with at least this many edges per node.
+/// The sparse stress model refines components of at most this many nodes (its terms take 200
+/// bytes a node where edges have one length, 800 otherwise: about 13 or 50 MB at most), with
+/// at least this many edges per node.
 constexpr std::uint32_t kSparseStressUpTo = 65536;
 constexpr double kSparseStressDensity = 1.5;
 /// Packed components keep this many mean edge lengths apart.
@@ -227,6 +228,11 @@ public:
             settings.iterations = iterations(i);
             iterate(level(i), x, y, settings, cost(i));
         }
+        // The coarse levels are done with: their memory goes back before stress majorisation
+        // takes its own.
+        hierarchy = {};
+        cx = {};
+        cy = {};
 
         // Post-processing on the finest level.
         ForceSettings calm;

@@ -22,6 +22,8 @@ namespace fm3::detail {
 namespace {
 
 constexpr std::size_t kNodeGrain = 256;
+/// Graphs of at most this many nodes have hop counts that fit 16 bits.
+constexpr std::uint32_t kHopLimit = 65536;
 
 struct Term {
     float distance, weight;
@@ -40,6 +42,13 @@ public:
         uniform_ = g.lengths.empty() || *hi - *lo <= 1e-12 * *hi;
         unit_ = g.lengths.empty() ? 1.0 : *hi;
     }
+
+    /// True when every edge has the same length: distances are then whole hop counts times
+    /// that length, and hops() holds the counts of the last call of from().
+    bool uniform() const { return uniform_; }
+    const std::vector<std::uint32_t>& hops() const { return hops_; }
+    /// The distance from() gives a node `count` hops away when uniform().
+    float hopDistance(std::uint32_t count) const { return static_cast<float>(count * unit_); }
 
     template <typename Float> void from(std::uint32_t source, Float* dist) {
         const std::uint32_t n = g_.nodeCount();
@@ -235,9 +244,16 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
     const std::uint32_t k = allPairs ? n : std::min(settings.pivots, n);
 
     // All pairs: dist[v * n + w]. The sparse model's terms go node by node: terms[v * k + p]
-    // for node v and pivot p.
+    // for node v and pivot p. A term's weight depends only on its pivot and its distance, so
+    // where edges have one length the terms are hop counts, hopTerms[v * k + p], and the
+    // distance and weight of h hops from pivot p are hopDistance[h] and
+    // hopWeight[hopRow[p] + h]: a quarter of the memory.
     std::vector<float> dist(allPairs ? std::size_t{n} * n : 0);
     std::vector<Term> terms;
+    const bool byHops = !allPairs && distances.uniform() && n <= kHopLimit;
+    std::vector<std::uint16_t> hopTerms;
+    std::vector<float> hopDistance, hopWeight;
+    std::vector<std::uint32_t> hopRow;
     std::vector<Local> ball;
     std::vector<std::uint32_t> ballOffsets, judges;
     std::vector<float> judgeDist;
@@ -250,14 +266,23 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
     } else {
         // Pivots at random: a sample of sources like the one stress is judged by. Pivots
         // chosen far apart (the periphery) fit the periphery at the expense of the rest.
-        terms.resize(std::size_t{k} * n);
+        if (byHops)
+            hopTerms.resize(std::size_t{k} * n);
+        else
+            terms.resize(std::size_t{k} * n);
         std::vector<float> nearest(n, std::numeric_limits<float>::infinity()), row(n);
-        std::vector<std::uint32_t> region(n, 0);
+        std::vector<std::uint32_t> region(n, 0), farthest(k, 0);
         pivot[0] = random.below(n);
         for (std::uint32_t p = 0; p < k; ++p) {
             distances.from(pivot[p], row.data());
             for (std::uint32_t v = 0; v < n; ++v) {
-                terms[std::size_t{v} * k + p].distance = row[v];
+                if (byHops) {
+                    const std::uint32_t h = distances.hops()[v];
+                    hopTerms[std::size_t{v} * k + p] = static_cast<std::uint16_t>(h);
+                    farthest[p] = std::max(farthest[p], h);
+                } else {
+                    terms[std::size_t{v} * k + p].distance = row[v];
+                }
                 if (row[v] < nearest[v]) {
                     nearest[v] = row[v];
                     region[v] = p;
@@ -281,16 +306,33 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
             for (std::uint32_t v = 0; v < n; ++v)
                 members[fill[region[v]]++] = nearest[v];
         }
+        auto weightOf = [](std::vector<float>::iterator first, std::vector<float>::iterator last,
+                           float d) {
+            const auto count = std::upper_bound(first, last, d / 2) - first;
+            return d > 0 ? static_cast<float>(count) / (d * d) : 0.0f;
+        };
+        if (byHops) {
+            hopRow.assign(k + 1, 0);
+            for (std::uint32_t p = 0; p < k; ++p)
+                hopRow[p + 1] = hopRow[p] + farthest[p] + 1;
+            hopWeight.resize(hopRow[k]);
+            hopDistance.resize(*std::max_element(farthest.begin(), farthest.end()) + 1);
+            for (std::uint32_t h = 0; h < hopDistance.size(); ++h)
+                hopDistance[h] = distances.hopDistance(h);
+        }
         pool.forEachChunk(k, 1, [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t p = begin; p < end; ++p) {
                 const auto first = members.begin() + offsets[p],
                            last = members.begin() + offsets[p + 1];
                 std::sort(first, last);
+                if (byHops) {
+                    for (std::uint32_t h = 0; h <= farthest[p]; ++h)
+                        hopWeight[hopRow[p] + h] = weightOf(first, last, hopDistance[h]);
+                    continue;
+                }
                 for (std::uint32_t v = 0; v < n; ++v) {
                     Term& term = terms[std::size_t{v} * k + p];
-                    const float d = term.distance;
-                    const auto count = std::upper_bound(first, last, d / 2) - first;
-                    term.weight = d > 0 ? static_cast<float>(count) / (d * d) : 0.0f;
+                    term.weight = weightOf(first, last, term.distance);
                 }
             }
         });
@@ -373,10 +415,17 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                                 addTerm(vx, vy, px[ball[i].node], py[ball[i].node], d, 1 / (d * d),
                                         sx, sy, sw);
                             }
-                            const Term* term = terms.data() + v * k;
-                            for (std::uint32_t p = 0; p < k; ++p)
-                                addTerm(vx, vy, pivotX[p], pivotY[p], term[p].distance,
-                                        term[p].weight, sx, sy, sw);
+                            if (byHops) {
+                                const std::uint16_t* hop = hopTerms.data() + v * k;
+                                for (std::uint32_t p = 0; p < k; ++p)
+                                    addTerm(vx, vy, pivotX[p], pivotY[p], hopDistance[hop[p]],
+                                            hopWeight[hopRow[p] + hop[p]], sx, sy, sw);
+                            } else {
+                                const Term* term = terms.data() + v * k;
+                                for (std::uint32_t p = 0; p < k; ++p)
+                                    addTerm(vx, vy, pivotX[p], pivotY[p], term[p].distance,
+                                            term[p].weight, sx, sy, sw);
+                            }
                         }
                         nx[v] = sw > 0 ? sx / sw : vx;
                         ny[v] = sw > 0 ? sy / sw : vy;
