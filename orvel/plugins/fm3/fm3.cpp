@@ -249,6 +249,7 @@ public:
         // Leaves beside their hubs, then stress majorisation where it helps.
         placeLeaves(g, x, y, kLeafDistance);
         if (refinedByStress(g) && !progress_.stopped()) {
+            forces_.release(); // the forces are done with this component
             refineByStress(g, x, y, stress_, pool_, random,
                            [&] { return progress_.advance(cost(0)); });
             // Majorisation can pull all leaves of a hub the same way, onto one arc (the sparse

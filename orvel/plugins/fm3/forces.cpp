@@ -42,6 +42,12 @@ inline double fastLog2(double r) {
 ForceLayout::ForceLayout(unsigned multipoleTerms, ThreadPool& pool)
     : multipole_(multipoleTerms), pool_(pool) {}
 
+void ForceLayout::release() {
+    multipole_.release();
+    fx_ = {}, fy_ = {}, stepX_ = {}, stepY_ = {}, partial_ = {}, inverseLength_ = {};
+    xy_ = {}, stiffness_ = {}, closeness_ = {};
+}
+
 void ForceLayout::repulsion(const LevelGraph& g, const std::vector<double>& x,
                             const std::vector<double>& y) {
     // Every node repels with unit charge, whatever its mass: the desired edge lengths of coarse

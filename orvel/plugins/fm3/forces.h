@@ -31,6 +31,8 @@ public:
     /// of iterations done.
     unsigned run(const LevelGraph& graph, std::vector<double>& x, std::vector<double>& y,
                  const ForceSettings& settings, const std::function<bool()>& afterIteration);
+    /// Gives back the memory of the last run's buffers.
+    void release();
 
 private:
     void repulsion(const LevelGraph& graph, const std::vector<double>& x,

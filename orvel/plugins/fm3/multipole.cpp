@@ -108,6 +108,15 @@ void exactRepulsion(std::span<const double> x, std::span<const double> y,
         }
 }
 
+void Multipole::release() {
+    keys_ = {}, keysScratch_ = {}, farPairs_ = {}, nearPairs_ = {};
+    order_ = {}, orderScratch_ = {}, leaves_ = {};
+    farOffsets_ = {}, farSources_ = {}, nearOffsets_ = {}, nearSources_ = {};
+    px_ = {}, py_ = {}, pq_ = {}, pfx_ = {}, pfy_ = {};
+    cells_ = {};
+    multipole_ = {}, local_ = {};
+}
+
 Multipole::Multipole(unsigned terms, unsigned leafSize)
     : terms_(std::clamp(terms, 1u, kMaxCoefficients - 1)), leafSize_(std::max(1u, leafSize)) {
     binomialStride_ = 2 * terms_ + 1;

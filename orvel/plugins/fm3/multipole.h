@@ -28,6 +28,8 @@ public:
     void repulsion(std::span<const double> x, std::span<const double> y,
                    std::span<const double> charge, std::span<double> fx, std::span<double> fy,
                    ThreadPool& pool);
+    /// Gives back the memory of the last repulsion's tree and interactions.
+    void release();
 
     struct Cell {
         std::uint32_t begin, end; ///< its points, in tree order

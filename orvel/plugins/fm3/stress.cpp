@@ -336,8 +336,16 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                 }
             }
         });
-        // Each node's nearest nodes, found one node after the other (they are few).
+        // Each node's nearest nodes, found one node after the other (they are few). The graph
+        // is connected, so a node gets as many as it asks for, up to all others: the storage
+        // is reserved at its size instead of doubling on the way.
         ballOffsets.assign(n + 1, 0);
+        {
+            std::size_t size = 0;
+            for (std::uint32_t v = 0; v < n; ++v)
+                size += std::min(n - 1, std::max(settings.ball, g.degree(v)));
+            ball.reserve(size);
+        }
         for (std::uint32_t v = 0; v < n; ++v) {
             distances.nearest(v, std::max(settings.ball, g.degree(v)), ball);
             ballOffsets[v + 1] = static_cast<std::uint32_t>(ball.size());
