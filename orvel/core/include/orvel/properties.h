@@ -450,31 +450,7 @@ private:
                 dense_->push_back(values_.acquire(std::forward<V>(value)));
                 return;
             }
-            if (dense_) {
-                setDense(graph, x, std::forward<V>(value));
-                return;
-            }
-            const std::uint32_t at = held_ ? held_->index.find(x.id) : detail::HeldIndex::kAbsent;
-            if (at != detail::HeldIndex::kAbsent) {
-                values_.assign(held_->slots, at, std::forward<V>(value));
-                return;
-            }
-            if (!graph.isElement(x) || values_.holds(defaultSlot_, value))
-                return;
-            // Dense, the column would take a slot for every element up to the last one held.
-            const std::size_t count = held_ ? held_->index.size() + 1 : 1;
-            const std::size_t end = std::max<std::size_t>(held_ ? held_->end : 0, x.id + 1);
-            if (kHeldBytes * count > kSlotBytes * end) {
-                T kept = std::forward<V>(value); // `value` may be a held value, which moves
-                makeDense();
-                setDense(graph, x, std::move(kept));
-                return;
-            }
-            if (!held_)
-                held_ = std::make_unique<Held>();
-            held_->index.add(x.id);
-            held_->slots.push_back(values_.acquire(std::forward<V>(value)));
-            held_->end = end;
+            setOther(graph, x, std::forward<V>(value));
         }
         void setAll(const T& value) {
             const T kept = value; // `value` may be one of the values about to go
@@ -504,6 +480,34 @@ private:
         static constexpr std::size_t kSlotBytes = sizeof(Slot);
         static constexpr std::size_t kHeldBytes = 12 + sizeof(Slot);
 
+        // Every other case of set().
+        template <class V> void setOther(const Graph& graph, Element x, V&& value) {
+            if (dense_) {
+                setDense(graph, x, std::forward<V>(value));
+                return;
+            }
+            const std::uint32_t at = held_ ? held_->index.find(x.id) : detail::HeldIndex::kAbsent;
+            if (at != detail::HeldIndex::kAbsent) {
+                values_.assign(held_->slots, at, std::forward<V>(value));
+                return;
+            }
+            if (!graph.isElement(x) || values_.holds(defaultSlot_, value))
+                return;
+            // Dense, the column would take a slot for every element up to the last one held.
+            const std::size_t count = held_ ? held_->index.size() + 1 : 1;
+            const std::size_t end = std::max<std::size_t>(held_ ? held_->end : 0, x.id + 1);
+            if (kHeldBytes * count > kSlotBytes * end) {
+                T kept = std::forward<V>(value); // `value` may be a held value, which moves
+                makeDense();
+                setDense(graph, x, std::move(kept));
+                return;
+            }
+            if (!held_)
+                held_ = std::make_unique<Held>();
+            held_->index.add(x.id);
+            held_->slots.push_back(values_.acquire(std::forward<V>(value)));
+            held_->end = end;
+        }
         template <class V> void setDense(const Graph& graph, Element x, V&& value) {
             Slots& slots = *dense_;
             if (x.id < slots.size()) {
