@@ -195,14 +195,20 @@ std::optional<double> reportedSeconds(const std::string& path) {
 }
 
 /// Runs the tasks, as many at once as there are processors in `cpus`, each pinned to its own;
-/// calls `done` with each task and its run as it ends.
-template <typename Done>
-void runTasks(std::vector<Task> tasks, const std::vector<int>& cpus, double timeout, Done done) {
+/// calls `done` with each task and its run as it ends. A task for which `skip` says so when its
+/// turn comes is left out.
+template <typename Skip, typename Done>
+void runTasks(std::vector<Task> tasks, const std::vector<int>& cpus, double timeout, Skip skip,
+              Done done) {
     std::vector<Started> running;
     std::vector<int> idle(cpus.rbegin(), cpus.rend());
     std::size_t next = 0;
     while (next < tasks.size() || !running.empty()) {
         while (next < tasks.size() && !idle.empty()) {
+            if (skip(tasks[next])) {
+                ++next;
+                continue;
+            }
             const int cpu = idle.back();
             idle.pop_back();
             const pid_t pid = startProcess(tasks[next], cpu);
@@ -531,7 +537,8 @@ int main(int argc, char** argv) {
                 if (!c.why.empty() || !c.note.empty())
                     continue;
                 const std::string out = positionsPath(s, graphs[k], Layout(l));
-                tasks.push_back({k, Layout(l), command(s, graphs[k], Layout(l)), out + ".log"});
+                tasks.push_back({k, Layout(l), command(s, graphs[k], Layout(l)),
+                                 out + "." + std::to_string(round + 1) + ".log"});
             }
     // The check that the drawing does not depend on the number of threads.
     if (s.layouts[Fm3])
@@ -548,7 +555,12 @@ int main(int argc, char** argv) {
               << " s\n";
 
     std::vector<std::string> threadCheck(graphs.size());
-    runTasks(tasks, s.cpus, s.timeout, [&](const Task& t, const Run& run) {
+    // A layout that failed or did not finish in one round does not run again.
+    auto skip = [&](const Task& t) {
+        return t.layout != LayoutCount && !cells[t.graph][t.layout].rounds.empty() &&
+               cells[t.graph][t.layout].rounds.back().status != Run::Ok;
+    };
+    runTasks(tasks, s.cpus, s.timeout, skip, [&](const Task& t, const Run& run) {
         if (t.layout == LayoutCount) {
             threadCheck[t.graph] = run.status == Run::Ok ? t.args[2] : "";
             return;
