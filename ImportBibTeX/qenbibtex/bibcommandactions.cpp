@@ -6,48 +6,14 @@
 #include "bibcommandlexer.hpp"
 #include "file.h"
 
-#include <antlr/MismatchedTokenException.hpp>
 #include <antlr/TokenStreamSelector.hpp>
 
 #include <iostream>
 
-const std::string& bibcommandparser::textOf(const antlr::RefToken& token) {
-    return qenbib::tokenText(token, spareText_);
-}
-
-void bibcommandparser::readTokensFrom(antlr::TokenStream& stream, bibcommandlexer* lexer) {
-    direct_.readFrom(stream, lexer);
-    directStream_ = &stream;
-    directLexer_ = lexer;
-}
-
-int bibcommandparser::LA(unsigned int i) {
-    return direct_.LA(*this, i);
-}
-
-antlr::RefToken bibcommandparser::LT(unsigned int i) {
-    return direct_.LT(*this, i);
-}
-
-void bibcommandparser::consume() {
-    direct_.consume(*this);
-}
-
-// The runtime's match, on the direct tokens.
-void bibcommandparser::match(int type) {
-    if (!direct_.active() || antlr::DEBUG_PARSER) {
-        LLkParser::match(type);
-        return;
-    }
-    if (direct_.type(1) != type)
-        throw antlr::MismatchedTokenException(getTokenNames(), getNumTokens(), direct_.token(1),
-                                              type, false, getFilename());
-    direct_.consume();
-}
-
 void bibcommandparser::setBraceStartsValue(bool startsValue) {
-    antlr::TokenStream* stream = parsedFile->selector->getCurrentStream();
-    auto* lexer = stream == directStream_ ? directLexer_ : dynamic_cast<bibcommandlexer*>(stream);
+    bibcommandlexer* lexer = reader_.lexer();
+    if (lexer == nullptr)
+        lexer = dynamic_cast<bibcommandlexer*>(parsedFile->selector->getCurrentStream());
     if (lexer == nullptr) {
         std::cout << "cannot cast to bibcommandlexer" << std::endl;
         return;
@@ -55,23 +21,22 @@ void bibcommandparser::setBraceStartsValue(bool startsValue) {
     lexer->braceStartsValue = startsValue;
 }
 
-// The list nodes of the values read before, and their contents' storage, serve again.
-void bibcommandparser::addPart(qenbib::ValuePartType type, const std::string& content) {
-    if (spareParts_.empty()) {
-        parts.emplace_back(type, content);
-        return;
-    }
-    parts.splice(parts.end(), spareParts_, spareParts_.begin());
-    parts.back().assign(type, content);
+// The parts of the values read before, and their texts' storage, serve again.
+void bibcommandparser::addPart(qenbib::ValuePartType type, const qenbib::Lookahead& token) {
+    if (partCount_ == parts_.size())
+        parts_.push_back(Part{type, std::string()});
+    Part& part = parts_[partCount_++];
+    part.kind = type;
+    part.text = token.text();
 }
 
 void bibcommandparser::clearParts() {
-    spareParts_.splice(spareParts_.end(), parts);
+    partCount_ = 0;
     partsMacroText_ = 0;
 }
 
-void bibcommandparser::beginEntry(const antlr::RefToken& type, const std::string& key) {
-    currentEntry = parsedFile->file->addEntry(qenbib::Entry(textOf(type), key, type->getLine()));
+void bibcommandparser::beginEntry(const std::string& type, int line, std::string& key) {
+    currentEntry = parsedFile->file->addEntry(type, std::move(key), line);
 }
 
 void bibcommandparser::endEntry() {
@@ -81,14 +46,13 @@ void bibcommandparser::endEntry() {
 
 // The first occurrence of a field wins. What a stored field takes from macros counts towards
 // the limit of the read.
-void bibcommandparser::storeField(const std::string& name, const antlr::RefToken& equal) {
-    const int line = equal->getLine();
+void bibcommandparser::storeField(const std::string& name, int line, int column) {
     if (partsMacroText_ > qenbib::maxFieldMacroText - parsedFile->fieldMacroText &&
         !currentEntry->hasField(qenbib::lowerCased(name)))
         throw qenbib::parsing_error(getFilename(), qenbib::fieldMacroTextMessage,
                                     static_cast<std::uint32_t>(line),
-                                    static_cast<std::uint32_t>(equal->getColumn()));
-    if (!currentEntry->addFieldIfAbsent(name, line, parts.begin(), parts.end())) {
+                                    static_cast<std::uint32_t>(column));
+    if (!currentEntry->addFieldIfAbsent(name, line, partsBegin(), partsEnd())) {
         parsedFile->issueWarning(qenbib::DiagnosticKind::RepeatedField,
                                  "multiple field " + name + " in " + currentEntry->key() +
                                      " -> extra ignored",
@@ -99,32 +63,27 @@ void bibcommandparser::storeField(const std::string& name, const antlr::RefToken
 }
 
 // A definition that the File refuses (its text too long) is an error at the @string.
-void bibcommandparser::defineMacro(const antlr::RefToken& command, const std::string& name) {
+void bibcommandparser::defineMacro(int line, int column, const std::string& name) {
     try {
-        parsedFile->file->defineString(name, parts.begin(), parts.end());
+        parsedFile->file->defineString(name, partsBegin(), partsEnd());
     } catch (const qenbib::parsing_error& e) {
-        throw qenbib::parsing_error(getFilename(), e.what(),
-                                    static_cast<std::uint32_t>(command->getLine()),
-                                    static_cast<std::uint32_t>(command->getColumn()));
+        throw qenbib::parsing_error(getFilename(), e.what(), static_cast<std::uint32_t>(line),
+                                    static_cast<std::uint32_t>(column));
     }
 }
 
 void bibcommandparser::storePreamble() {
-    bool first = true;
-    for (const qenbib::ValuePart& part : parts) {
-        parsedFile->file->addToPreamble(part, first);
-        first = false;
-    }
+    for (const Part* part = partsBegin(); part != partsEnd(); ++part)
+        parsedFile->file->addToPreamble(*part, part == partsBegin());
 }
 
 // A macro reference is recorded whether or not the macro exists yet; an undefined one is
 // worth a warning, since it expands to nothing.
-void bibcommandparser::checkMacro(const antlr::RefToken& name) {
-    const std::string& text = textOf(name);
+void bibcommandparser::checkMacro(const std::string& text, int line) {
     if (const std::string* macro = parsedFile->file->findString(text))
         partsMacroText_ += macro->size();
     else
         parsedFile->issueWarning(qenbib::DiagnosticKind::UndefinedMacro,
                                  "string name \"" + text + "\" is undefined", getFilename(),
-                                 static_cast<unsigned>(name->getLine()));
+                                 static_cast<unsigned>(line));
 }

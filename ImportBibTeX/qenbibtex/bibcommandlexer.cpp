@@ -18,9 +18,9 @@ namespace {
 
 // The plain characters of each value context end at these (and at the tab and line feed,
 // which count apart, and at codes 0 to 2).
-constexpr qenbib::CharClass valueStops = qenbib::stopsOf("{}");
-constexpr qenbib::CharClass stringStops = qenbib::stopsOf("\r\"\\{}");
-constexpr qenbib::CharClass stringInBracesStops = qenbib::stopsOf("\r\\{}");
+constexpr qenbib::StopSet<'{', '}'> valueStops;
+constexpr qenbib::StopSet<'\r', '"', '\\', '{', '}'> stringStops;
+constexpr qenbib::StopSet<'\r', '\\', '{', '}'> stringInBracesStops;
 
 // An entry's key runs up to white space or one of these (or a code 0 to 2): every other
 // character, a digit first, '/', '&' or UTF-8 included, is part of it, as BibTeX reads keys
@@ -64,6 +64,12 @@ void bibcommandlexer::lex() {
             int c = peek();
             switch (c) {
             case ' ':
+                // A lone space, as around '=', is taken here; longer blanks by skipBlanks.
+                if (input_->at(1) != ' ' && input_->at(1) != '\t' && input_->at(1) != '\n') {
+                    skip();
+                    continue;
+                }
+                [[fallthrough]];
             case '\t':
             case '\n':
                 skipBlanks();
@@ -228,11 +234,11 @@ void bibcommandlexer::mKEY(bool createToken) {
     endRule(createToken, NAME, begin);
 }
 
-// A name: a letter or a byte from 0x80 up, then the longest run of name characters.
+// A name: a letter or a byte from 0x80 up (itself a name character), then the longest run of
+// name characters.
 void bibcommandlexer::takeName() {
     if (!qenbib::startsName(peek()))
         matchRangeOf('a', 'z'); // throws the scanner's error for the character
-    take();
     takeRun(nameStops);
 }
 
@@ -302,7 +308,10 @@ void bibcommandlexer::stringCharacters(bool inBraces) {
     std::uint64_t depth = 0;
     for (;;) {
         bool braced = inBraces || depth > 0;
-        takeRun(braced ? stringInBracesStops : stringStops);
+        if (braced)
+            takeRun(stringInBracesStops);
+        else
+            takeRun(stringStops);
         int c = peek();
         switch (c) {
         case '\\':
@@ -410,30 +419,55 @@ void bibcommandlexer::mVALUE(bool createToken) {
 
 // Nested values are followed with a depth count, up to maxBraceDepth levels with the enclosing
 // braces; the call ends (leaving the character unread) at the '}' that closes the enclosing
-// value or at a character that fits nothing.
+// value or at a character that fits nothing. The characters are scanned in place, a block of
+// the input at a time, with the line and column counted as a row of take() would count them.
 void bibcommandlexer::mVALUE_INTERNAL(bool createToken) {
     std::string::size_type begin = text.size();
     std::uint64_t depth = 0;
     for (;;) {
-        takeRun(valueStops);
-        int c = peek();
-        if (c == '\n') {
-            takeNewline();
-        } else if (c == '\t') {
-            take();
-        } else if (c == '{') {
-            take();
-            ++depth;
-            checkBraceDepth(depth + 1); // the value's own braces are level 1
-        } else if (c == '}' && depth > 0) {
-            take();
-            --depth;
-        } else {
-            if (depth > 0) // the end of input, or a code 0 to 2, inside a nested value
-                mismatch('}');
-            break;
+        const unsigned char* const start = input_->next();
+        const unsigned char* const end = input_->end();
+        const unsigned char* p = start;
+        int atLine = line();
+        int atColumn = column();
+        const unsigned char* columnStart = start; // where atColumn was counted
+        // Moves the input to `to`, with the text, line and column of what was scanned.
+        auto consumeTo = [&](const unsigned char* to) {
+            text.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(to - start));
+            line() = atLine;
+            column() = atColumn + static_cast<int>(to - columnStart);
+            input_->moveTo(to);
+        };
+        for (; (p = valueStops.find(p, end)) != end; ++p) {
+            const unsigned char c = *p;
+            if (c == '{') {
+                ++depth;
+                if (depth + 1 > static_cast<std::uint64_t>(qenbib::maxBraceDepth)) {
+                    consumeTo(p + 1);
+                    checkBraceDepth(depth + 1); // throws
+                }
+            } else if (c == '}') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == '\n') {
+                ++atLine;
+                atColumn = 1;
+                columnStart = p + 1;
+            } else if (c == '\t') {
+                const int at = atColumn + static_cast<int>(p - columnStart);
+                atColumn = ((at - 1) / tabsize + 1) * tabsize + 1;
+                columnStart = p + 1;
+            } else {
+                break; // a code 0 to 2
+            }
         }
+        consumeTo(p);
+        if (p != end || input_->ensure(1) == 0)
+            break;
     }
+    if (depth > 0) // the end of input, or a code 0 to 2, inside a nested value
+        mismatch('}');
     endRule(createToken, VALUE_INTERNAL, begin);
 }
 

@@ -1,8 +1,8 @@
 // bibcommandlexer: the lexer of one '@' command of a .bib file (an entry, @string or @preamble)
-// for bibcommand.g's parser. It reads from the input state of the top-level lexer and hands
-// control back to it at the command's closing ')' or '}'. Written by hand against the ANTLR 2
-// runtime, with the rules and tokens of an ANTLR lexer; runs of plain characters inside values
-// are taken at once.
+// for the command parser (bibcommandparser.hpp). It reads from the input state of the top-level
+// lexer and hands control back to it at the command's closing ')' or '}'. Written by hand
+// against the ANTLR 2 runtime, with the rules and tokens of an ANTLR lexer; runs of plain
+// characters inside values are taken at once.
 #pragma once
 
 #include "bibcommandparserTokenTypes.hpp"

@@ -11,29 +11,14 @@
 #include <antlr/TokenStreamRecognitionException.hpp>
 #include <antlr/TokenStreamSelector.hpp>
 
-const std::string& bibfileparser::textOf(const antlr::RefToken& token) {
-    return qenbib::tokenText(token, spareText_);
-}
-
-void bibfileparser::readTokensFrom(antlr::TokenStream& stream) {
-    direct_.readFrom(stream);
-}
-
-int bibfileparser::LA(unsigned int i) {
-    return direct_.LA(*this, i);
-}
-
-antlr::RefToken bibfileparser::LT(unsigned int i) {
-    return direct_.LT(*this, i);
-}
-
-void bibfileparser::consume() {
-    direct_.consume(*this);
-}
+#include <memory>
 
 void bibfileparser::readCommand() {
-    bibcommandparser command(getInputState());
+    if (!command_)
+        command_ = std::make_unique<bibcommandparser>(getInputState());
+    bibcommandparser& command = *command_;
     command.parsedFile = parsedFile;
+    command.currentEntry = nullptr;
     // This parser has matched the ARROBAS and looks no further, so no token waits for it; the
     // command lexer is the selector's stream until the command's closing token.
     antlr::TokenStream* stream = parsedFile->selector->getCurrentStream();

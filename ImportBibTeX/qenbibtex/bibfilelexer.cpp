@@ -11,7 +11,7 @@
 namespace {
 
 // Comment text runs up to '@' (the tab and line feed, counted apart, also end a run).
-constexpr qenbib::CharClass commentStops = qenbib::stopsOf("@");
+constexpr qenbib::StopSet<'@'> commentStops;
 
 constexpr char comment[] = "comment";
 constexpr std::size_t commentLength = sizeof comment - 1;
@@ -93,6 +93,8 @@ void bibfilelexer::mARROBASCOMMENT(bool createToken) {
 void bibfilelexer::mARROBAS(bool createToken) {
     std::string::size_type begin = text.size();
     matchChar('@');
-    parsedFile->selector->push("cmnd");
+    if (commandStream_ == nullptr)
+        commandStream_ = parsedFile->selector->getStream("cmnd");
+    parsedFile->selector->push(commandStream_);
     endRule(createToken, ARROBAS, begin);
 }

@@ -1,7 +1,7 @@
 // bibfilelexer: the top-level lexer of a .bib file. It splits the file into free text (COMMENT
 // tokens, "@comment" included) and the '@' of each command (ARROBAS), at which it selects the
 // command lexer and leaves the '@' unread for it. Written by hand against the ANTLR 2 runtime,
-// with the rules and tokens of an ANTLR lexer for bibfile.g's parser.
+// with the rules and tokens of an ANTLR lexer for the top-level parser (bibfileparser.hpp).
 #pragma once
 
 #include "bibfileparserTokenTypes.hpp"
@@ -39,4 +39,7 @@ protected:
 
 private:
     void initLiterals() {}
+
+    // The selector's command lexer, found by its name "cmnd" at the first command.
+    antlr::TokenStream* commandStream_ = nullptr;
 };

@@ -21,22 +21,6 @@ const std::string& tokenText(const antlr::RefToken& token, std::string& spare) {
     return spare;
 }
 
-void DirectTokens::fetch(unsigned int count) {
-    if (count > 2)
-        throw std::out_of_range("the reader's parsers look at most two tokens ahead");
-    for (; count_ < count; ++count_) {
-        unsigned int slot = (first_ + count_) & 1;
-        if (lexer_ != nullptr) {
-            lexer_->lex();
-            tokens_[slot] = lexer_->returnToken();
-            types_[slot] = lexer_->lastTokenType();
-        } else {
-            tokens_[slot] = stream_->nextToken();
-            types_[slot] = tokens_[slot]->getType();
-        }
-    }
-}
-
 namespace {
 
 // The input state for a lexer reading `input`: the buffer itself when it reads in blocks,
@@ -71,7 +55,8 @@ void BibLexer::setInputState(antlr::LexerSharedInputState state) {
 }
 
 void BibLexer::bindInput() {
-    input_ = dynamic_cast<BlockInputBuffer*>(&inputState->getInput());
+    state_ = inputState.get();
+    input_ = dynamic_cast<BlockInputBuffer*>(&state_->getInput());
     if (input_ == nullptr)
         throw std::invalid_argument("the reader's lexers read a BlockInputBuffer");
 }
@@ -95,6 +80,13 @@ void BibLexer::growPool() {
     auto at = static_cast<std::ptrdiff_t>(poolNext_);
     pool_.insert(pool_.begin() + at, fresh.begin(), fresh.end());
     poolCounts_.insert(poolCounts_.begin() + at, counts.begin(), counts.end());
+}
+
+void BibLexer::makeReturnToken(int type, std::string::size_type begin) {
+    BibToken& token = pooledToken();
+    token.place(type, state_->tokenStartLine, state_->tokenStartColumn);
+    token.assignText(text, begin);
+    _returnToken = pool_[poolNext_];
 }
 
 antlr::RefToken BibLexer::makeToken(int type) {
@@ -129,22 +121,6 @@ std::size_t BibLexer::blanksAt(std::size_t offset) {
         int c = peek(offset + count);
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
             return count;
-    }
-}
-
-void BibLexer::takeRun(const CharClass& stops) {
-    for (;;) {
-        const unsigned char* start = input_->next();
-        const unsigned char* end = input_->end();
-        const unsigned char* p = start;
-        while (p != end && !stops[*p])
-            ++p;
-        std::size_t count = static_cast<std::size_t>(p - start);
-        text.append(reinterpret_cast<const char*>(start), count);
-        inputState->column += static_cast<int>(count);
-        input_->moveTo(p);
-        if (p != end || input_->ensure(1) == 0)
-            return;
     }
 }
 

@@ -20,8 +20,12 @@
 #include <antlr/LexerSharedInputState.hpp>
 
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstddef>
 #include <istream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +57,47 @@ const std::string& tokenText(const antlr::RefToken& token, std::string& spare);
 /// A set of characters, one flag per byte value, for scanning runs of characters in place.
 using CharClass = std::array<bool, 256>;
 
+/// The characters that end a run for takeRun: the given ones, and always the tab and the line
+/// feed (which count columns and lines differently) and the codes 0, 1 and 2 (outside the
+/// lexers' vocabulary).
+constexpr CharClass stopsOf(std::string_view characters) {
+    CharClass stops{};
+    stops[0] = stops[1] = stops[2] = true;
+    stops['\t'] = stops['\n'] = true;
+    for (char c : characters)
+        stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+}
+
+/// The stops of a run as the few characters they are, `Characters` and those that stopsOf
+/// always adds, found sixteen bytes at a time where the processor compares them so (SSE2, on
+/// every x86-64), a byte at a time through `table` elsewhere and at the end of the input.
+template <unsigned char... Characters> struct StopSet {
+    static constexpr char characters[] = {static_cast<char>(Characters)...};
+    static constexpr CharClass table = stopsOf(std::string_view(characters, sizeof characters));
+
+    /// The first stop in [p, end), or `end`.
+    static const unsigned char* find(const unsigned char* p, const unsigned char* end) {
+#ifdef __SSE2__
+        for (; end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // The codes 0 to 2 are the bytes that their minimum with 2 leaves as they are.
+            __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(2)), v);
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+            ((hits = _mm_or_si128(hits,
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Characters))))),
+             ...);
+            if (const int mask = _mm_movemask_epi8(hits))
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+#endif
+        while (p != end && !table[*p])
+            ++p;
+        return p;
+    }
+};
+
 /// The base of bibfilelexer and bibcommandlexer: an antlr::CharScanner, case-insensitive, whose
 /// input is a BlockInputBuffer. Its helpers consume characters exactly as the scanner's match
 /// and consume do: the text gets each character as written, a tab moves the column to the next
@@ -72,9 +117,27 @@ public:
 
     /// The next token, which lex() reads.
     antlr::RefToken nextToken() override {
+        tokenless_ = false;
         lex();
         return _returnToken;
     }
+    /// Reads the next token as lex() does, but makes no token object: returns its type and
+    /// leaves its text as tokenText() and its place as tokenLine() and tokenColumn().
+    int scan() {
+        tokenless_ = true;
+        lex();
+        return lastType_;
+    }
+    /// scan() on `lexer`, whose class `Final` is its own, calling its lex() directly.
+    template <class Final> static int scan(Final& lexer) {
+        lexer.tokenless_ = true;
+        lexer.Final::lex();
+        return lexer.lastType_;
+    }
+    /// The text of the token just scanned, valid until the next is read.
+    const std::string& tokenText() const { return text; }
+    int tokenLine() const { return state_->tokenStartLine; }
+    int tokenColumn() const { return state_->tokenStartColumn; }
     /// Reads the next token, leaving it as the return token.
     virtual void lex() = 0;
     /// The token read last, and its type.
@@ -86,11 +149,9 @@ protected:
     antlr::RefToken makeToken(int type) override;
     /// makeToken(type) with the text from `begin` of the current text, left as the return token.
     void finishToken(int type, std::string::size_type begin) {
-        BibToken& token = pooledToken();
-        token.place(type, inputState->tokenStartLine, inputState->tokenStartColumn);
-        token.assignText(text, begin);
         lastType_ = type;
-        _returnToken = pool_[poolNext_];
+        if (!tokenless_)
+            makeReturnToken(type, begin);
     }
 
     /// The end of a rule that matched from `begin` of the current text: with `createToken`, its
@@ -98,7 +159,7 @@ protected:
     void endRule(bool createToken, int type, std::string::size_type begin) {
         if (createToken)
             finishToken(type, begin);
-        else
+        else if (!tokenless_)
             _returnToken = antlr::nullToken;
     }
 
@@ -136,7 +197,7 @@ protected:
         if (c == '\t')
             tab();
         else
-            ++inputState->column;
+            ++state_->column;
     }
     /// Consumes a line feed just read and counts a new line.
     void takeNewline() {
@@ -144,7 +205,29 @@ protected:
         newline();
     }
     /// Consumes the longest run of characters outside `stops` (made by stopsOf).
-    void takeRun(const CharClass& stops);
+    void takeRun(const CharClass& stops) {
+        for (;;) {
+            const unsigned char* start = input_->next();
+            const unsigned char* end = input_->end();
+            const unsigned char* p = start;
+            while (p != end && !stops[*p])
+                ++p;
+            consumeRun(start, p);
+            if (p != end || input_->ensure(1) == 0)
+                return;
+        }
+    }
+    /// The same for the characters of a StopSet.
+    template <unsigned char... Characters> void takeRun(StopSet<Characters...>) {
+        for (;;) {
+            const unsigned char* start = input_->next();
+            const unsigned char* end = input_->end();
+            const unsigned char* p = StopSet<Characters...>::find(start, end);
+            consumeRun(start, p);
+            if (p != end || input_->ensure(1) == 0)
+                return;
+        }
+    }
 
 public:
     /// Consumes the input up to the next `stop` character or the end, counting lines and
@@ -161,18 +244,29 @@ protected:
     /// Throws NoViableAltForCharException for the next character, at the current position.
     [[noreturn]] void noViableAlt();
 
-    int& line() { return inputState->line; }
-    int& column() { return inputState->column; }
+    int& line() { return state_->line; }
+    int& column() { return state_->column; }
     void startToken() {
         text.clear();
-        inputState->tokenStartLine = inputState->line;
-        inputState->tokenStartColumn = inputState->column;
+        state_->tokenStartLine = state_->line;
+        state_->tokenStartColumn = state_->column;
     }
 
     BlockInputBuffer* input_ = nullptr;
+    // The shared input state itself, for the counts read and written at every character.
+    antlr::LexerInputState* state_ = nullptr;
 
 private:
     void bindInput();
+    // The return token of finishToken, from the pool.
+    void makeReturnToken(int type, std::string::size_type begin);
+    // Consumes the characters from next() up to `to`, none of which is a tab or a line feed.
+    void consumeRun(const unsigned char* from, const unsigned char* to) {
+        const auto count = static_cast<std::size_t>(to - from);
+        text.append(reinterpret_cast<const char*>(from), count);
+        state_->column += static_cast<int>(count);
+        input_->moveTo(to);
+    }
     // The next token of the pool, free for a new use.
     BibToken& pooledToken() {
         if (++poolNext_ >= pool_.size())
@@ -189,38 +283,80 @@ private:
     std::vector<antlr::TokenRef*> poolCounts_;
     std::size_t poolNext_ = 0;
     int lastType_ = antlr::Token::INVALID_TYPE;
+    bool tokenless_ = false; // scan() reads without making token objects
 };
 
-/// Up to two tokens read straight from a token stream for a parser, as the parser's token
-/// buffer would read them: only when a rule asks for them, and dropped in order when consumed.
-/// A parser that reads this way bypasses its token buffer, which must then hold no token that
-/// is not consumed, and must not read beyond what the buffer's other users should see.
-class DirectTokens {
+/// One token read ahead by a parser: its type, place and text, and the token object itself
+/// when it came from a token stream (a lexer read without tokens makes none).
+class Lookahead {
 public:
-    /// Reads from `stream` from now on.
-    void readFrom(antlr::TokenStream& stream) {
-        readFrom(stream, dynamic_cast<BibLexer*>(&stream));
+    Lookahead() = default;
+    Lookahead(const Lookahead&) = delete;
+    Lookahead& operator=(const Lookahead&) = delete;
+
+    int type = antlr::Token::INVALID_TYPE;
+    int line = 0;
+    int column = 0;
+    antlr::RefToken token;
+
+    const std::string& text() const { return *text_; }
+    /// The text is `text`, kept elsewhere.
+    void textAt(const std::string& text) { text_ = &text; }
+    /// The text is a copy of `text`, kept here.
+    void copyText(const std::string& text) {
+        own_ = text;
+        text_ = &own_;
     }
-    /// The same, `lexer` being the stream when it is one of the reader's lexers, else null.
-    void readFrom(antlr::TokenStream& stream, BibLexer* lexer) {
+    /// Whether the text is kept elsewhere.
+    bool textElsewhere() const { return text_ != &own_; }
+
+private:
+    const std::string* text_ = &own_;
+    std::string own_;
+};
+
+/// Up to two tokens read for a parser, as the parser's token buffer would read them: only when
+/// a rule asks for them, and dropped in order when consumed. They come straight from one of the
+/// reader's lexers of class `Lexer`, which then makes no token objects (the text of the token
+/// read last stays in the lexer until the next one is read), or else from any token stream.
+template <class Lexer> class TokenReader {
+public:
+    /// Reads from `stream` from now on, with no token read ahead, straight from it when it is a
+    /// `Lexer`.
+    void readFrom(antlr::TokenStream& stream) { readFrom(stream, dynamic_cast<Lexer*>(&stream)); }
+    /// The same, `lexer` being the stream when it is a `Lexer`, else null.
+    void readFrom(antlr::TokenStream& stream, Lexer* lexer) {
         stream_ = &stream;
         lexer_ = lexer;
+        first_ = count_ = 0;
     }
     bool active() const { return stream_ != nullptr; }
+    /// The lexer read straight from, or null.
+    Lexer* lexer() const { return lexer_; }
 
-    /// The type of the `i`-th token ahead (1 or 2), and the token.
-    int type(unsigned int i) {
-        if (count_ < i)
-            fetch(i);
-        return types_[(first_ + i - 1) & 1];
+    /// The `i`-th token ahead (1 or 2), and its type.
+    Lookahead& ahead(unsigned int i) {
+        if (count_ < i) {
+            if (count_ == 0 && i == 1 && lexer_ != nullptr)
+                scanInto(slots_[first_]);
+            else
+                fetch(i);
+        }
+        return slots_[(first_ + i - 1) & 1];
     }
-    const antlr::RefToken& token(unsigned int i) {
-        if (count_ < i)
-            fetch(i);
-        return tokens_[(first_ + i - 1) & 1];
+    int type(unsigned int i) { return ahead(i).type; }
+    /// The `i`-th token ahead as a token object: the stream's own, or one made now with the
+    /// type, place and text read.
+    antlr::RefToken token(unsigned int i) {
+        Lookahead& next = ahead(i);
+        if (lexer_ == nullptr)
+            return next.token;
+        auto* made = new BibToken;
+        made->place(next.type, next.line, next.column);
+        made->assignText(next.text(), 0);
+        return antlr::RefToken(made);
     }
-    /// Drops the next token; as the token buffer, a consume with none read drops nothing. The
-    /// token stays in its slot until a later one takes its place.
+    /// Drops the next token; as the token buffer, a consume with none read drops nothing.
     void consume() {
         if (count_ == 0)
             return;
@@ -228,43 +364,44 @@ public:
         --count_;
     }
 
-    /// A parser's LA, LT and consume: on these tokens once readFrom was called, else the
-    /// runtime's own, through the parser's token buffer.
-    int LA(antlr::LLkParser& parser, unsigned int i) {
-        return active() ? type(i) : parser.LLkParser::LA(i);
-    }
-    antlr::RefToken LT(antlr::LLkParser& parser, unsigned int i) {
-        return active() ? token(i) : parser.LLkParser::LT(i);
-    }
-    void consume(antlr::LLkParser& parser) {
-        if (active())
-            consume();
-        else
-            parser.LLkParser::consume();
-    }
-
 private:
-    void fetch(unsigned int count);
+    // Reads the next token straight from the lexer into `slot`, the first free one.
+    void scanInto(Lookahead& slot) {
+        slot.type = BibLexer::scan(*lexer_);
+        slot.textAt(lexer_->tokenText());
+        slot.line = lexer_->tokenLine();
+        slot.column = lexer_->tokenColumn();
+        ++count_;
+    }
+    void fetch(unsigned int count) {
+        if (count > 2)
+            throw std::out_of_range("the reader's parsers look at most two tokens ahead");
+        while (count_ < count) {
+            Lookahead& slot = slots_[(first_ + count_) & 1];
+            if (lexer_ != nullptr) {
+                // The token before, still ahead, keeps its text.
+                Lookahead& before = slots_[(first_ + count_ + 1) & 1];
+                if (count_ == 1 && before.textElsewhere())
+                    before.copyText(before.text());
+                scanInto(slot);
+            } else {
+                slot.token = stream_->nextToken();
+                slot.type = slot.token->getType();
+                slot.line = slot.token->getLine();
+                slot.column = slot.token->getColumn();
+                std::string spare;
+                slot.copyText(tokenText(slot.token, spare));
+                ++count_;
+            }
+        }
+    }
 
     antlr::TokenStream* stream_ = nullptr;
-    BibLexer* lexer_ = nullptr; // the stream itself, when it is one of the reader's lexers
-    antlr::RefToken tokens_[2];
-    int types_[2] = {};
+    Lexer* lexer_ = nullptr;
+    Lookahead slots_[2];
     unsigned int first_ = 0;
     unsigned int count_ = 0;
 };
-
-/// The characters that end a run for takeRun: the given ones, and always the tab and the line
-/// feed (which count columns and lines differently) and the codes 0, 1 and 2 (outside the
-/// lexers' vocabulary).
-constexpr CharClass stopsOf(std::string_view characters) {
-    CharClass stops{};
-    stops[0] = stops[1] = stops[2] = true;
-    stops['\t'] = stops['\n'] = true;
-    for (char c : characters)
-        stops[static_cast<unsigned char>(c)] = true;
-    return stops;
-}
 
 /// The characters of an identifier after its first: entry types, field names and macro names.
 /// They are BibTeX's legal identifier characters (every printable ASCII character but

@@ -27,6 +27,11 @@ FileEntry::FileEntry(Entry&& entry, const File* file) : Entry(std::move(entry)),
     fileDefinitions_ = UINT32_MAX;
 }
 
+FileEntry::FileEntry(std::string type, std::string key, int line, const File* file)
+    : Entry(std::move(type), std::move(key), line), file(file) {
+    fileDefinitions_ = UINT32_MAX;
+}
+
 FileEntry::~FileEntry() = default;
 
 std::string FileEntry::valueOf(const std::string& name) const {
@@ -43,12 +48,21 @@ Entry* File::addEntry(Entry&& entry) {
 }
 
 // Entries are filled in file order: the one before the new entry is complete.
+Entry* File::addEntry(std::string type, std::string key, int line) {
+    finishLastEntry();
+    entries_.emplace_back(std::move(type), std::move(key), line, this);
+    return bindLastEntry();
+}
+
 Entry* File::append(FileEntry&& entry) {
-    if (!entries_.empty())
-        entries_.back().fields_.shrinkToFit();
-    entry.fileDefinitions_ = definitions_;
-    seenDefinitions_ = definitions_;
+    finishLastEntry();
     entries_.push_back(std::move(entry));
+    return bindLastEntry();
+}
+
+Entry* File::bindLastEntry() {
+    entries_.back().fileDefinitions_ = definitions_;
+    seenDefinitions_ = definitions_;
     if (entries_.size() > 1)
         entries_.back().fields_.shareNames(entries_[entries_.size() - 2].fields_.names_);
     return &entries_.back();

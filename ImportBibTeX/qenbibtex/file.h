@@ -30,6 +30,8 @@ public:
     /// A copy of `entry` bound to `file`, or `entry` itself moved there.
     FileEntry(const Entry& entry, const File* file);
     FileEntry(Entry&& entry, const File* file);
+    /// An entry of `type`, `key` and `line` without fields, bound to `file`.
+    FileEntry(std::string type, std::string key, int line, const File* file);
     FileEntry(const FileEntry&) = default;
     FileEntry(FileEntry&&) noexcept = default;
     FileEntry& operator=(const FileEntry&) = default;
@@ -98,6 +100,8 @@ public:
     Entry* addEntry(const Entry& entry);
     /// The same, moving `entry` into the File.
     Entry* addEntry(Entry&& entry);
+    /// The same for an entry of `type`, `key` and `line` without fields, made in place.
+    Entry* addEntry(std::string type, std::string key, int line);
     void clearEntries() { entries_.clear(); }
 
     /// The file's own macros, each under its name as written with its parts as written (the
@@ -155,6 +159,9 @@ private:
     // Appends `entry`, after giving back the room that the entry before it kept for more
     // fields; the new entry shares the field names of the one before.
     Entry* append(FileEntry&& entry);
+    // Binds the entry just appended to the definitions so far and to the field names of the
+    // one before; returns it.
+    Entry* bindLastEntry();
     // Gives back the room that the last entry kept for more fields.
     void finishLastEntry();
     // Both forms of readFromFile.

@@ -1,11 +1,17 @@
 // The command lexer on its own: token types, texts, lines and columns, and the
-// brace-starts-value mode.
+// brace-starts-value mode; and the parsers read through the runtime's token buffer, as callers
+// that never hand them the lexers get them.
+#include "base.h"
 #include "bibcommandlexer.hpp"
 #include "bibcommandparser.hpp"
+#include "bibdump.h"
 #include "bibfilelexer.hpp"
 #include "bibfileparser.hpp"
+#include "bibreader.h"
 #include "file.h"
 #include "parsedbibfile.h"
+
+#include <antlr/RecognitionException.hpp>
 
 #include <antlr/TokenStreamSelector.hpp>
 #include <gtest/gtest.h>
@@ -16,20 +22,35 @@
 
 namespace {
 
+// The reader's two lexers on `input`, as the reader sets them up: the selector holds the
+// top-level lexer as "file" and the command lexer as "cmnd", and the top-level one is selected.
+struct Lexers {
+    explicit Lexers(const std::string& input)
+        : stream(input), parsedFile(&file, &selector, Lax), fileLexer(stream),
+          commandLexer(fileLexer.getInputState()) {
+        selector.addInputStream(&fileLexer, "file");
+        selector.addInputStream(&commandLexer, "cmnd");
+        selector.select("file");
+        fileLexer.parsedFile = &parsedFile;
+        commandLexer.parsedFile = &parsedFile;
+    }
+
+    std::istringstream stream;
+    qenbib::File file;
+    antlr::TokenStreamSelector selector;
+    ParsedBibFile parsedFile;
+    bibfilelexer fileLexer;
+    bibcommandlexer commandLexer;
+};
+
 // Lexes `input` with the command lexer as the reader sets it up, up to the end of input.
 // Each token reads "NAME text line:column".
 std::vector<std::string> lexCommand(const std::string& input, bool braceStartsValue) {
-    std::istringstream stream(input);
-    qenbib::File file;
-    antlr::TokenStreamSelector selector;
-    ParsedBibFile parsedFile(&file, &selector, Lax);
-    bibfilelexer fileLexer(stream);
-    bibcommandlexer lexer(fileLexer.getInputState());
-    selector.addInputStream(&fileLexer, "file");
-    selector.addInputStream(&lexer, "cmnd");
-    selector.select("file");
+    Lexers lexers(input);
+    antlr::TokenStreamSelector& selector = lexers.selector;
+    bibcommandlexer& lexer = lexers.commandLexer;
+    bibfilelexer& fileLexer = lexers.fileLexer;
     selector.push("cmnd");
-    lexer.parsedFile = &parsedFile;
     lexer.braceStartsValue = braceStartsValue;
     bibcommandparser names(selector);
     std::vector<std::string> tokens;
@@ -171,4 +192,63 @@ TEST(CommandLexer, TokenNameTable) {
     for (int type = 0; type < 8; ++type)
         EXPECT_STREQ(fileParser.getTokenName(type), fileNames[type]) << type;
     EXPECT_EQ(fileParser.getTokenName(8), nullptr);
+}
+
+namespace {
+
+// Reads `input` with the parsers set up as the reader sets them up, but reading their tokens
+// through the runtime's token buffer (no readTokensFrom): the whole file with the top-level
+// parser, or one command with the command parser alone. Returns the dump of the File, or the
+// message and place of the syntax error.
+std::string readThroughTokenBuffer(const std::string& input, bool commandAlone) {
+    Lexers lexers(input);
+    ParsedBibFile& parsedFile = lexers.parsedFile;
+    if (commandAlone)
+        lexers.selector.push("cmnd"); // as the top-level lexer does at the command's '@'
+    try {
+        if (commandAlone) {
+            bibcommandparser parser(lexers.selector);
+            parser.parsedFile = &parsedFile;
+            parser.parse();
+        } else {
+            bibfileparser parser(lexers.selector);
+            parser.parsedFile = &parsedFile;
+            parser.readFile();
+        }
+    } catch (const antlr::RecognitionException& e) {
+        return e.getMessage() + " at " + std::to_string(e.getLine()) + ":" +
+               std::to_string(e.getColumn());
+    }
+    return dumpFile(lexers.file);
+}
+
+// The same read by the reader itself, its parsers straight on the lexers.
+std::string readStraight(const std::string& input) {
+    std::istringstream stream(input);
+    qenbib::File file;
+    try {
+        qenbib::readBibStream(file, stream, "", 2);
+    } catch (const qenbib::parsing_error& e) {
+        return std::string(e.what()) + " at " + std::to_string(e.line()) + ":" +
+               std::to_string(e.column());
+    }
+    return dumpFile(file);
+}
+
+} // namespace
+
+TEST(Parsers, ReadTheSameThroughTheTokenBuffer) {
+    const std::string file = "% free text\n@string{j = \"Journal\"}\n@preamble{\"p\"}\n"
+                             "@article{k1, author = {A and B}, journal = j # \" 2\",\n"
+                             "  year = 2001,}\n@misc(k2)\n";
+    EXPECT_EQ(readThroughTokenBuffer(file, false), readStraight(file));
+
+    const std::string command = "@misc{k, title = {T} # x, year = 2001}";
+    EXPECT_EQ(readThroughTokenBuffer(command, true), readStraight(command));
+
+    // The errors are the runtime's, at the token where they occur (the whole file's columns
+    // count the '@' of each command once more, as they always have).
+    const std::string broken = "@misc{k, title = }";
+    EXPECT_EQ(readThroughTokenBuffer(broken, true), "unexpected token: } at 1:18");
+    EXPECT_EQ(readThroughTokenBuffer(broken, false), readStraight(broken));
 }
