@@ -106,6 +106,13 @@ struct Cell {
         std::sort(s.begin(), s.end());
         return s.empty() ? 0 : s[s.size() / 2];
     }
+    double wallSeconds() const {
+        std::vector<double> s;
+        for (const Run& r : rounds)
+            s.push_back(r.wallSeconds);
+        std::sort(s.begin(), s.end());
+        return s.empty() ? 0 : s[s.size() / 2];
+    }
     double peakMb() const {
         double m = 0;
         for (const Run& r : rounds)
@@ -307,7 +314,7 @@ void printTable(const std::vector<Graph>& graphs, const std::vector<std::vector<
             }
             const DrawingQuality& q = *c.quality;
             std::cout << fixed(c.seconds(), 3) << (c.last()->ownTime ? "" : "*") << " | "
-                      << fixed(c.last()->wallSeconds, 2) << " | " << fixed(c.peakMb(), 0) << " | "
+                      << fixed(c.wallSeconds(), 2) << " | " << fixed(c.peakMb(), 0) << " | "
                       << fixed(q.stress, 4) << " | " << fixed(q.neighbourhood, 3) << " | "
                       << fixed(q.edgeLengthCv, 3) << " | " << fixed(q.crossingRate, 4) << " |"
                       << (c.note.empty() ? "" : " " + c.note) << '\n';
