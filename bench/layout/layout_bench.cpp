@@ -98,26 +98,23 @@ struct Cell {
                                               [](const Run& r) { return r.status == Run::Ok; });
     }
     bool timedOut() const { return !rounds.empty() && rounds.back().status == Run::TimedOut; }
-    /// The median over the rounds.
-    double seconds() const {
-        std::vector<double> s;
-        for (const Run& r : rounds)
-            s.push_back(r.seconds);
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
-    double wallSeconds() const {
-        std::vector<double> s;
-        for (const Run& r : rounds)
-            s.push_back(r.wallSeconds);
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
+    /// The medians over the rounds.
+    double seconds() const { return median(&Run::seconds); }
+    double wallSeconds() const { return median(&Run::wallSeconds); }
     double peakMb() const {
         double m = 0;
         for (const Run& r : rounds)
             m = std::max(m, r.peakMb);
         return m;
+    }
+
+private:
+    double median(double Run::*field) const {
+        std::vector<double> values;
+        for (const Run& r : rounds)
+            values.push_back(r.*field);
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
     }
 };
 
