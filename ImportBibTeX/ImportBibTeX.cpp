@@ -18,9 +18,11 @@
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -80,6 +82,13 @@ void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginPr
             });
     }
     file.readFromFile(path, 0, diagnostics);
+}
+
+// Returns the free pages of the heap to the system, where the C library can.
+void giveBackFreePages() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -167,10 +176,18 @@ bool ImportBibTeX::importGraph() {
         readWithProgress(file, fileName, pluginProgress, diagnostics);
         if (pluginProgress != nullptr)
             pluginProgress->setPhase({"Building the graph", orv::ProgressUnit::Items, "entries"});
-        builder.build(file, &diagnostics, [this](std::size_t done, std::size_t total) {
-            if (pluginProgress != nullptr)
-                pluginProgress->progressCount(done, total);
-        });
+        // The entries are given back as the graph grows, whose large blocks do not reuse their
+        // memory: their free pages go back to the system after each eighth of the entries.
+        std::size_t trimmed = 0;
+        builder.build(std::move(file), &diagnostics,
+                      [this, &trimmed](std::size_t done, std::size_t total) {
+                          if (pluginProgress != nullptr)
+                              pluginProgress->progressCount(done, total);
+                          if (done >= trimmed + total / 8 + 1000) {
+                              trimmed = done;
+                              giveBackFreePages();
+                          }
+                      });
     } catch (const std::bad_alloc&) {
         builder.finish();
         if (pluginProgress != nullptr)
@@ -183,6 +200,9 @@ bool ImportBibTeX::importGraph() {
         return false;
     }
     builder.finish();
+    // The free pages between the graph's blocks go back to the system before the layout takes
+    // its own.
+    giveBackFreePages();
     if (dataSet != nullptr && names != importbibtex::Readable)
         dataSet->set(orv::plainLabelsSetting, std::string(readableSetting));
 

@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace importbibtex {
 namespace {
@@ -179,6 +180,21 @@ std::size_t GraphBuilder::fieldSlot(const std::string& key) {
 
 void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics,
                          const std::function<void(std::size_t, std::size_t)>& progress) {
+    buildFrom(file, nullptr, diagnostics, progress);
+}
+
+void GraphBuilder::build(qenbib::File&& file, qenbib::DiagnosticSink* diagnostics,
+                         const std::function<void(std::size_t, std::size_t)>& progress) {
+    buildFrom(file, &file, diagnostics, progress);
+}
+
+void GraphBuilder::buildFrom(const qenbib::File& file, qenbib::File* release,
+                             qenbib::DiagnosticSink* diagnostics,
+                             const std::function<void(std::size_t, std::size_t)>& progress) {
+    const auto done = [release](std::size_t i) {
+        if (release != nullptr)
+            release->releaseEntry(i);
+    };
     const auto& entries = file.entries();
     const std::vector<bool> repeated = repeatedKeys(entries);
     if (withPublicationNodes_) {
@@ -195,6 +211,7 @@ void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagn
                 diagnostics->report({qenbib::Severity::Warning,
                                      qenbib::DiagnosticKind::RepeatedEntry, std::string(),
                                      lineOf(entry.line()), 0, "repeated entry " + entry.key()});
+            done(i);
             continue;
         }
         orv::node publication;
@@ -205,6 +222,7 @@ void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagn
         ++imported;
         if (diagnostics == nullptr) {
             buildEntry(entry, publication);
+            done(i);
             continue;
         }
         try {
@@ -213,6 +231,7 @@ void GraphBuilder::build(const qenbib::File& file, qenbib::DiagnosticSink* diagn
             diagnostics->report({qenbib::Severity::Error, qenbib::DiagnosticKind::AuthorList,
                                  std::string(), e.line(), e.column(), e.what()});
         }
+        done(i);
     }
     if (progress)
         progress(entries.size(), entries.size());
@@ -256,7 +275,7 @@ void GraphBuilder::storeField(orv::node publication, const std::string& key,
         }
     } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
         prepareText(key, text);
-        property->setNodeValue(publication, text);
+        property->setNodeValue(publication, std::move(text));
         return;
     }
     // The property exists with another type (it is named like one of the import's own

@@ -69,6 +69,10 @@ public:
     /// entries done and their number.
     void build(const qenbib::File& file, qenbib::DiagnosticSink* diagnostics = nullptr,
                const std::function<void(std::size_t done, std::size_t total)>& progress = {});
+    /// The same, emptying each entry of `file` (File::releaseEntry) once it is in the graph, so
+    /// that the graph grows into the memory that the entries give back.
+    void build(qenbib::File&& file, qenbib::DiagnosticSink* diagnostics = nullptr,
+               const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
     /// Gives each author node its number of publications (the entries it appears in), removes
     /// the publication nodes that no entry used (those of skipped duplicates, and of entries not
@@ -79,6 +83,10 @@ private:
     // The graph's property `name` of type P, created when absent; null, with the name kept as
     // the conflict, when the graph holds it with another type.
     template <class P> P* obtain(const char* name);
+    // Both forms of build(); `release` is the file whose entries are emptied, or null.
+    void buildFrom(const qenbib::File& file, qenbib::File* release,
+                   qenbib::DiagnosticSink* diagnostics,
+                   const std::function<void(std::size_t, std::size_t)>& progress);
     void findNumberFields(const std::vector<qenbib::FileEntry>& entries,
                           const std::vector<bool>& repeated);
     // The place of the field key `key` in bareNumbers_, made on first use.

@@ -24,11 +24,11 @@ ORVEL_TEST_PACKAGES=(
     graphviz clang libclang-rt-14-dev llvm libbtparse-dev
     chromium
 )
-# The peers of the reading and import benchmark (bench/compare) and of the layout benchmark
-# (bench/layout: graph-tool's sfdp_layout and the networks of its collection; igraph and
-# Graphviz are test packages already).
+# The peers of the reading and import benchmark (bench/compare), GNU time for its peak memory,
+# and those of the layout benchmark (bench/layout: graph-tool's sfdp_layout and the networks of
+# its collection; igraph and Graphviz are test packages already).
 ORVEL_BENCH_PACKAGES=(
-    libbtparse-dev python3-pybtex python3-graph-tool
+    libbtparse-dev python3-pybtex python3-graph-tool time
 )
 
 # Prints the packages of "$@" that are not installed.

@@ -103,6 +103,9 @@ public:
     /// The same for an entry of `type`, `key` and `line` without fields, made in place.
     Entry* addEntry(std::string type, std::string key, int line);
     void clearEntries() { entries_.clear(); }
+    /// Empties entry `i` (no type, key, fields or comment), giving back the memory it holds, for a
+    /// reader that is done with it; the other entries keep their places.
+    void releaseEntry(std::size_t i) { entries_[i] = FileEntry(); }
 
     /// The file's own macros, each under its name as written with its parts as written (the
     /// predefined months are not listed).

@@ -320,6 +320,49 @@ TEST(PropertyStorage, AValueSetFarAheadLeavesTheDefaultBefore) {
     EXPECT_EQ(p->getNodeValue(later), std::vector<std::string>{"default"});
 }
 
+TEST(PropertyStorage, FewHeldValuesAmongManyElementsThenMany) {
+    // A column that holds values for a few of many elements keeps only those; when most
+    // elements come to hold one, every value set before stays.
+    orv::Graph g;
+    growGraph(g, 20000, 0);
+    auto* p = g.getLocalProperty<orv::StringProperty>("note");
+    auto* v = g.getLocalProperty<orv::IntegerVectorProperty>("list");
+    const std::vector<unsigned> few = {19999, 7, 12345, 0};
+    for (unsigned id : few) {
+        p->setNodeValue(orv::node(id), "note " + std::to_string(id));
+        v->setNodeValue(orv::node(id), {int(id)});
+    }
+    p->setNodeValue(orv::node(5), ""); // the default: nothing to hold
+    p->setNodeValue(orv::node(20000), "not a node");
+    g.delNode(orv::node(7));
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 3u);
+    EXPECT_EQ(p->getNodeValue(orv::node(12345)), "note 12345");
+    EXPECT_EQ(p->getNodeValue(orv::node(5)), "");
+    EXPECT_EQ(v->getNodeValue(orv::node(19999)), std::vector<int>{19999});
+    for (unsigned id = 1; id < 20000; id += 2) {
+        // A value held by another element, by reference, also while the column changes form.
+        v->setNodeValue(orv::node(id), v->getNodeValue(orv::node(19999)));
+        p->setNodeValue(orv::node(id), "odd");
+    }
+    EXPECT_EQ(p->getNodeValue(orv::node(0)), "note 0");
+    EXPECT_EQ(p->getNodeValue(orv::node(12345)), "odd");
+    EXPECT_EQ(p->getNodeValue(orv::node(12344)), "");
+    EXPECT_EQ(v->getNodeValue(orv::node(3)), std::vector<int>{19999});
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 10000u); // node 7 is gone, node 0 added
+    // Values moved in: a string the column holds already, a new one, and a list.
+    std::string odd = "odd", text(100, 'x');
+    p->setNodeValue(orv::node(2), std::move(odd));
+    p->setNodeValue(orv::node(4), std::move(text));
+    v->setNodeValue(orv::node(4), std::vector<int>{4, 4});
+    EXPECT_EQ(p->getNodeValue(orv::node(2)), "odd");
+    EXPECT_EQ(p->getNodeValue(orv::node(4)), std::string(100, 'x'));
+    EXPECT_EQ(v->getNodeValue(orv::node(4)), (std::vector<int>{4, 4}));
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 10002u);
+    p->setAllNodeValue("all");
+    EXPECT_EQ(p->getNodeValue(orv::node(12345)), "all");
+    EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
+}
+
 TEST(Color, NamedColoursHaveTheirWebValues) {
     EXPECT_EQ(orv::Color::Beige, orv::Color(245, 245, 220, 255));
     EXPECT_EQ(orv::Color::Aquamarine, orv::Color(127, 255, 212, 255));

@@ -29,34 +29,68 @@ std::uint32_t hashOf(const std::string& text) {
 
 } // namespace
 
-detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& text) {
+detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& text,
+                                                          std::string* movable) {
+    if (!recent_) {
+        Slot slot = findAmongFew(text);
+        if (slot != kNoSlot)
+            addReference(slot);
+        else
+            slot = store(text, movable);
+        last_ = slot;
+        if (texts_.size() >= kFewStrings) {
+            // From now on the recent values are found by hash.
+            recent_ = std::make_unique<RecentPlaces>();
+            recent_->fill(Recent{});
+        }
+        return slot;
+    }
     const std::uint32_t hash = hashOf(text);
-    Recent& recent = recent_[hash % kRecentPlaces];
+    Recent& recent = (*recent_)[hash % kRecentPlaces];
     if (recent.slot != kNoSlot && recent.hash == hash && texts_[recent.slot] == text) {
         addReference(recent.slot);
         last_ = recent.slot;
         return last_;
     }
-    Slot slot;
-    if (freeSlots_.empty()) {
-        slot = static_cast<Slot>(texts_.size());
-        texts_.push_back(text);
-        references_.push_back(1);
-    } else {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
-        texts_[slot] = text;
-        references_[slot] = 1;
-    }
+    // The hash first: storing may move the text away.
+    const Slot slot = store(text, movable);
     recent = Recent{slot, hash};
     last_ = slot;
     return slot;
 }
 
+detail::StringPool::Slot detail::StringPool::findAmongFew(const std::string& text) const {
+    for (std::size_t slot = 0; slot < texts_.size(); ++slot)
+        if (references_[slot] != 0 && texts_[slot] == text)
+            return static_cast<Slot>(slot);
+    return kNoSlot;
+}
+
+detail::StringPool::Slot detail::StringPool::store(const std::string& text, std::string* movable) {
+    if (freeSlots_.empty()) {
+        if (movable != nullptr)
+            texts_.push_back(std::move(*movable));
+        else
+            texts_.push_back(text);
+        references_.push_back(1);
+        return static_cast<Slot>(texts_.size() - 1);
+    }
+    const Slot slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    if (movable != nullptr)
+        texts_[slot] = std::move(*movable);
+    else
+        texts_[slot] = text;
+    references_[slot] = 1;
+    return slot;
+}
+
 void detail::StringPool::drop(Slot slot) {
-    Recent& recent = recent_[hashOf(texts_[slot]) % kRecentPlaces];
-    if (recent.slot == slot)
-        recent = Recent{};
+    if (recent_) {
+        Recent& recent = (*recent_)[hashOf(texts_[slot]) % kRecentPlaces];
+        if (recent.slot == slot)
+            recent = Recent{};
+    }
     if (last_ == slot)
         last_ = kNoSlot;
     texts_[slot] = std::string();
@@ -67,7 +101,7 @@ void detail::StringPool::clear() {
     texts_.clear();
     references_.clear();
     freeSlots_.clear();
-    recent_.fill(Recent{});
+    recent_.reset();
     last_ = kNoSlot;
 }
 
@@ -96,6 +130,33 @@ void detail::SlotArray::clear() {
     width_ = 1;
     limit_ = UINT8_MAX;
     size_ = 0;
+}
+
+std::uint32_t detail::HeldIndex::add(std::uint32_t id) {
+    const auto at = static_cast<std::uint32_t>(ids_.size());
+    ids_.push_back(id);
+    if (2 * ids_.size() > table_.size()) {
+        // Twice the room, at least 16 places, and every element placed again.
+        table_.assign(std::max<std::size_t>(16, 2 * table_.size()), kAbsent);
+        for (std::uint32_t k = 0; k < ids_.size(); ++k)
+            place(k);
+    } else {
+        place(at);
+    }
+    return at;
+}
+
+void detail::HeldIndex::place(std::uint32_t at) {
+    const std::size_t mask = table_.size() - 1;
+    std::size_t i = spread(ids_[at]) & mask;
+    while (table_[i] != kAbsent)
+        i = (i + 1) & mask;
+    table_[i] = at;
+}
+
+void detail::HeldIndex::clear() {
+    ids_.clear();
+    table_ = {};
 }
 
 StringProperty::~StringProperty() = default;

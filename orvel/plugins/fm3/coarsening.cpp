@@ -120,7 +120,7 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
                                                s.sunDistance[u] + g.lengths[i] + s.sunDistance[w]});
         }
     const auto coarseCount = static_cast<std::uint32_t>(coarseMass.size());
-    s.coarse = buildLevelGraph(coarseCount, between, std::move(coarseMass));
+    s.coarse = buildLevelGraph(coarseCount, std::move(between), std::move(coarseMass));
     return s;
 }
 

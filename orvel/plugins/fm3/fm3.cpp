@@ -293,7 +293,7 @@ Result layout(const Graph& graph, const Options& options) {
             edges[e] = WeightedEdge{
                 s, t, std::max(base, 1e-3 * options.unitEdgeLength) + radius(s) + radius(t)};
         }
-        whole = buildLevelGraph(n, edges, std::vector<double>(n, 1.0));
+        whole = buildLevelGraph(n, std::move(edges), std::vector<double>(n, 1.0));
     }
 
     // Components, each node list in increasing order; isolated nodes go into one block.

@@ -1,6 +1,7 @@
 // Building level graphs: merging an edge list into compressed rows, components, subgraphs.
 #include "levelgraph.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace fm3::detail {
@@ -12,20 +13,28 @@ double LevelGraph::meanEdgeLength() const {
            static_cast<double>(lengths.size());
 }
 
-LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
-                           std::vector<double> mass) {
-    // Rows holding every edge at both ends, in edge order; then each row is merged in place of
-    // a fresh one. Both rows of a merged edge sum the same lengths in the same order, so the two
-    // directions carry exactly the same length.
-    std::vector<std::uint32_t> rawOffsets(nodeCount + 1, 0);
+namespace {
+
+// Every edge at both ends, in edge order, self-loops left out.
+struct RawRows {
+    std::vector<std::uint32_t> offsets, targets;
+    std::vector<double> lengths;
+};
+
+RawRows rawRows(std::uint32_t nodeCount, std::span<const WeightedEdge> edges) {
+    RawRows rows;
+    std::vector<std::uint32_t>& rawOffsets = rows.offsets;
+    rawOffsets.assign(nodeCount + 1, 0);
     for (const WeightedEdge& e : edges)
         if (e.source != e.target) {
             ++rawOffsets[e.source + 1];
             ++rawOffsets[e.target + 1];
         }
     std::partial_sum(rawOffsets.begin(), rawOffsets.end(), rawOffsets.begin());
-    std::vector<std::uint32_t> rawTargets(rawOffsets.back());
-    std::vector<double> rawLengths(rawOffsets.back());
+    std::vector<std::uint32_t>& rawTargets = rows.targets;
+    std::vector<double>& rawLengths = rows.lengths;
+    rawTargets.resize(rawOffsets.back());
+    rawLengths.resize(rawOffsets.back());
     {
         std::vector<std::uint32_t> fill(rawOffsets.begin(), rawOffsets.end() - 1);
         for (const WeightedEdge& e : edges)
@@ -36,38 +45,73 @@ LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge
                 rawLengths[fill[e.target]++] = e.length;
             }
     }
+    return rows;
+}
 
+// Each row of `raw` merged in place of a fresh one. Both rows of a merged edge sum the same
+// lengths in the same order, so the two directions carry exactly the same length.
+LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass) {
+    const std::vector<std::uint32_t>& rawOffsets = raw.offsets;
+    const std::vector<std::uint32_t>& rawTargets = raw.targets;
+    const std::vector<double>& rawLengths = raw.lengths;
+
+    // The merged rows take exactly their room: a first pass counts the distinct neighbours of
+    // each row (marking them with the row's node) and the longest row.
+    std::vector<std::uint32_t> slot(nodeCount, kNone);
+    std::size_t mergedCount = 0, longestRow = 0;
+    for (std::uint32_t u = 0; u < nodeCount; ++u) {
+        std::size_t row = 0;
+        for (std::uint32_t i = rawOffsets[u]; i < rawOffsets[u + 1]; ++i)
+            if (slot[rawTargets[i]] != u) {
+                slot[rawTargets[i]] = u;
+                ++row;
+            }
+        mergedCount += row;
+        longestRow = std::max(longestRow, row);
+    }
+    std::fill(slot.begin(), slot.end(), kNone);
     LevelGraph g;
     g.offsets.assign(nodeCount + 1, 0);
-    g.targets.reserve(rawTargets.size());
-    g.lengths.reserve(rawTargets.size());
+    g.targets.reserve(mergedCount);
+    g.lengths.reserve(mergedCount);
     g.mass = std::move(mass);
-    std::vector<std::uint32_t> slot(nodeCount, kNone);
-    std::vector<std::uint32_t> multiplicity;
-    multiplicity.reserve(rawTargets.size());
+    // The number of edges merged into each neighbour of the current row, by its place in the row.
+    std::vector<std::uint32_t> multiplicity(longestRow);
     for (std::uint32_t u = 0; u < nodeCount; ++u) {
         const std::size_t rowStart = g.targets.size();
         for (std::uint32_t i = rawOffsets[u]; i < rawOffsets[u + 1]; ++i) {
             const std::uint32_t w = rawTargets[i];
             if (slot[w] == kNone) {
                 slot[w] = static_cast<std::uint32_t>(g.targets.size());
+                multiplicity[g.targets.size() - rowStart] = 1;
                 g.targets.push_back(w);
                 g.lengths.push_back(rawLengths[i]);
-                multiplicity.push_back(1);
             } else {
                 g.lengths[slot[w]] += rawLengths[i];
-                ++multiplicity[slot[w]];
+                ++multiplicity[slot[w] - rowStart];
             }
         }
         for (std::size_t i = rowStart; i < g.targets.size(); ++i) {
-            g.lengths[i] /= multiplicity[i];
+            g.lengths[i] /= multiplicity[i - rowStart];
             slot[g.targets[i]] = kNone;
         }
         g.offsets[u + 1] = static_cast<std::uint32_t>(g.targets.size());
     }
-    g.targets.shrink_to_fit();
-    g.lengths.shrink_to_fit();
     return g;
+}
+
+} // namespace
+
+LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
+                           std::vector<double> mass) {
+    return mergedRows(nodeCount, rawRows(nodeCount, edges), std::move(mass));
+}
+
+LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::vector<WeightedEdge>&& edges,
+                           std::vector<double> mass) {
+    const RawRows raw = rawRows(nodeCount, edges);
+    std::vector<WeightedEdge>().swap(edges);
+    return mergedRows(nodeCount, raw, std::move(mass));
 }
 
 std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint32_t>& component) {

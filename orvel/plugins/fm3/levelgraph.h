@@ -37,6 +37,9 @@ struct LevelGraph {
 /// neighbours in the order of their first edge.
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
                            std::vector<double> mass);
+/// The same, giving back the memory of `edges` (left empty) before the rows are merged.
+LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::vector<WeightedEdge>&& edges,
+                           std::vector<double> mass);
 
 /// The connected components: `component[v]` for every node, components numbered in the order
 /// of their smallest node. Returns the number of components.

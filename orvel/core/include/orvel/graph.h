@@ -37,9 +37,10 @@ template <class Self> struct ElementId {
 /// An array that grows without moving its elements: block k holds 2^(kFirstBits + k) elements,
 /// so growing copies nothing, and an element is constructed only when the array grows over it,
 /// so every page is touched once, when first written. It holds up to 2^32 elements, indexed by
-/// 32-bit numbers such as element ids.
-template <class T> class BlockArray {
-    static constexpr unsigned kFirstBits = 6;
+/// 32-bit numbers such as element ids. An array that often stays small takes a smaller first
+/// block (FirstBits).
+template <class T, unsigned FirstBits = 6> class BlockArray {
+    static constexpr unsigned kFirstBits = FirstBits;
     // Enough blocks for every 32-bit index.
     static constexpr unsigned kMaxBlocks = 33 - kFirstBits;
     // Room for one element, constructed in place.

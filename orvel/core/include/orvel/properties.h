@@ -6,10 +6,13 @@
 #include <orvel/color.h>
 #include <orvel/graph.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -102,7 +105,7 @@ class StringPool {
 public:
     using Slot = std::uint32_t;
 
-    StringPool() { recent_.fill(Recent{}); }
+    StringPool() = default;
     StringPool(const StringPool&) = delete;
     StringPool& operator=(const StringPool&) = delete;
 
@@ -112,7 +115,15 @@ public:
             addReference(last_);
             return last_;
         }
-        return acquireOther(text);
+        return acquireOther(text, nullptr);
+    }
+    /// The same, moving `text` into the pool when it holds no equal string.
+    Slot acquire(std::string&& text) {
+        if (last_ != kNoSlot && texts_[last_] == text) {
+            addReference(last_);
+            return last_;
+        }
+        return acquireOther(text, &text);
     }
     /// Adds one reference to the slot `slot`.
     void addReference(Slot slot) {
@@ -140,22 +151,31 @@ private:
     // A string whose count reaches kPinned stays for the pool's life.
     static constexpr std::uint32_t kPinned = UINT32_MAX;
     static constexpr Slot kNoSlot = UINT32_MAX;
-    // The recently met distinct values, one per place, chosen by hash.
+    // The recently met distinct values, one per place, chosen by hash. A pool of fewer strings
+    // than kFewStrings has no such cache and compares with each of them: a column that few
+    // elements hold stays small.
     static constexpr std::size_t kRecentPlaces = 256;
+    static constexpr std::size_t kFewStrings = 8;
     struct Recent {
         Slot slot = kNoSlot;
         std::uint32_t hash = 0;
     };
+    using RecentPlaces = std::array<Recent, kRecentPlaces>;
 
-    Slot acquireOther(const std::string& text);
+    // `movable`, when not null, is `text` itself, which a new slot may take.
+    Slot acquireOther(const std::string& text, std::string* movable);
+    // The slot of a live string equal to `text` among a few strings, or kNoSlot.
+    Slot findAmongFew(const std::string& text) const;
+    // Stores `text` in a new or free slot with one reference.
+    Slot store(const std::string& text, std::string* movable);
     void drop(Slot slot);
 
     // By slot: the strings (never moved) and the number of references to each.
-    BlockArray<std::string> texts_;
-    BlockArray<std::uint32_t> references_;
-    std::vector<Slot> freeSlots_; // slots of dropped strings, reused first
-    std::array<Recent, kRecentPlaces> recent_;
-    Slot last_ = kNoSlot; // the slot acquired last
+    BlockArray<std::string, 2> texts_;
+    BlockArray<std::uint32_t, 2> references_;
+    std::vector<Slot> freeSlots_;          // slots of dropped strings, reused first
+    std::unique_ptr<RecentPlaces> recent_; // made once the pool holds kFewStrings strings
+    Slot last_ = kNoSlot;                  // the slot acquired last
 };
 
 /// The slot numbers of a column of strings, each in as few bytes (one, two or four) as the
@@ -244,14 +264,27 @@ template <class T> class ColumnValues {
 public:
     using Slot = std::conditional_t<std::is_same_v<T, bool>, unsigned char, T>;
     using Slots = BlockArray<Slot>;
+    /// The values of a sparse column, which often holds few.
+    using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = std::conditional_t<std::is_same_v<T, bool>, bool, const T&>;
 
     Slot acquire(const T& value) { return value; }
-    void assign(Slots& slots, std::size_t i, const T& value) { slots[i] = value; }
+    Slot acquire(T&& value) { return Slot(std::move(value)); }
+    template <class S> void assign(S& slots, std::size_t i, const T& value) { slots[i] = value; }
+    template <class S> void assign(S& slots, std::size_t i, T&& value) {
+        slots[i] = std::move(value);
+    }
+    /// Moves the slot at place `at` of `from` to place i of `to`, whose value goes; the moved
+    /// slot's reference passes with it.
+    void transfer(Slots& to, std::size_t i, HeldSlots& from, std::size_t at) {
+        to[i] = std::move(from[at]);
+    }
     void addReferences(const Slot&, std::size_t) {}
     static ConstRef read(const Slot& slot) { return slot; }
     /// Whether the two slots hold equal values.
     static bool same(const Slot& a, const Slot& b) { return a == b; }
+    /// Whether `slot` holds `value`.
+    static bool holds(const Slot& slot, const T& value) { return read(slot) == value; }
     void clear() {}
 };
 
@@ -260,22 +293,69 @@ template <> class ColumnValues<std::string> {
 public:
     using Slot = StringPool::Slot;
     using Slots = SlotArray;
+    using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = const std::string&;
 
-    Slot acquire(const std::string& value) { return pool_.acquire(value); }
-    void assign(Slots& slots, std::size_t i, const std::string& value) {
+    template <class V> Slot acquire(V&& value) { return pool_.acquire(std::forward<V>(value)); }
+    template <class V> void assign(Slots& slots, std::size_t i, V&& value) {
         const Slot old = slots[i];
-        slots.set(i, pool_.acquire(value));
+        slots.set(i, pool_.acquire(std::forward<V>(value)));
+        pool_.release(old);
+    }
+    template <class V> void assign(HeldSlots& slots, std::size_t i, V&& value) {
+        const Slot old = slots[i];
+        slots[i] = pool_.acquire(std::forward<V>(value));
+        pool_.release(old);
+    }
+    void transfer(Slots& to, std::size_t i, const HeldSlots& from, std::size_t at) {
+        const Slot old = to[i];
+        to.set(i, from[at]);
         pool_.release(old);
     }
     void addReferences(Slot slot, std::size_t count) { pool_.addReferences(slot, count); }
     ConstRef read(Slot slot) const { return pool_.text(slot); }
     /// Two slots may hold equal strings.
     bool same(Slot a, Slot b) const { return a == b || pool_.text(a) == pool_.text(b); }
+    bool holds(Slot slot, const std::string& value) const { return pool_.text(slot) == value; }
     void clear() { pool_.clear(); }
 
 private:
     StringPool pool_;
+};
+
+/// The places of the elements that hold a value in a sparse column: element ids in the order
+/// they were added, found through an open-addressing table of their places (at most half full),
+/// so that an element costs 12 bytes or less here, and an absent one nothing.
+class HeldIndex {
+public:
+    static constexpr std::uint32_t kAbsent = UINT32_MAX;
+
+    std::size_t size() const { return ids_.size(); }
+    /// The element id at place `at`.
+    std::uint32_t idAt(std::size_t at) const { return ids_[at]; }
+    /// The place of element `id`, or kAbsent.
+    std::uint32_t find(std::uint32_t id) const {
+        if (table_.empty())
+            return kAbsent;
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = spread(id) & mask;; i = (i + 1) & mask) {
+            const std::uint32_t at = table_[i];
+            if (at == kAbsent || ids_[at] == id)
+                return at;
+        }
+    }
+    /// Adds element `id`, which must be absent, at the next place, and returns that place.
+    std::uint32_t add(std::uint32_t id);
+    void clear();
+
+private:
+    static std::size_t spread(std::uint32_t id) {
+        return static_cast<std::size_t>((std::uint64_t{id} * 0x9E3779B97F4A7C15u) >> 32);
+    }
+    void place(std::uint32_t at);
+
+    BlockArray<std::uint32_t, 2> ids_;
+    std::vector<std::uint32_t> table_; // places, kAbsent where free; its size a power of two
 };
 
 } // namespace detail
@@ -300,6 +380,9 @@ public:
     /// Stores `value` for `n`. No effect when `n` is not an element of the graph.
     void setNodeValue(node n, const T& value) { nodes_.set(*getGraph(), n, value); }
     void setEdgeValue(edge e, const T& value) { edges_.set(*getGraph(), e, value); }
+    /// The same, moving `value` into the property where it keeps a copy of its own.
+    void setNodeValue(node n, T&& value) { nodes_.set(*getGraph(), n, std::move(value)); }
+    void setEdgeValue(edge e, T&& value) { edges_.set(*getGraph(), e, std::move(value)); }
     /// Makes `value` the node default: every node, also one created later, then has it.
     void setAllNodeValue(const T& value) { nodes_.setAll(value); }
     void setAllEdgeValue(const T& value) { edges_.setAll(value); }
@@ -335,56 +418,122 @@ public:
     }
 
 private:
-    // The values of one kind of element (Element is node or edge), indexed by id. Every slot,
-    // and the default, holds one reference to its value.
+    // The values of one kind of element (Element is node or edge). A column starts sparse: it
+    // holds only the values set to something other than the default, with the ids of their
+    // elements, so that a value that few elements have costs memory by those elements only. Once
+    // that would take more room than one slot for each element up to the last one held, it
+    // becomes dense: an array indexed by id, which grows up to an element when a value is stored
+    // past its end; the elements beyond have the default. Every held value and every slot, and
+    // the default, holds one reference to its value.
     template <class Element> class Column {
     public:
         Column() : defaultSlot_(values_.acquire(T{})) {}
 
         ConstRef get(Element x) const {
-            return values_.read(x.id < slots_.size() ? slots_[x.id] : defaultSlot_);
+            if (dense_)
+                return values_.read(x.id < dense_->size() ? (*dense_)[x.id] : defaultSlot_);
+            const std::uint32_t at = held_ ? held_->index.find(x.id) : detail::HeldIndex::kAbsent;
+            return values_.read(at == detail::HeldIndex::kAbsent ? defaultSlot_ : held_->slots[at]);
         }
         ConstRef getDefault() const { return values_.read(defaultSlot_); }
-        void set(const Graph& graph, Element x, const T& value) {
-            if (x.id < slots_.size()) {
-                values_.assign(slots_, x.id, value);
+        template <class V> void set(const Graph& graph, Element x, V&& value) {
+            if (dense_) {
+                setDense(graph, x, std::forward<V>(value));
                 return;
             }
-            if (!graph.isElement(x))
+            const std::uint32_t at = held_ ? held_->index.find(x.id) : detail::HeldIndex::kAbsent;
+            if (at != detail::HeldIndex::kAbsent) {
+                values_.assign(held_->slots, at, std::forward<V>(value));
                 return;
-            // Room for every current element: `value` for x, the default for the others.
-            fillDefaults(x.id);
-            slots_.push_back(values_.acquire(value));
-            fillDefaults(limit(graph, x));
+            }
+            if (!graph.isElement(x) || values_.holds(defaultSlot_, value))
+                return;
+            // Dense, the column would take a slot for every element up to the last one held.
+            const std::size_t count = held_ ? held_->index.size() + 1 : 1;
+            const std::size_t end = std::max<std::size_t>(held_ ? held_->end : 0, x.id + 1);
+            if (kHeldBytes * count > kSlotBytes * end) {
+                T kept = std::forward<V>(value); // `value` may be a held value, which moves
+                makeDense();
+                setDense(graph, x, std::move(kept));
+                return;
+            }
+            if (!held_)
+                held_ = std::make_unique<Held>();
+            held_->index.add(x.id);
+            held_->slots.push_back(values_.acquire(std::forward<V>(value)));
+            held_->end = end;
         }
         void setAll(const T& value) {
             const T kept = value; // `value` may be one of the values about to go
-            slots_.clear();
+            dense_.reset();
+            held_.reset();
             values_.clear();
             defaultSlot_ = values_.acquire(kept);
         }
         unsigned nonDefaultCount(const Graph& graph) const {
             unsigned count = 0;
-            for (std::size_t i = 0; i < slots_.size(); ++i)
-                if (!values_.same(slots_[i], defaultSlot_) && graph.isElement(Element(unsigned(i))))
-                    ++count;
+            if (dense_) {
+                for (std::size_t i = 0; i < dense_->size(); ++i)
+                    count += !values_.same((*dense_)[i], defaultSlot_) &&
+                             graph.isElement(Element(unsigned(i)));
+                return count;
+            }
+            for (std::size_t at = 0; held_ && at < held_->index.size(); ++at)
+                count += !values_.same(held_->slots[at], defaultSlot_) &&
+                         graph.isElement(Element(held_->index.idAt(at)));
             return count;
         }
 
     private:
+        using Slots = typename Values::Slots;
+        // The bytes of a held value (its id, its slot and its room in the table) and of a slot
+        // of the dense array.
+        static constexpr std::size_t kSlotBytes = sizeof(Slot);
+        static constexpr std::size_t kHeldBytes = 12 + sizeof(Slot);
+
+        template <class V> void setDense(const Graph& graph, Element x, V&& value) {
+            Slots& slots = *dense_;
+            if (x.id < slots.size()) {
+                values_.assign(slots, x.id, std::forward<V>(value));
+                return;
+            }
+            if (!graph.isElement(x))
+                return;
+            // `value` for x, the default for the elements before it that have no slot yet.
+            fillDefaults(x.id);
+            slots.push_back(values_.acquire(std::forward<V>(value)));
+        }
+        // Moves the held values into an array indexed by id, the default elsewhere.
+        void makeDense() {
+            dense_ = std::make_unique<Slots>();
+            if (!held_)
+                return;
+            const detail::HeldIndex& index = held_->index;
+            fillDefaults(held_->end);
+            for (std::size_t at = 0; at < index.size(); ++at)
+                values_.transfer(*dense_, index.idAt(at), held_->slots, at);
+            held_->slots.clear(); // their references went with them
+            held_.reset();
+        }
         // Gives the elements up to `end` that have no slot yet the default.
         void fillDefaults(std::size_t end) {
-            if (end > slots_.size()) {
-                values_.addReferences(defaultSlot_, end - slots_.size());
-                slots_.growTo(end, defaultSlot_);
+            if (end > dense_->size()) {
+                values_.addReferences(defaultSlot_, end - dense_->size());
+                dense_->growTo(end, defaultSlot_);
             }
         }
-        static unsigned limit(const Graph& graph, node) { return graph.maxNodeId(); }
-        static unsigned limit(const Graph& graph, edge) { return graph.maxEdgeId(); }
+
+        // A sparse column's values: the elements that hold one, and the values by place.
+        struct Held {
+            detail::HeldIndex index;
+            typename Values::HeldSlots slots;
+            std::size_t end = 0; // one past the largest id held
+        };
 
         Values values_; // declared first: the default slot is acquired from it
         Slot defaultSlot_;
-        typename Values::Slots slots_;
+        std::unique_ptr<Slots> dense_; // dense: the slots by id, made when the column turns dense
+        std::unique_ptr<Held> held_;   // sparse: made with the first value held
     };
 
     // Converts `text` and hands the value to `store`; false when it does not convert.
