@@ -287,8 +287,8 @@ std::vector<Position> readDrawing(const Settings& s, const Graph& g, Layout l) {
 void printTable(const std::vector<Graph>& graphs, const std::vector<std::vector<Cell>>& cells,
                 const Settings& s) {
     std::cout << "| graph | nodes | edges | layout | time [s] | process [s] | peak [MB] | "
-                 "stress | neighbourhood | edge CV | crossings |\n"
-              << "|---|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|\n";
+                 "stress | stress, largest component | neighbourhood | edge CV | crossings |\n"
+              << "|---|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (std::size_t k = 0; k < graphs.size(); ++k)
         for (int l = 0; l < LayoutCount; ++l) {
             if (!s.layouts[l])
@@ -297,24 +297,25 @@ void printTable(const std::vector<Graph>& graphs, const std::vector<std::vector<
             std::cout << "| " << graphs[k].name << " | " << graphs[k].edges.nodeCount << " | "
                       << graphs[k].edges.edges.size() << " | " << layoutNames[l] << " | ";
             if (!c.why.empty()) {
-                std::cout << c.why << " | | | | | | |\n";
+                std::cout << c.why << " | | | | | | | |\n";
                 continue;
             }
             if (c.timedOut()) {
                 std::cout << "did not finish in " << fixed(c.last()->wallSeconds, 0)
-                          << " s | | | | | | |\n";
+                          << " s | | | | | | | |\n";
                 continue;
             }
             if (!c.ok() || !c.quality) {
-                std::cout << "failed | | | | | | |\n";
+                std::cout << "failed | | | | | | | |\n";
                 continue;
             }
             const DrawingQuality& q = *c.quality;
             std::cout << fixed(c.seconds(), 3) << (c.last()->ownTime ? "" : "*") << " | "
                       << fixed(c.wallSeconds(), 2) << " | " << fixed(c.peakMb(), 0) << " | "
-                      << fixed(q.stress, 4) << " | " << fixed(q.neighbourhood, 3) << " | "
-                      << fixed(q.edgeLengthCv, 3) << " | " << fixed(q.crossingRate, 4) << " |"
-                      << (c.note.empty() ? "" : " " + c.note) << '\n';
+                      << fixed(q.stress, 4) << " | " << fixed(q.mainStress, 4) << " | "
+                      << fixed(q.neighbourhood, 3) << " | " << fixed(q.edgeLengthCv, 3) << " | "
+                      << fixed(q.crossingRate, 4) << " |" << (c.note.empty() ? "" : " " + c.note)
+                      << '\n';
         }
 }
 

@@ -28,6 +28,7 @@ TEST(Quality, APathOnALineIsPerfectAtAnyScale) {
         samples.neighbourhoodNodes = all;
         const DrawingQuality q = measureDrawing(g, line, samples);
         EXPECT_NEAR(q.stress, 0, 1e-12);
+        EXPECT_NEAR(q.mainStress, 0, 1e-12);
         EXPECT_NEAR(q.edgeLengthCv, 0, 1e-6);
         EXPECT_EQ(q.crossingRate, 0);
         EXPECT_DOUBLE_EQ(q.neighbourhood, 1);
@@ -41,6 +42,20 @@ TEST(Quality, AFoldedPathLosesStressAndNeighbourhood) {
     const DrawingQuality q = measureDrawing(g, folded, {0, 1000, 0, 7});
     EXPECT_GT(q.stress, 0.1);
     EXPECT_LT(q.neighbourhood, 1);
+}
+
+TEST(Quality, TheLargestComponentIsJudgedAlsoAlone) {
+    // A path of 10 nodes on a line, and a path of 4 folded beside it.
+    EdgeList g = path(10);
+    g.nodeCount = 14;
+    g.edges.insert(g.edges.end(), {{10, 11}, {11, 12}, {12, 13}});
+    std::vector<Position> p;
+    for (std::uint32_t v = 0; v < 10; ++v)
+        p.push_back({2.0 * v, 0});
+    p.insert(p.end(), {{0, 5}, {1, 5}, {2, 5}, {1, 5.1}});
+    const DrawingQuality q = measureDrawing(g, p, {0, 1000, 0, 7});
+    EXPECT_NEAR(q.mainStress, 0, 1e-12);
+    EXPECT_GT(q.stress, 0.01);
 }
 
 TEST(Quality, CrossingEdgesAreCounted) {
@@ -67,6 +82,7 @@ TEST(Quality, DrawingsJudgedTogetherAsEachAlone) {
         for (std::size_t k = 0; k < 2; ++k) {
             const DrawingQuality alone = measureDrawing(g, k == 0 ? circle : spiral, samples);
             EXPECT_DOUBLE_EQ(both[k].stress, alone.stress);
+            EXPECT_DOUBLE_EQ(both[k].mainStress, alone.mainStress);
             EXPECT_DOUBLE_EQ(both[k].neighbourhood, alone.neighbourhood);
             EXPECT_DOUBLE_EQ(both[k].crossingRate, alone.crossingRate);
         }
