@@ -359,6 +359,8 @@ void printRatios(const std::vector<Graph>& graphs, const std::vector<std::vector
         if (gt.ok() && gt.quality)
             std::cout << count(
                 verdict(ours.quality->neighbourhood / gt.quality->neighbourhood, 0.8, false));
+        else if (gt.timedOut())
+            std::cout << "(gt sfdp did not finish)";
         std::cout << " | ";
         // A peer stopped by the time-out took longer than it: the ratio is at most this.
         auto timeRatio = [&](const Cell& peer, double bound) {
