@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -31,6 +32,7 @@ const char* const nodesParameter = "Nodes to import";
 const char* const nodeModes = "Authors;Authors & Publications;Publications";
 const char* const namesParameter = "Names";
 const char* const nameStyles = "As written;Readable";
+const char* const coauthorLimitParameter = "Co-author limit";
 // The setting that reads the LaTeX of labels, which the host names when it finds some.
 const char* const readableSetting = "Names=Readable";
 const char* const layoutAlgorithm = "FM^3 (OGDF)";
@@ -48,7 +50,47 @@ const char* const nodesHelp = IMPORTBIBTEX_HELP_HEAD
 const char* const namesHelp = IMPORTBIBTEX_HELP_HEAD
     R"(<tr><td><b>type</b><td>String Collection</td></tr><tr><td><b>values</b><td>As written <i>(Keep names and texts as the file writes them, LaTeX commands included; an author is identified by the initials of the first names and the last names, and labelled as first met)</i><br/>Readable <i>(Turn the LaTeX of names and texts into the letters it prints, label authors with their whole name (first names, von part, last names, junior part) in its most complete form met, and identify them by the initials of the first names, the von part and the last names without accents)</i></td></tr><tr><td><b>default</b><td>As written</td></tr></table><p class="help">How names and texts are written in the graph</p></body></html>)";
 
+const char* const coauthorLimitHelp = IMPORTBIBTEX_HELP_HEAD
+    R"(<tr><td><b>type</b><td>unsigned int</td></tr><tr><td><b>default</b><td>0 <i>(no limit)</i></td></tr></table><p class="help">In the node mode Authors, the most authors that a publication may have for co-author edges to link them. A publication with more authors (counted as its author list writes them, a repeated name each time) links none of them, so that one large collaboration does not outweigh the rest of the graph; its authors are still nodes and count it among their publications. 25 is a common choice; 0 sets no limit</p></body></html>)";
+
 #undef IMPORTBIBTEX_HELP_HEAD
+
+// `part` in percent of `whole`, to a tenth, where a part that is neither nothing nor the
+// whole reads so.
+std::string percent(std::uint64_t part, std::uint64_t whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f",
+                  whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / whole);
+    const std::string shown = text;
+    if (shown == "100.0" && part < whole)
+        return "over 99.9 %";
+    if (shown == "0.0" && part > 0)
+        return "under 0.1 %";
+    return shown + " %";
+}
+
+// Notes every long author list that `builder` met, one example each, with the share of its
+// edges in all co-author edges (in those there would be when its edges were left out).
+void noteLongAuthorLists(const importbibtex::GraphBuilder& builder, const std::string& path,
+                         orv::Notes& notes) {
+    const std::string kind = "entries with more than " + std::to_string(importbibtex::manyAuthors) +
+                             " authors (see the parameter \"" + coauthorLimitParameter + "\")";
+    for (const importbibtex::LongAuthorList& list : builder.longAuthorLists()) {
+        const std::uint64_t all = builder.coauthorEdgeCount() + (list.leftOut ? list.edges : 0);
+        const std::string share = percent(list.edges, all);
+        std::string message = "entry " + list.key + ": " + std::to_string(list.authors) +
+                              " authors, " + std::to_string(list.edges) + " co-author edges";
+        message += list.leftOut
+                       ? std::string(" left out (they would be ") + share + " of all edges)"
+                       : std::string(", ") + share + " of all edges";
+        notes.add(
+            orv::NoteLevel::Warning, kind,
+            importbibtex::placedLine({qenbib::Severity::Warning, qenbib::DiagnosticKind::Other,
+                                      std::string(), list.line, 0, message},
+                                     path),
+            orv::Notes::allExamples);
+    }
+}
 
 // Why `path` cannot be read as a file: the system's reason, or empty when it can.
 std::string unreadableReason(const std::string& path) {
@@ -99,6 +141,7 @@ ImportBibTeX::ImportBibTeX(const orv::PluginContext* context) : orv::ImportModul
                                           orv::IN_PARAM);
     parameters.add<orv::StringCollection>(namesParameter, namesHelp, nameStyles, true,
                                           orv::IN_PARAM);
+    parameters.add<unsigned>(coauthorLimitParameter, coauthorLimitHelp, "0", true, orv::IN_PARAM);
 }
 
 std::string ImportBibTeX::name() const {
@@ -130,6 +173,7 @@ bool ImportBibTeX::importGraph() {
     std::string fileName;
     unsigned nodeMode = 0;
     unsigned names = importbibtex::AsWritten;
+    unsigned coauthorLimit = 0;
     if (dataSet != nullptr) {
         dataSet->get(fileParameter, fileName);
         orv::StringCollection modes(nodeModes);
@@ -139,6 +183,7 @@ bool ImportBibTeX::importGraph() {
         orv::StringCollection styles(nameStyles);
         if (dataSet->get(namesParameter, styles))
             names = styles.getCurrent();
+        dataSet->get(coauthorLimitParameter, coauthorLimit);
     }
 
     if (fileName.empty()) {
@@ -159,7 +204,7 @@ bool ImportBibTeX::importGraph() {
         return false;
     }
 
-    importbibtex::GraphBuilder builder(*graph, nodeMode, names);
+    importbibtex::GraphBuilder builder(*graph, nodeMode, names, coauthorLimit);
     // A graph that already holds one of the import's properties with another type cannot take
     // the import's values.
     if (const std::string& name = builder.conflictingProperty(); !name.empty()) {
@@ -205,6 +250,8 @@ bool ImportBibTeX::importGraph() {
     giveBackFreePages();
     if (dataSet != nullptr && names != importbibtex::Readable)
         dataSet->set(orv::plainLabelsSetting, std::string(readableSetting));
+    if (pluginProgress != nullptr)
+        noteLongAuthorLists(builder, fileName, pluginProgress->notes());
 
     bool result = true;
     if (nodeMode != 2) {

@@ -10,8 +10,10 @@
 #define IMPORTBIBTEX_EXPORT __attribute__((visibility("default")))
 
 /// The import "BibTeX" (group "File"). Its parameters are "file::filename", the .bib file to
-/// read, "Nodes to import", which of authors and publications become nodes, and "Names", whether
-/// names and texts stay "As written" or become "Readable" (see importbibtex::NameStyle).
+/// read, "Nodes to import", which of authors and publications become nodes, "Names", whether
+/// names and texts stay "As written" or become "Readable" (see importbibtex::NameStyle), and
+/// "Co-author limit", the most authors whose publication gives co-author edges (0, the
+/// default: no limit).
 class ImportBibTeX : public orv::ImportModule {
 public:
     /// Declares the three parameters; takes graph, data set and progress from `context`.
@@ -39,7 +41,10 @@ public:
     /// command; an author list that does not parse costs the rest of its entry, reported the
     /// same way with the entry's key and the line of the field. Those, the entries left out for
     /// a key already used, and the reader's warnings are counted in the progress object's notes
-    /// (see importdiagnostics.h); nothing is printed on standard output. With "As written", leaves
+    /// (see importdiagnostics.h), as is each entry whose author list names more than
+    /// importbibtex::manyAuthors persons in the node mode Authors (a warning with its key, its
+    /// numbers of authors and co-author edges and their share of all co-author edges, or that they
+    /// were left out); nothing is printed on standard output. With "As written", leaves
     /// "Names=Readable" under orv::plainLabelsSetting in the data set.
     bool importGraph() override;
 };

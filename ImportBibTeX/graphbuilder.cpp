@@ -28,6 +28,9 @@ constexpr std::string_view etAlLabel = "al. et";
 constexpr int authorLabelPosition = 2;
 constexpr int nodeShape = 4;
 constexpr std::string_view readableEtAl = "et al.";
+// The room that the buffers reused from entry to entry keep after a value: a huge value leaves
+// none of its size in them.
+constexpr std::size_t keptBuffer = std::size_t(1) << 16;
 
 // The fields whose text is written verbatim, which the name style Readable does not decode.
 bool isVerbatimField(std::string_view key) {
@@ -61,25 +64,36 @@ qenbib::parsing_error authorListError(const qenbib::Entry& entry, const qenbib::
                                  lineOf(field.line() > 0 ? field.line() : entry.line()), 0);
 }
 
-// The text that gives the year of `entry`: its field "year", or without one its BibLaTeX field
-// "date", whose leading digits are the year ("2020-02-01", "2020/2021"); "" without either. The
-// fields are in ascending key order and "year" sorts after the usual others, so the search runs
-// from the back.
-std::string yearText(const qenbib::Entry& entry) {
+// The text of the value of the field at `at` of `entry`: its one part when it has one that is
+// not a macro, where it is, otherwise the value made into `buffer`.
+std::string_view fieldText(const qenbib::Entry& entry, qenbib::FieldMap::const_iterator at,
+                           std::string& buffer) {
+    const auto parts = at->second.valueParts();
+    if (parts.size() == 1 && parts.front().type() != qenbib::StringName)
+        return parts.front().content();
+    // Field texts come through handles, which the entry hands out only from a mutable object;
+    // nothing here changes the entry.
+    buffer = qenbib::FieldHandle(const_cast<qenbib::Entry*>(&entry), at).value();
+    return buffer;
+}
+
+// The year of `entry`: the leading digits of its field "year", or without one of its BibLaTeX
+// field "date" ("2020-02-01", "2020/2021"); 0 without either. The fields are in ascending key
+// order and "year" sorts after the usual others, so the search runs from the back.
+int yearOf(const qenbib::Entry& entry, std::string& buffer) {
     const auto& fields = entry.fields();
-    auto* handles = const_cast<qenbib::Entry*>(&entry);
     for (auto at = fields.end(); at != fields.begin();) {
         --at;
         const std::string& key = at->first;
         if (key == "year")
-            return qenbib::FieldHandle(handles, at).value();
+            return leadingInt(fieldText(entry, at, buffer));
         if (key < "year")
             break;
     }
     const auto date = fields.find("date");
     if (date != fields.end())
-        return qenbib::FieldHandle(handles, date).value();
-    return {};
+        return leadingInt(fieldText(entry, date, buffer));
+    return leadingInt({});
 }
 
 // Whether a value is a bare number that an integer property holds: one part, of type Number,
@@ -108,9 +122,9 @@ std::vector<bool> repeatedKeys(const std::vector<qenbib::FileEntry>& entries) {
 
 } // namespace
 
-bool isOthers(const qenbib::Author& author) {
-    return author.first().empty() && author.von().empty() && author.jr().empty() &&
-           author.last().size() == 1 && author.last()[0] == "others";
+bool isOthers(const qenbib::PersonList::Person& author) {
+    return author.first.empty() && author.von.empty() && author.jr.empty() &&
+           author.last.size() == 1 && author.last[0] == "others";
 }
 
 template <class P> P* GraphBuilder::obtain(const char* name) {
@@ -120,11 +134,12 @@ template <class P> P* GraphBuilder::obtain(const char* name) {
     return property;
 }
 
-GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names)
+GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names,
+                           std::size_t coauthorLimit)
     : graph_(graph), withAuthorNodes_(nodeMode != Publications),
       withPublicationNodes_(nodeMode != Authors), coauthorEdges_(nodeMode == Authors),
       authorshipEdges_(nodeMode != Authors && nodeMode != Publications),
-      readable_(names == Readable) {
+      readable_(names == Readable), coauthorLimit_(coauthorLimit) {
     key_ = obtain<orv::StringProperty>("key");
     type_ = obtain<orv::StringProperty>("type");
     year_ = obtain<orv::IntegerProperty>("year");
@@ -238,11 +253,8 @@ void GraphBuilder::buildFrom(const qenbib::File& file, qenbib::File* release,
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
-    // Field texts come through handles, which the entry hands out only from a mutable object;
-    // nothing here changes the entry.
-    auto* fields = const_cast<qenbib::Entry*>(&entry);
     const auto& map = entry.fields();
-    const int year = leadingInt(yearText(entry));
+    const int year = yearOf(entry, fieldText_);
     if (publication.isValid()) {
         key_->setNodeValue(publication, entry.key());
         type_->setNodeValue(publication, entry.type());
@@ -256,35 +268,61 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
             continue;
         if (key == "author") {
             try {
-                addAuthors(entry, qenbib::FieldHandle(fields, at).value(), publication, year);
+                addAuthors(entry, fieldText(entry, at, fieldText_), publication, year);
             } catch (const qenbib::parsing_error& e) {
                 throw authorListError(entry, at->second, e);
             }
-        } else if (publication.isValid())
-            storeField(publication, key, at->second, qenbib::FieldHandle(fields, at).value());
+        } else if (publication.isValid()) {
+            // The text goes through one buffer, which keeps its storage from field to field.
+            const std::string_view text = fieldText(entry, at, fieldText_);
+            if (text.data() != fieldText_.data())
+                fieldText_.assign(text);
+            storeField(publication, key, at->second, fieldText_);
+        }
     }
+    if (fieldText_.capacity() > keptBuffer)
+        std::string().swap(fieldText_);
+}
+
+GraphBuilder::FieldProperty GraphBuilder::fieldProperty(const std::string& key, bool number) {
+    if (number) {
+        if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key))
+            return {property, FieldProperty::Integer, false};
+    } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
+        return {property, FieldProperty::String, true};
+    }
+    // The property exists with another type (it is named like one of the import's own
+    // properties, or the graph held it before): the text is stored through that property; what
+    // it does not accept is left out.
+    orv::PropertyInterface* existing = graph_.getProperty(key);
+    return {existing, FieldProperty::Other, holdsText(*existing)};
 }
 
 void GraphBuilder::storeField(orv::node publication, const std::string& key,
-                              const qenbib::Field& field, std::string text) {
-    const bool number = bareNumbers_[fieldSlot(key)] && isBareNumber(field);
-    if (number) {
-        if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key)) {
-            property->setNodeStringValue(publication, text);
-            return;
-        }
-    } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
+                              const qenbib::Field& field, std::string& text) {
+    const std::size_t slot = fieldSlot(key);
+    const bool number = bareNumbers_[slot] && isBareNumber(field);
+    if (fieldProperties_.size() < bareNumbers_.size())
+        fieldProperties_.resize(bareNumbers_.size());
+    FieldProperty& target = fieldProperties_[slot][number];
+    if (target.property == nullptr)
+        target = fieldProperty(key, number);
+    switch (target.kind) {
+    case FieldProperty::Integer:
+        static_cast<orv::IntegerProperty*>(target.property)->setNodeStringValue(publication, text);
+        return;
+    case FieldProperty::String:
+        // The text moves into the property, so that a huge value is not held twice.
         prepareText(key, text);
-        property->setNodeValue(publication, std::move(text));
+        static_cast<orv::StringProperty*>(target.property)
+            ->setNodeValue(publication, std::move(text));
+        return;
+    case FieldProperty::Other:
+        if (target.text)
+            prepareText(key, text);
+        target.property->setNodeStringValue(publication, text);
         return;
     }
-    // The property exists with another type (it is named like one of the import's own
-    // properties, or the graph held it before): store the text through that property; what it
-    // does not accept is left out.
-    orv::PropertyInterface* existing = graph_.getProperty(key);
-    if (holdsText(*existing))
-        prepareText(key, text);
-    existing->setNodeStringValue(publication, text);
 }
 
 void GraphBuilder::prepareText(const std::string& key, std::string& text) {
@@ -295,39 +333,55 @@ void GraphBuilder::prepareText(const std::string& key, std::string& text) {
     }
 }
 
-bool GraphBuilder::writeAuthorLabel(const qenbib::Author& author, std::string& label) {
+bool GraphBuilder::writeAuthorLabel(const qenbib::PersonList::Person& author, std::string& label) {
     if (readable_) {
-        readableName_.read(author.first(), author.von(), author.last(), author.jr());
+        readableName_.read(author.first, author.von, author.last, author.jr);
         readableName_.writeLabel(label);
         return label == readableEtAl || label == etAlLabel;
     }
-    writeJoined(lastNames_, author.last());
-    // The label is made UTF-8 only where it is stored: for "authors", and for a new node.
-    // The test for "al. et" gives the same answer before.
-    writeLabelText(label, author.first(), lastNames_);
+    // One last name, the common case, is used where it is.
+    if (author.last.size() == 1) {
+        lastNames_ = author.last[0];
+    } else {
+        writeJoined(joinedLastNames_, author.last);
+        lastNames_ = joinedLastNames_;
+    }
+    // Without publication nodes the label is written only for a new node (writeNewLabel); the
+    // label "al. et" is that of the one first name "al." and the last names "et".
+    if (!withPublicationNodes_)
+        return author.first.size() == 1 && author.first[0] == "al." && lastNames_ == "et";
+    // The label is made UTF-8 only where it is stored. The test for "al. et" gives the same
+    // answer before.
+    writeLabelText(label, author.first, lastNames_);
     const bool etAl = label == etAlLabel;
-    if (withPublicationNodes_)
-        forceUtf8String(label);
+    forceUtf8String(label);
     return etAl;
 }
 
-void GraphBuilder::relabel(std::uint32_t number, const std::string& label) {
-    const std::uint64_t weight = labelWeight(readableName_, label);
-    if (weight <= labelWeights_[number])
+void GraphBuilder::writeNewLabel(const qenbib::PersonList::Person& author, std::string& label) {
+    if (withPublicationNodes_ || readable_)
         return;
-    labelWeights_[number] = weight;
-    name_->setNodeValue(authorNodes_[number], label);
-    viewLabel_->setNodeValue(authorNodes_[number], label);
+    writeLabelText(label, author.first, lastNames_);
+    forceUtf8String(label);
 }
 
-void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& authorText,
+void GraphBuilder::relabel(AuthorRecord& record, const std::string& label) {
+    const std::uint64_t weight = labelWeight(readableName_, label);
+    if (weight <= record.labelWeight)
+        return;
+    record.labelWeight = weight;
+    name_->setNodeValue(orv::node(record.node), label);
+    viewLabel_->setNodeValue(orv::node(record.node), label);
+}
+
+void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view authorText,
                               orv::node publication, int year) {
     KorvaComment korva = readKorvaComment(entry.comment());
     if (publication.isValid() && korva.hasTeams)
         korvaTeams_->setNodeValue(publication, korva.teams);
 
     // Readable names are split as BibTeX splits them, special characters deciding case too.
-    authorList_.readFrom(authorText.c_str(),
+    authorList_.readFrom(authorText,
                          readable_ ? qenbib::WordCase::BibTeX : qenbib::WordCase::OutsideBraces);
     ++entries_;
 
@@ -339,7 +393,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
     occurrences_.clear();
     std::size_t usedTeams = 0;
     for (std::size_t k = 0; k < authorList_.size(); ++k) {
-        const qenbib::Author& author = authorList_[k];
+        const qenbib::PersonList::Person& author = authorList_[k];
         const bool member = korva.members.isMember(static_cast<int>(k));
         if (member)
             members_.push_back(static_cast<int>(k));
@@ -351,20 +405,17 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
 
         if (readable_)
             readableName_.writeIdentityKey(identity_, member);
-        else
-            writeIdentityKey(identity_, author.first(), lastNames_, member);
-        const auto [number, created] =
-            authorIndex_.insert(identity_, static_cast<std::uint32_t>(authorNodes_.size()));
+        const std::string_view identity =
+            readable_ ? std::string_view(identity_)
+                      : writeIdentityKeyInto(identity_, author.first, lastNames_, member);
+        const auto [place, created] = authorTable_.insert(identity);
+        AuthorRecord record = authorTable_.record(place);
         if (created) {
             const orv::node n = graph_.addNode();
-            authorKeys_.add(identity_);
-            authorNodes_.push_back(n);
-            entryCounts_.push_back(0);
-            lastEntry_.push_back(0);
-            if (!withPublicationNodes_ && !readable_)
-                forceUtf8String(label);
+            record.node = n.id;
+            writeNewLabel(author, label);
             if (readable_)
-                labelWeights_.push_back(labelWeight(readableName_, label));
+                record.labelWeight = labelWeight(readableName_, label);
             name_->setNodeValue(n, label);
             if (member && korva.hasTeams && usedTeams < korva.teams.size())
                 korvaTeam_->setNodeValue(n, korva.teams[usedTeams++]);
@@ -372,13 +423,14 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
             viewLabelPosition_->setNodeValue(n, authorLabelPosition);
             viewTexture_->setNodeValue(n, authorTexture);
         } else if (readable_) {
-            relabel(number, label);
+            relabel(record, label);
         }
-        const orv::node authorNode = authorNodes_[number];
-        if (lastEntry_[number] != entries_) {
-            lastEntry_[number] = entries_;
-            ++entryCounts_[number];
+        const orv::node authorNode(record.node);
+        if (record.lastEntry != entries_) {
+            record.lastEntry = entries_;
+            ++record.entries;
         }
+        authorTable_.store(place, record);
         occurrences_.push_back(authorNode);
         if (member) {
             fromKorva_->setNodeValue(authorNode, true);
@@ -393,7 +445,17 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
         korvaAuthors_->setNodeValue(publication, members_);
     }
     if (coauthorEdges_) {
-        for (std::size_t a = 0; a < occurrences_.size(); ++a)
+        // The limit counts the names as written, so that a list repeating one name, which
+        // gives a self-loop for each pair of its repetitions, is caught too.
+        const std::size_t named = authorList_.size();
+        const std::uint64_t n = occurrences_.size();
+        const std::uint64_t pairs = n < 2 ? 0 : n * (n - 1) / 2;
+        const bool leftOut = coauthorLimit_ > 0 && named > coauthorLimit_;
+        if (named > manyAuthors)
+            longAuthorLists_.push_back({entry.key(), lineOf(entry.line()), named, pairs, leftOut});
+        if (!leftOut)
+            coauthorEdgeCount_ += pairs;
+        for (std::size_t a = 0; !leftOut && a < occurrences_.size(); ++a)
             for (std::size_t b = a + 1; b < occurrences_.size(); ++b) {
                 const orv::edge e = graph_.addEdge(occurrences_[a], occurrences_[b]);
                 key_->setEdgeValue(e, entry.key());
@@ -401,11 +463,14 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, const std::string& aut
                 year_->setEdgeValue(e, year);
             }
     }
+    if (authorText.size() > keptBuffer)
+        authorList_ = qenbib::PersonList();
 }
 
 void GraphBuilder::finish() {
-    for (std::size_t k = 0; k < authorNodes_.size(); ++k)
-        publicationCount_->setNodeValue(authorNodes_[k], entryCounts_[k]);
+    authorTable_.forEach([this](const AuthorRecord& author) {
+        publicationCount_->setNodeValue(orv::node(author.node), static_cast<int>(author.entries));
+    });
     for (std::size_t i = usedPublications_; i < publications_.size(); ++i)
         graph_.delNode(publications_[i], false);
     publications_.resize(usedPublications_);

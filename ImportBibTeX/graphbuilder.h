@@ -13,9 +13,11 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qenbib {
@@ -40,14 +42,30 @@ enum NodeMode : unsigned { Authors = 0, AuthorsAndPublications = 1, Publications
 /// with the longest first names. Any other index behaves like AsWritten.
 enum NameStyle : unsigned { AsWritten = 0, Readable = 1 };
 
+/// Author lists of more names than this are reported with the edges they give (LongAuthorList).
+inline constexpr std::size_t manyAuthors = 100;
+
+/// An entry whose author list names more than manyAuthors persons, in the node mode Authors,
+/// where its N authors give N(N-1)/2 co-author edges.
+struct LongAuthorList {
+    std::string key;
+    std::uint32_t line = 0;  // where the entry starts
+    std::size_t authors = 0; // the names as written, each repetition counted
+    std::uint64_t edges = 0; // the co-author edges they give
+    bool leftOut = false;    // whether those edges were left out for the co-author limit
+};
+
 /// Builds the graph of one import. The three steps run in order: the constructor prepares the
 /// properties, build() adds the elements of a file, finish() removes what nothing uses. build()
 /// may stop midway on a qenbib::parsing_error; finish() still leaves a consistent graph then.
 class GraphBuilder {
 public:
     /// Obtains the properties the node mode writes, in a fixed order, and makes shape 4 the
-    /// default shape of every node. `graph` must outlive the builder.
-    GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names = AsWritten);
+    /// default shape of every node. `graph` must outlive the builder. In the node mode Authors,
+    /// a publication whose author list writes more than `coauthorLimit` names (0: no limit)
+    /// gives no co-author edges; its authors are nodes and count it all the same.
+    GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names = AsWritten,
+                 std::size_t coauthorLimit = 0);
     GraphBuilder(const GraphBuilder&) = delete;
     GraphBuilder& operator=(const GraphBuilder&) = delete;
 
@@ -79,6 +97,12 @@ public:
     /// reached when build() stopped early), then the laboratory properties that no node uses.
     void finish();
 
+    /// In the node mode Authors, the entries built whose author lists name more than
+    /// manyAuthors persons, in file order.
+    const std::vector<LongAuthorList>& longAuthorLists() const { return longAuthorLists_; }
+    /// The co-author edges added.
+    std::uint64_t coauthorEdgeCount() const { return coauthorEdgeCount_; }
+
 private:
     // The graph's property `name` of type P, created when absent; null, with the name kept as
     // the conflict, when the graph holds it with another type.
@@ -92,18 +116,30 @@ private:
     // The place of the field key `key` in bareNumbers_, made on first use.
     std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
-    void addAuthors(const qenbib::Entry& entry, const std::string& authorText,
-                    orv::node publication, int year);
+    void addAuthors(const qenbib::Entry& entry, std::string_view authorText, orv::node publication,
+                    int year);
+    // Where the values of a field key go, by whether they are bare numbers: the property that
+    // the key names, found on the key's first value, and whether its values are text.
+    struct FieldProperty {
+        orv::PropertyInterface* property = nullptr;
+        enum Kind { Integer, String, Other } kind = Other;
+        bool text = false;
+    };
+    FieldProperty fieldProperty(const std::string& key, bool number);
+    // Stores the text `text` of `field`, named `key`, on `publication`; `text` may be changed.
     void storeField(orv::node publication, const std::string& key, const qenbib::Field& field,
-                    std::string text);
+                    std::string& text);
     // Makes field text UTF-8, and readable in the name style Readable unless `key` names a
     // field that is written verbatim (a URL, a DOI ...).
     void prepareText(const std::string& key, std::string& text);
-    // The label of `author` into `label`, and whether it is "et al.", which names nobody.
-    bool writeAuthorLabel(const qenbib::Author& author, std::string& label);
-    // Readable: relabels the author node numbered `number` with `label` when that is a more
-    // complete form of its name than its label so far.
-    void relabel(std::uint32_t number, const std::string& label);
+    // The label of `author` into `label`, and whether it is "et al.", which names nobody. As
+    // written and without publication nodes, only whether it is "et al.": the label of a new
+    // node is written by writeNewLabel, after writeAuthorLabel of the same author.
+    bool writeAuthorLabel(const qenbib::PersonList::Person& author, std::string& label);
+    void writeNewLabel(const qenbib::PersonList::Person& author, std::string& label);
+    // Readable: relabels the author node of `record` with `label` when that is a more complete
+    // form of its name than its label so far.
+    void relabel(AuthorRecord& record, const std::string& label);
 
     orv::Graph& graph_;
     bool withAuthorNodes_;      // modes 0 and 1
@@ -111,6 +147,9 @@ private:
     bool coauthorEdges_;        // mode 0
     bool authorshipEdges_;      // mode 1
     bool readable_;             // the name style Readable
+    std::size_t coauthorLimit_; // 0: none
+    std::uint64_t coauthorEdgeCount_ = 0;
+    std::vector<LongAuthorList> longAuthorLists_;
 
     // The properties of the mode; null for those the mode does not have.
     orv::StringProperty* key_ = nullptr;
@@ -134,37 +173,30 @@ private:
     std::vector<bool> bareNumbers_;
     absl::flat_hash_map<const std::string*, std::size_t> slotByAddress_;
     absl::flat_hash_map<std::string, std::size_t> slotByText_;
+    // By the keys' slots, and by whether the value is a bare number: where their values go.
+    std::vector<std::array<FieldProperty, 2>> fieldProperties_;
 
-    // The author nodes by identity key: the keys end to end, numbered in the order of their
-    // nodes, found through a flat table of numbers and hashes. A look-up probes contiguous
-    // memory and nothing is allocated per author, where a std::unordered_map of strings
-    // allocates a node and a string per author and takes several times the memory.
-    KeyStore authorKeys_;
-    KeyIndex<KeyStore::Texts> authorIndex_{KeyStore::Texts{&authorKeys_}};
-    std::vector<orv::node> authorNodes_; // by key number
-    // By key number: the entries each author appears in, and the last of them (its number in
-    // entries_, so that an author named twice in one entry counts it once).
-    std::vector<int> entryCounts_;
-    std::vector<std::size_t> lastEntry_;
-    std::size_t entries_ = 0; // entries with an author list so far
+    // The author nodes by identity key, with their counts: see AuthorTable.
+    AuthorTable authorTable_{readable_};
+    std::uint32_t entries_ = 0; // entries with an author list so far
     std::vector<orv::node> publications_;
     std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
 
     // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.
-    qenbib::AuthorList authorList_;
+    qenbib::PersonList authorList_;
     std::vector<std::string> labels_; // for "authors"
     std::string label_;               // without publication nodes
     std::vector<int> members_;
     std::vector<orv::node> occurrences_;
-    std::string lastNames_;
+    std::string_view lastNames_; // of the author at hand: its one word or joinedLastNames_
+    std::string joinedLastNames_;
+    std::string fieldText_; // the text of a field made of several parts
     std::string identity_;
     ReadableName readableName_;
     std::string decoded_;
-    // Readable: for each author node by key number, how complete its label is (labelWeight).
-    std::vector<std::uint64_t> labelWeights_;
 };
 
 /// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.
-bool isOthers(const qenbib::Author& author);
+bool isOthers(const qenbib::PersonList::Person& author);
 
 } // namespace importbibtex

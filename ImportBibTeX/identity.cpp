@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace importbibtex {
 namespace {
@@ -71,31 +72,51 @@ bool isAscii(std::string_view text) {
 
 } // namespace
 
-void writeJoined(std::string& text, const std::vector<std::string>& words) {
-    text.clear();
+namespace {
+
+// The bytes of `words` joined by single blanks.
+std::size_t joinedSize(Words words) {
+    std::size_t size = words.empty() ? 0 : words.size() - 1;
+    for (const std::string_view word : words)
+        size += word.size();
+    return size;
+}
+
+// Writes `words` joined by single blanks at `out`, and returns the end.
+char* putJoined(char* out, Words words) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i != 0)
-            text += ' ';
-        text += words[i];
+            *out++ = ' ';
+        out = std::copy(words[i].begin(), words[i].end(), out);
     }
+    return out;
 }
 
-void writeLabelText(std::string& text, const std::vector<std::string>& firstNames,
-                    std::string_view lastNames) {
-    writeJoined(text, firstNames);
-    text += ' ';
-    text += lastNames;
+// Views of the strings of `words`.
+std::vector<std::string_view> viewsOf(const std::vector<std::string>& words) {
+    return {words.begin(), words.end()};
 }
 
-void writeAuthorLabel(std::string& label, const std::vector<std::string>& firstNames,
-                      std::string_view lastNames) {
-    writeLabelText(label, firstNames, lastNames);
-    forceUtf8String(label);
+} // namespace
+
+// These writers size their text once and copy into it: names are short, and appending piece by
+// piece costs more than the bytes.
+void writeJoined(std::string& text, Words words) {
+    text.resize(joinedSize(words));
+    putJoined(text.data(), words);
+}
+
+void writeLabelText(std::string& text, Words firstNames, std::string_view lastNames) {
+    text.resize(joinedSize(firstNames) + 1 + lastNames.size());
+    char* out = putJoined(text.data(), firstNames);
+    *out++ = ' ';
+    std::copy(lastNames.begin(), lastNames.end(), out);
 }
 
 std::string authorLabel(const std::vector<std::string>& firstNames, std::string_view lastNames) {
     std::string label;
-    writeAuthorLabel(label, firstNames, lastNames);
+    writeLabelText(label, viewsOf(firstNames), lastNames);
+    forceUtf8String(label);
     return label;
 }
 
@@ -118,31 +139,39 @@ std::string_view initialOf(std::string_view name) {
     return name.substr(0, length);
 }
 
-void writeIdentityKey(std::string& key, const std::vector<std::string>& firstNames,
-                      std::string_view lastNames, bool member) {
+std::string_view writeIdentityKeyInto(std::string& buffer, Words firstNames,
+                                      std::string_view lastNames, bool member) {
     const std::size_t used =
         member ? std::min<std::size_t>(firstNames.size(), 1) : firstNames.size();
-    key.clear();
-    bool any = false;
+    // An initial takes four bytes at most, with its "." and the blank before it.
+    const std::size_t most = 6 * used + 1 + lastNames.size();
+    if (buffer.size() < most)
+        buffer.resize(std::max(most, 2 * buffer.size()));
+    char* const begin = buffer.data();
+    char* out = begin;
     for (std::size_t i = 0; i < used; ++i) {
         const std::string_view initial = initialOf(firstNames[i]);
         if (initial.empty())
             continue;
-        if (any)
-            key += ' ';
-        key += initial;
-        key += '.';
-        any = true;
+        if (out != begin)
+            *out++ = ' ';
+        out = std::copy(initial.begin(), initial.end(), out);
+        *out++ = '.';
     }
-    key += ' ';
-    key += lastNames;
-    foldVowels(key);
+    *out++ = ' ';
+    out = std::copy(lastNames.begin(), lastNames.end(), out);
+    const auto size = static_cast<std::size_t>(out - begin);
+    return {begin, foldVowelsIn(begin, size)};
+}
+
+void writeIdentityKey(std::string& key, Words firstNames, std::string_view lastNames, bool member) {
+    key.resize(writeIdentityKeyInto(key, firstNames, lastNames, member).size());
 }
 
 std::string identityKey(const std::vector<std::string>& firstNames, std::string_view lastNames,
                         bool member) {
     std::string key;
-    writeIdentityKey(key, firstNames, lastNames, member);
+    writeIdentityKey(key, viewsOf(firstNames), lastNames, member);
     return key;
 }
 
@@ -190,8 +219,8 @@ namespace {
 
 // Appends `words` to `text`, with a blank between each two and before the first when `text`
 // is not empty.
-void appendJoined(std::string& text, const std::vector<std::string>& words) {
-    for (const std::string& word : words) {
+void appendJoined(std::string& text, Words words) {
+    for (const std::string_view word : words) {
         if (!text.empty())
             text += ' ';
         text += word;
@@ -219,7 +248,7 @@ void ReadableName::decode(std::string_view text, std::string& part) {
         part.erase(at, 1);
 }
 
-void ReadableName::decodeWords(const std::vector<std::string>& words, std::string& part) {
+void ReadableName::decodeWords(Words words, std::string& part) {
     if (words.size() == 1) {
         decode(words[0], part);
     } else {
@@ -230,6 +259,10 @@ void ReadableName::decodeWords(const std::vector<std::string>& words, std::strin
 
 void ReadableName::read(const std::vector<std::string>& first, const std::vector<std::string>& von,
                         const std::vector<std::string>& last, const std::vector<std::string>& jr) {
+    read(viewsOf(first), viewsOf(von), viewsOf(last), viewsOf(jr));
+}
+
+void ReadableName::read(Words first, Words von, Words last, Words jr) {
     decodeWords(first, first_);
     // The von part and the last names decode as one text, as they are printed together.
     if (von.empty()) {
@@ -283,15 +316,15 @@ std::size_t ReadableName::firstLength() const {
     }));
 }
 
-void foldVowels(std::string& text) {
+std::size_t foldVowelsIn(char* text, std::size_t size) {
     // Bytes before the first 0xC3 stay where they are.
-    const std::size_t first = text.find('\xC3');
-    if (first == std::string::npos)
-        return;
-    std::size_t out = first;
-    for (std::size_t p = first; p < text.size(); ++p) {
+    const void* found = std::memchr(text, 0xC3, size);
+    if (found == nullptr)
+        return size;
+    std::size_t out = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+    for (std::size_t p = out; p < size; ++p) {
         const auto c = static_cast<unsigned char>(text[p]);
-        const auto next = p + 1 < text.size() ? static_cast<unsigned char>(text[p + 1]) : 0;
+        const auto next = p + 1 < size ? static_cast<unsigned char>(text[p + 1]) : 0;
         if (c == 0xC3 && next >= 0xA0 && next <= 0xBF && foldTable[next - 0xA0] != 0) {
             text[out++] = foldTable[next - 0xA0];
             ++p;
@@ -299,7 +332,11 @@ void foldVowels(std::string& text) {
             text[out++] = text[p];
         }
     }
-    text.resize(out);
+    return out;
+}
+
+void foldVowels(std::string& text) {
+    text.resize(foldVowelsIn(text.data(), text.size()));
 }
 
 } // namespace importbibtex

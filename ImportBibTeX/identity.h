@@ -2,25 +2,25 @@
 // decides which occurrences are one author node.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace importbibtex {
 
+/// The words of a part of a name, each as written.
+using Words = std::span<const std::string_view>;
+
 /// The readable UTF-8 label of an author: the first names joined by blanks, a blank, then the
 /// last names `lastNames` (already joined by blanks). Without first names the label starts with
 /// a blank.
 std::string authorLabel(const std::vector<std::string>& firstNames, std::string_view lastNames);
-/// The same label, written into `label` (which it replaces), so that a caller can reuse one
-/// buffer for every author.
-void writeAuthorLabel(std::string& label, const std::vector<std::string>& firstNames,
-                      std::string_view lastNames);
-/// The label before it is made UTF-8, written into `text`: forceUtf8String of it is the label.
-/// As forceUtf8String changes no ASCII byte and makes no other byte ASCII, the label equals an
-/// ASCII text exactly when this text does.
-void writeLabelText(std::string& text, const std::vector<std::string>& firstNames,
-                    std::string_view lastNames);
+/// The label before it is made UTF-8, written into `text` (which it replaces), so that a caller
+/// can reuse one buffer for every author: forceUtf8String of it is the label. As forceUtf8String
+/// changes no ASCII byte and makes no other byte ASCII, the label equals an ASCII text exactly
+/// when this text does.
+void writeLabelText(std::string& text, Words firstNames, std::string_view lastNames);
 
 /// The identity key of an author: the initials of the first names (only the first one for a
 /// KoRVA member), each followed by ".", joined by blanks, then a blank and the last names, with
@@ -29,12 +29,16 @@ void writeLabelText(std::string& text, const std::vector<std::string>& firstName
 std::string identityKey(const std::vector<std::string>& firstNames, std::string_view lastNames,
                         bool member);
 /// The same key, written into `key` (which it replaces).
-void writeIdentityKey(std::string& key, const std::vector<std::string>& firstNames,
-                      std::string_view lastNames, bool member);
+void writeIdentityKey(std::string& key, Words firstNames, std::string_view lastNames, bool member);
+/// The same key, written at the front of `buffer`, which grows as needed and is never made
+/// shorter, so that writing key after key into it seldom resizes it: the key is the view
+/// returned, valid until `buffer` changes.
+std::string_view writeIdentityKeyInto(std::string& buffer, Words firstNames,
+                                      std::string_view lastNames, bool member);
 
 /// `words` joined by single blanks, written into `text` (which it replaces): what
 /// Author::lastJoin(" ") gives, without a new string.
-void writeJoined(std::string& text, const std::vector<std::string>& words);
+void writeJoined(std::string& text, Words words);
 
 /// The initial of a first name: its first character when that is a whole UTF-8 multi-byte
 /// character, otherwise its first byte; empty for an empty name.
@@ -47,6 +51,7 @@ std::string_view initialOf(std::string_view name);
 class ReadableName {
 public:
     /// Reads the four parts of one author, each a list of words as written.
+    void read(Words first, Words von, Words last, Words jr);
     void read(const std::vector<std::string>& first, const std::vector<std::string>& von,
               const std::vector<std::string>& last, const std::vector<std::string>& jr);
 
@@ -71,7 +76,7 @@ private:
     // Decodes `text` (which may be raw_) into `part`.
     void decode(std::string_view text, std::string& part);
     // Decodes `words` joined by blanks into `part`.
-    void decodeWords(const std::vector<std::string>& words, std::string& part);
+    void decodeWords(Words words, std::string& part);
 
     std::string first_, last_, jr_;
     std::string raw_; // the words of a part, joined, before decoding
@@ -88,5 +93,7 @@ void foldDiacritics(std::string& text);
 /// Replaces each two-byte UTF-8 lower-case letter U+00E0 to U+00FF that is an accented vowel
 /// (or y) by its plain ASCII letter; every other byte stays.
 void foldVowels(std::string& text);
+/// The same on the `size` bytes at `text`, in place; returns their new number.
+std::size_t foldVowelsIn(char* text, std::size_t size);
 
 } // namespace importbibtex

@@ -12,6 +12,7 @@
 # --no-build    use the targets already built
 # TARGET        names without the fuzz_ prefix (default: all): reader text text_split author
 #               utf8 names import_authors import_both import_publications import_readable
+#               export
 # The corpora stay in DIR/corpus/TARGET, so that each run goes on from the last one.
 set -euo pipefail
 
@@ -22,7 +23,7 @@ DO_BUILD=1
 JOBS=1
 TARGETS=()
 ALL_TARGETS=(reader text text_split author utf8 names import_authors import_both
-    import_publications import_readable)
+    import_publications import_readable export)
 
 while (($#)); do
     case $1 in
@@ -30,7 +31,7 @@ while (($#)); do
     --build) BUILD=$(realpath -m "$2"); shift 2 ;;
     --jobs) JOBS=$2; shift 2 ;;
     --no-build) DO_BUILD=0; shift ;;
-    -h | --help) sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) TARGETS+=("$1"); shift ;;
     esac
@@ -52,7 +53,7 @@ BIN=$BUILD/bin
 # --- seed corpora, from the fixtures (rewritten on every run; cheap) ---
 SEEDS=$BUILD/seeds
 rm -rf "$SEEDS"
-mkdir -p "$SEEDS"/{bib,text,author,text_split,utf8,names}
+mkdir -p "$SEEDS"/{bib,text,author,text_split,utf8,names,export}
 mapfile -t BIB_FIXTURES < <(find "$ROOT/tests/reader" "$ROOT/tests/plugin" "$ROOT/examples" \
     "$ROOT/fuzz/regressions" -name '*.bib' 2>/dev/null | sort)
 cp "${BIB_FIXTURES[@]}" "$SEEDS/bib/"
@@ -64,6 +65,8 @@ for f in "$SEEDS"/text/*; do
 done
 cp "$SEEDS"/author/* "$SEEDS/utf8/"
 cp "$SEEDS"/author/* "$SEEDS/names/"
+# The exporters read their input as choices: any bytes do as seeds.
+cp "$SEEDS"/author/* "$SEEDS/export/"
 # Kept inputs of earlier findings (fuzz/regressions/TARGET/) seed their target again.
 for dir in "$ROOT"/fuzz/regressions/*/; do
     [[ -d $dir ]] || continue
@@ -84,7 +87,7 @@ seed_dirs() {
 }
 max_len() {
     case $1 in
-    import_*) echo 4096 ;;
+    import_* | export) echo 4096 ;;
     reader) echo 16384 ;;
     *) echo 8192 ;;
     esac
@@ -112,8 +115,9 @@ run_target() {
     mapfile -t seeds < <(seed_dirs "$t")
     start=$(date +%s)
     # One process until the first finding, so that the figures stay plain.
+    # The caches that the PNG picture's text rendering keeps for the process are not leaks.
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
-        "$BIN/fuzz_$t" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
+        LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp} "$BIN/fuzz_$t" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
     elapsed=$(($(date +%s) - start))
     runs=$(grep -aEo '^stat::number_of_executed_units: *[0-9]+' "$log" | grep -Eo '[0-9]+$' || true)
     [[ -n $runs ]] || runs=$(grep -aEo '^#[0-9]+' "$log" | tail -1 | tr -d '#' || true)

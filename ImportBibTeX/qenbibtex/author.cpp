@@ -99,17 +99,12 @@ int bibtexCaseOf(std::string_view w) {
 
 } // namespace
 
-// The four lists of an Author, filled in place, and the persons of an AuthorList refilled in
-// place.
+// The four lists of an Author, filled in place, the persons of an AuthorList refilled in place,
+// and the buffers of a PersonList.
 struct detail::AuthorParts {
-    static Strings& first(Author& a) { return a.first_; }
-    static Strings& von(Author& a) { return a.von_; }
-    static Strings& jr(Author& a) { return a.jr_; }
-    static Strings& last(Author& a) { return a.last_; }
-
-    // The person at `index` of `list`, which has at least `index` persons, with empty lists:
-    // the one there, else one kept aside, else a new one.
-    static Author& refill(AuthorList& list, std::size_t index) {
+    // The person at `index` of `list`, which has at least `index` persons, with the words of
+    // `person`: the one there, else one kept aside, else a new one, its lists refilled.
+    static void refill(AuthorList& list, std::size_t index, const PersonList::Person& person) {
         if (index == list.size()) {
             if (list.spare_.empty()) {
                 list.emplace_back();
@@ -119,11 +114,10 @@ struct detail::AuthorParts {
             }
         }
         Author& a = list[index];
-        a.first_.clear();
-        a.von_.clear();
-        a.jr_.clear();
-        a.last_.clear();
-        return a;
+        assign(a.first_, person.first);
+        assign(a.von_, person.von);
+        assign(a.jr_, person.jr);
+        assign(a.last_, person.last);
     }
     // Keeps the first `count` persons of `list` and sets the others aside for refill.
     static void keepOnly(AuthorList& list, std::size_t count) {
@@ -132,55 +126,58 @@ struct detail::AuthorParts {
             list.pop_back();
         }
     }
+    // Makes the persons of `persons` the content of `list`, reusing the storage of its persons.
+    static void fill(AuthorList& list, const PersonList& persons) {
+        for (std::size_t k = 0; k < persons.size(); ++k)
+            refill(list, k, persons[k]);
+        keepOnly(list, persons.size());
+    }
+
+    static std::string& renderings(PersonList& p) { return p.renderings_; }
+    static std::vector<std::string_view>& views(PersonList& p) { return p.views_; }
+    static std::vector<PersonList::Person>& persons(PersonList& p) { return p.persons_; }
+
+private:
+    static void assign(Strings& list, PersonList::Part words) {
+        list.clear();
+        list.reserve(words.size());
+        for (std::string_view w : words)
+            list.emplace_back(w);
+    }
 };
 
 namespace {
 
 using detail::AuthorParts;
 using detail::AuthorWord;
+using Part = PersonList::Part;
 
-// Cuts the top-level words of one field into persons: word i renders as
-// renderings[words[i].begin, + words[i].size).
+// Cuts the top-level words of one field into persons: word i renders as views[i], and each part
+// of a person is a run of those views.
 class Persons {
 public:
-    Persons(const std::string& renderings, const std::vector<AuthorWord>& words, WordCase wordCase)
-        : renderings_(renderings), words_(words), bibtexCase_(wordCase == WordCase::BibTeX) {}
+    Persons(const std::vector<std::string_view>& views, const std::vector<AuthorWord>& words,
+            WordCase wordCase)
+        : views_(views), words_(words), bibtexCase_(wordCase == WordCase::BibTeX) {}
 
-    // Makes the persons of the field the content of `list`. The persons already in `list` are
-    // refilled in place and the ones left over are kept aside by the list, so that reading
-    // field after field into one list allocates nothing once its authors' buffers are grown.
-    // When a person is invalid, the persons before it stay and the error is thrown.
-    void readInto(AuthorList& list) const {
+    // Makes the persons of the field the content of `persons`. When a person is invalid, the
+    // persons before it stay and the error is thrown.
+    void readInto(std::vector<PersonList::Person>& persons) const {
+        persons.clear();
         const int n = int(words_.size());
-        std::size_t ands = 0;
-        for (int i = 0; i < n; ++i)
-            ands += separates(i);
-        list.reserve(ands + 1);
-        std::size_t used = 0;
-        try {
-            int start = 0;
-            for (int i = 0; i <= n; ++i) {
-                if (i < n && !separates(i))
-                    continue;
-                // Two "and" in a row leave an empty person between them, which is no person.
-                if (i > start) {
-                    build(start, i, AuthorParts::refill(list, used));
-                    ++used;
-                }
-                start = i + 1;
-            }
-        } catch (...) {
-            AuthorParts::keepOnly(list, used);
-            throw;
+        int start = 0;
+        for (int i = 0; i <= n; ++i) {
+            if (i < n && !separates(i))
+                continue;
+            // Two "and" in a row leave an empty person between them, which is no person.
+            if (i > start)
+                persons.push_back(build(start, i));
+            start = i + 1;
         }
-        AuthorParts::keepOnly(list, used);
     }
 
 private:
-    std::string_view rendering(int i) const {
-        const AuthorWord& w = words_[std::size_t(i)];
-        return std::string_view(renderings_).substr(w.begin, w.size);
-    }
+    std::string_view rendering(int i) const { return views_[std::size_t(i)]; }
     bool isWord(int i, std::string_view s) const { return rendering(i) == s; }
     // Whether word i separates two persons, as BibTeX's "and" does: the word "and" in any
     // letter case, at the top level, with white space on both sides, so never the first or the
@@ -190,49 +187,45 @@ private:
         if (w.size != 3 || i == 0 || i + 1 >= int(words_.size()) || !w.blankBefore ||
             !words_[std::size_t(i) + 1].blankBefore)
             return false;
-        const char* c = renderings_.data() + w.begin;
+        const char* c = views_[std::size_t(i)].data();
         return (c[0] | 0x20) == 'a' && (c[1] | 0x20) == 'n' && (c[2] | 0x20) == 'd';
     }
     bool isLowerCase(int i) const {
         return (bibtexCase_ ? bibtexCaseOf(rendering(i)) : words_[std::size_t(i)].letterCase) == 0;
     }
 
-    // Appends the renderings of the words [from, to) to `list`.
-    void copy(int from, int to, Strings& list) const {
+    // The words [from, to), none when from >= to.
+    Part words(int from, int to) const {
         if (from >= to)
-            return;
-        list.reserve(list.size() + std::size_t(to - from));
-        for (int i = from; i < to; ++i)
-            list.emplace_back(rendering(i));
+            return {};
+        return Part(views_.data() + from, std::size_t(to - from));
     }
 
     // "First von Last" on the words [b, e), e > b.
-    void firstVonLast(int b, int e, Author& a) const {
+    PersonList::Person firstVonLast(int b, int e) const {
         int f = b;
         while (f < e - 1 && !isLowerCase(f))
             ++f;
         int k = e - 2;
         while (k >= f && !isLowerCase(k))
             --k;
-        copy(b, f, AuthorParts::first(a));
-        copy(f, k + 1, AuthorParts::von(a));
-        copy(k + 1, e, AuthorParts::last(a));
+        return {words(b, f), words(f, k + 1), {}, words(k + 1, e)};
     }
 
-    // "von Last" on the words [b, e), which may be empty.
-    void vonLast(int b, int e, Author& a) const {
+    // "von Last" on the words [b, e), which may be empty, into `person`.
+    void vonLast(int b, int e, PersonList::Person& person) const {
         int j = e - 2;
         while (j >= b && !isLowerCase(j))
             --j;
         if (j < b)
             j = b - 1;
-        copy(b, j + 1, AuthorParts::von(a));
-        copy(j + 1, e, AuthorParts::last(a));
+        person.von = words(b, j + 1);
+        person.last = words(j + 1, e);
     }
 
-    // One person from the words [b, e), e > b, cut into parts at its commas, written into `a`,
-    // whose lists are empty; an invalid person throws before `a` is written.
-    void build(int b, int e, Author& a) const {
+    // One person from the words [b, e), e > b, cut into parts at its commas; an invalid person
+    // throws.
+    PersonList::Person build(int b, int e) const {
         int commas[2];
         int nbCommas = 0;
         for (int i = b; i < e; ++i) {
@@ -242,52 +235,77 @@ private:
                 throw parsing_error("more than 2 comas in name");
             commas[nbCommas++] = i;
         }
-        if (nbCommas == 0) {
-            firstVonLast(b, e, a);
-            return;
-        }
-        vonLast(b, commas[0], a);
+        if (nbCommas == 0)
+            return firstVonLast(b, e);
+        PersonList::Person person;
+        vonLast(b, commas[0], person);
         if (nbCommas == 2)
-            copy(commas[0] + 1, commas[1], AuthorParts::jr(a));
-        copy(commas[nbCommas - 1] + 1, e, AuthorParts::first(a));
+            person.jr = words(commas[0] + 1, commas[1]);
+        person.first = words(commas[nbCommas - 1] + 1, e);
+        return person;
     }
 
-    const std::string& renderings_;
+    const std::vector<std::string_view>& views_;
     const std::vector<AuthorWord>& words_;
     bool bibtexCase_;
 };
 
-// The word buffers of this thread, reused from field to field so that reading a field allocates
-// nothing for its words; a field of unusual size does not keep its buffers afterwards.
+// The word buffer of this thread, reused from field to field so that reading a field allocates
+// nothing for its words; a field of unusual size does not keep its buffer afterwards.
 class ScratchWords {
 public:
-    ScratchWords() : buffers_(ofThisThread()) {
-        buffers_.renderings.clear();
-        buffers_.words.clear();
-    }
+    ScratchWords() : words_(ofThisThread()) { words_.clear(); }
     ~ScratchWords() {
         constexpr std::size_t keep = std::size_t(1) << 16;
-        if (buffers_.renderings.capacity() > keep)
-            std::string().swap(buffers_.renderings);
-        if (buffers_.words.capacity() > keep / sizeof(AuthorWord))
-            std::vector<AuthorWord>().swap(buffers_.words);
+        if (words_.capacity() > keep / sizeof(AuthorWord))
+            std::vector<AuthorWord>().swap(words_);
     }
     ScratchWords(const ScratchWords&) = delete;
     ScratchWords& operator=(const ScratchWords&) = delete;
 
-    std::string& renderings() { return buffers_.renderings; }
-    std::vector<AuthorWord>& words() { return buffers_.words; }
+    std::vector<AuthorWord>& words() { return words_; }
 
 private:
-    struct Buffers {
-        std::string renderings;
-        std::vector<AuthorWord> words;
-    };
-    static Buffers& ofThisThread() {
-        thread_local Buffers buffers;
-        return buffers;
+    static std::vector<AuthorWord>& ofThisThread() {
+        thread_local std::vector<AuthorWord> words;
+        return words;
     }
-    Buffers& buffers_;
+    std::vector<AuthorWord>& words_;
+};
+
+// The persons of the words `words` of `list`, whose renderings are in place: their views, then
+// the cut into persons.
+void split(PersonList& list, const std::vector<AuthorWord>& words, WordCase wordCase) {
+    const std::string& renderings = AuthorParts::renderings(list);
+    std::vector<std::string_view>& views = AuthorParts::views(list);
+    views.clear();
+    views.reserve(words.size());
+    for (const AuthorWord& w : words)
+        views.emplace_back(renderings.data() + w.begin, w.size);
+    Persons(views, words, wordCase).readInto(AuthorParts::persons(list));
+}
+
+// A list that reads into a person list of this thread, which keeps the buffers from field to
+// field; a field of unusual size does not keep them afterwards.
+class ScratchPersons {
+public:
+    ScratchPersons() : persons_(ofThisThread()) {}
+    ~ScratchPersons() {
+        constexpr std::size_t keep = std::size_t(1) << 16;
+        if (AuthorParts::renderings(persons_).capacity() > keep)
+            persons_ = PersonList();
+    }
+    ScratchPersons(const ScratchPersons&) = delete;
+    ScratchPersons& operator=(const ScratchPersons&) = delete;
+
+    PersonList& persons() { return persons_; }
+
+private:
+    static PersonList& ofThisThread() {
+        thread_local PersonList persons;
+        return persons;
+    }
+    PersonList& persons_;
 };
 
 } // namespace
@@ -305,19 +323,55 @@ std::string Author::lastJoin(const char* sep) const {
     return join(last_.begin(), last_.end(), sep);
 }
 
-void AuthorList::readFrom(const char* value, WordCase wordCase) {
-    ScratchWords scratch;
-    if (value == nullptr ||
-        !detail::scanAuthorWords(value, scratch.renderings(), scratch.words())) {
-        // Not a valid value: the reading over the generated grammar reports the error.
-        detail::readAuthorsWithGrammar(*this, value, wordCase);
+void PersonList::readFrom(const char* value, WordCase wordCase) {
+    if (value == nullptr) {
+        // No value at all: the reading over the generated grammar refuses it.
+        detail::readPersonsWithGrammar(*this, value, wordCase);
         return;
     }
-    Persons(scratch.renderings(), scratch.words(), wordCase).readInto(*this);
+    readFrom(std::string_view(value), wordCase);
+}
+
+void PersonList::readFrom(std::string_view value, WordCase wordCase) {
+    // The value ends at a NUL byte, as the C string of its text would.
+    value = value.substr(0, value.find('\0'));
+    persons_.clear();
+    renderings_.clear();
+    ScratchWords scratch;
+    if (!detail::scanAuthorWords(value, renderings_, scratch.words())) {
+        // Not a valid value: the reading over the generated grammar reports the error.
+        detail::readPersonsWithGrammar(*this, std::string(value).c_str(), wordCase);
+        return;
+    }
+    split(*this, scratch.words(), wordCase);
+}
+
+void AuthorList::readFrom(const char* value, WordCase wordCase) {
+    ScratchPersons scratch;
+    PersonList& persons = scratch.persons();
+    try {
+        persons.readFrom(value, wordCase);
+    } catch (...) {
+        AuthorParts::fill(*this, persons);
+        throw;
+    }
+    AuthorParts::fill(*this, persons);
 }
 
 void detail::readAuthorsWithGrammar(AuthorList& list, const char* value, WordCase wordCase) {
     list.clear();
+    PersonList persons;
+    try {
+        readPersonsWithGrammar(persons, value, wordCase);
+    } catch (...) {
+        AuthorParts::fill(list, persons);
+        throw;
+    }
+    AuthorParts::fill(list, persons);
+}
+
+void detail::readPersonsWithGrammar(PersonList& list, const char* value, WordCase wordCase) {
+    AuthorParts::persons(list).clear();
     // A null pointer is no value at all; it is refused as a string made from it would be.
     if (value == nullptr)
         throw std::logic_error("basic_string: construction from null is not valid");
@@ -339,7 +393,8 @@ void detail::readAuthorsWithGrammar(AuthorList& list, const char* value, WordCas
             inRun = !comma;
         }
     }
-    std::string renderings;
+    std::string& renderings = AuthorParts::renderings(list);
+    renderings.clear();
     std::vector<AuthorWord> words;
     for (const Word* w : text.words()) {
         const std::size_t begin = renderings.size();
@@ -348,7 +403,7 @@ void detail::readAuthorsWithGrammar(AuthorList& list, const char* value, WordCas
         words.push_back({begin, renderings.size() - begin, caseOf(w),
                          at < blankBefore.size() && blankBefore[at]});
     }
-    Persons(renderings, words, wordCase).readInto(list);
+    split(list, words, wordCase);
 }
 
 } // namespace qenbib

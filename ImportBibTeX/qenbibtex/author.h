@@ -2,7 +2,9 @@
 // BibTeX name (first names, von part, last names, junior part).
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qenbib {
@@ -51,6 +53,35 @@ enum class WordCase {
     /// \OE, \AE and \L are upper case, \o, \aa, \oe, \ae, \l, \ss, \i and \j lower
     /// case) or else by the first letter after its command.
     BibTeX,
+};
+
+/// The persons of one field, in the order of the field, each of its four parts a run of words:
+/// what AuthorList holds, kept as views of one buffer of the words as written instead of a
+/// string per word. The views stay valid until the next readFrom().
+class PersonList {
+public:
+    /// The words of one part, each as written (see Author).
+    using Part = std::span<const std::string_view>;
+    struct Person {
+        Part first, von, jr, last;
+    };
+
+    /// Replaces the content by the persons of `value`, read and refused exactly as
+    /// AuthorList::readFrom reads and refuses them. After an error, the list holds the persons
+    /// that AuthorList would keep. Reading into the same list again reuses its buffers.
+    void readFrom(const char* value, WordCase wordCase = WordCase::OutsideBraces);
+    /// The same for the value `value`, which ends at its first NUL byte if it has one.
+    void readFrom(std::string_view value, WordCase wordCase = WordCase::OutsideBraces);
+
+    std::size_t size() const { return persons_.size(); }
+    bool empty() const { return persons_.empty(); }
+    const Person& operator[](std::size_t i) const { return persons_[i]; }
+
+private:
+    friend struct detail::AuthorParts;
+    std::string renderings_;              // the words, end to end
+    std::vector<std::string_view> views_; // each word in renderings_
+    std::vector<Person> persons_;
 };
 
 /// The persons of one field, in the order of the field.

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace qenbib {
@@ -78,6 +81,22 @@ std::size_t bytesOf(const unsigned char* at, std::size_t count) {
         p = decode(p).next;
     return static_cast<std::size_t>(p - at);
 }
+
+// Where the parts of the last field appended to start and end, kept in the room after the
+// parts in use when that field has many parts: appending to it again, as a value of many parts
+// joined by # does, then finds the end of its parts without walking them. The record holds
+// while the parts in use end where it says, since they only grow; a field of fewer parts is
+// walked, which costs less than keeping the record.
+using TailRecord = std::pair<std::size_t, std::size_t>; // start, end
+constexpr std::size_t tailRecordSize = 2 * sizeof(std::size_t);
+constexpr TailRecord noTail{0, SIZE_MAX};
+constexpr std::uint32_t recordedParts = 8;
+
+// A map with fewer fields inserts each in its place; one with more, in no key order, keeps them
+// in sorted runs.
+constexpr std::uint32_t fewFields = 64;
+// The most fields that a map holds: its capacity has 31 bits.
+constexpr std::uint32_t maxFields = (1u << 31) - 1;
 
 } // namespace
 
@@ -248,10 +267,10 @@ FieldMap::FieldMap(const FieldMap& other) : names_(share(other.names_)) {
 }
 
 FieldMap::FieldMap(FieldMap&& other) noexcept
-    : block_(other.block_), size_(other.size_), capacity_(other.capacity_),
+    : block_(other.block_), size_(other.size_), capacity_(other.capacity_), inRuns_(other.inRuns_),
       partsSize_(other.partsSize_), partsCapacity_(other.partsCapacity_), names_(other.names_) {
     other.block_ = nullptr;
-    other.size_ = other.capacity_ = 0;
+    other.size_ = other.capacity_ = other.inRuns_ = 0;
     other.partsSize_ = other.partsCapacity_ = 0;
     other.names_ = nullptr;
 }
@@ -272,7 +291,11 @@ FieldMap::~FieldMap() {
 void swap(FieldMap& a, FieldMap& b) noexcept {
     std::swap(a.block_, b.block_);
     std::swap(a.size_, b.size_);
-    std::swap(a.capacity_, b.capacity_);
+    const std::uint32_t capacity = a.capacity_, inRuns = a.inRuns_;
+    a.capacity_ = b.capacity_;
+    a.inRuns_ = b.inRuns_;
+    b.capacity_ = capacity;
+    b.inRuns_ = inRuns;
     std::swap(a.partsSize_, b.partsSize_);
     std::swap(a.partsCapacity_, b.partsCapacity_);
     std::swap(a.names_, b.names_);
@@ -281,6 +304,7 @@ void swap(FieldMap& a, FieldMap& b) noexcept {
 // Fields in a map keep their parts in its block; moving them to another block moves the
 // pointers along.
 void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
+    const TailRecord tail = tailRecord();
     std::size_t bytes = capacity * sizeof(Field) + partsCapacity;
     auto* block = bytes > 0 ? static_cast<unsigned char*>(::operator new(bytes)) : nullptr;
     Field* from = fields();
@@ -299,6 +323,7 @@ void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
     block_ = block;
     capacity_ = capacity;
     partsCapacity_ = partsCapacity;
+    setTailRecord(tail);
 }
 
 void FieldMap::relocateFrom(const FieldMap& other) {
@@ -307,6 +332,7 @@ void FieldMap::relocateFrom(const FieldMap& other) {
         return;
     block_ = static_cast<unsigned char*>(::operator new(bytes));
     capacity_ = size_ = other.size_;
+    inRuns_ = other.inRuns_;
     partsCapacity_ = partsSize_ = other.partsSize_;
     const Field* from = other.fields();
     Field* to = fields();
@@ -323,7 +349,12 @@ void FieldMap::relocateFrom(const FieldMap& other) {
 }
 
 std::size_t FieldMap::lowerBound(std::string_view key) const {
-    std::size_t low = 0, high = size_;
+    sort();
+    return lowerBound(0, size_, key);
+}
+
+std::size_t FieldMap::lowerBound(std::size_t first, std::size_t last, std::string_view key) const {
+    std::size_t low = first, high = last;
     while (low < high) {
         std::size_t middle = low + (high - low) / 2;
         if (std::string_view(keyAt(middle)) < key)
@@ -341,14 +372,82 @@ FieldMap::const_iterator FieldMap::find(std::string_view key) const {
     return end();
 }
 
-std::size_t FieldMap::insert(std::size_t index, std::string_view key, std::string_view name,
-                             int line) {
+// The runs, the longest first, each as long as a bit set in size_.
+std::size_t FieldMap::indexOf(std::string_view key) const {
+    if (!inRuns_) {
+        const std::size_t at = lowerBound(0, size_, key);
+        return at < size_ && keyAt(at) == key ? at : size_;
+    }
+    std::size_t first = 0;
+    for (std::size_t run = std::bit_floor(std::size_t{size_}); run > 0; run >>= 1) {
+        if ((size_ & run) == 0)
+            continue;
+        const std::size_t at = lowerBound(first, first + run, key);
+        if (at < first + run && keyAt(at) == key)
+            return at;
+        first += run;
+    }
+    return size_;
+}
+
+bool FieldMap::keyLess(const Field& a, const Field& b) {
+    return *a.name_->key < *b.name_->key;
+}
+
+void FieldMap::sort() const {
+    if (!inRuns_)
+        return;
+    std::sort(fields(), fields() + size_, keyLess);
+    inRuns_ = 0;
+}
+
+inline std::pair<std::size_t, bool> FieldMap::emplace(std::string_view key, std::string_view name,
+                                                      int line) {
+    std::size_t at = size_;
+    if (inRuns_) {
+        if (const std::size_t found = indexOf(key); found < size_)
+            return {found, false};
+    } else {
+        at = lowerBound(0, size_, key);
+        if (at < size_ && keyAt(at) == key)
+            return {at, false};
+        // Few fields move little, and a field after all others moves none.
+        if (size_ >= fewFields && at < size_)
+            inRuns_ = 1;
+    }
+    const FieldName* stored = storedName(key, name);
+    return {inRuns_ ? insertIntoRuns(stored, line) : insert(at, stored, line), true};
+}
+
+inline const FieldName* FieldMap::storedName(std::string_view key, std::string_view name) {
     if (names_ == nullptr)
         names_ = new NamePool;
     const FieldName* keyName = names_->key(key);
-    const FieldName* asWritten = name == key ? keyName : names_->name(name, keyName);
-    if (size_ == capacity_)
-        relocate(capacity_ == 0 ? 8 : capacity_ * 2, std::max<std::size_t>(partsCapacity_, 256));
+    return name == key ? keyName : names_->name(name, keyName);
+}
+
+inline void FieldMap::reserveField() {
+    if (size_ < capacity_)
+        return;
+    if (capacity_ > maxFields / 2)
+        throw std::length_error("too many fields in one entry");
+    relocate(capacity_ == 0 ? 8 : capacity_ * 2, std::max<std::size_t>(partsCapacity_, 256));
+}
+
+std::size_t FieldMap::insertIntoRuns(const FieldName* name, int line) {
+    reserveField();
+    Field* fields = this->fields();
+    new (&fields[size_]) Field(name, line);
+    const std::size_t size = ++size_;
+    // The new run of one merges with the run before it while they are equal in length.
+    std::size_t run = 1;
+    for (; (size & run) == 0; run <<= 1)
+        std::inplace_merge(fields + size - 2 * run, fields + size - run, fields + size, keyLess);
+    return lowerBound(size - run, size, *name->key);
+}
+
+std::size_t FieldMap::insert(std::size_t index, const FieldName* asWritten, int line) {
+    reserveField();
     // Shift the fields from `index` on by one, then put the new one in place.
     Field* fields = this->fields();
     if (index == size_) {
@@ -363,6 +462,21 @@ std::size_t FieldMap::insert(std::size_t index, std::string_view key, std::strin
     return index;
 }
 
+inline TailRecord FieldMap::tailRecord() const {
+    if (partsCapacity_ - partsSize_ < tailRecordSize)
+        return noTail;
+    std::size_t bounds[2];
+    std::memcpy(bounds, parts() + partsSize_, tailRecordSize);
+    return {bounds[0], bounds[1]};
+}
+
+inline void FieldMap::setTailRecord(TailRecord tail) {
+    if (partsCapacity_ - partsSize_ < tailRecordSize)
+        return;
+    const std::size_t bounds[2] = {tail.first, tail.second};
+    std::memcpy(parts() + partsSize_, bounds, tailRecordSize);
+}
+
 void FieldMap::reserveParts(std::size_t bytes) {
     if (partsCapacity_ - partsSize_ >= bytes)
         return;
@@ -370,19 +484,32 @@ void FieldMap::reserveParts(std::size_t bytes) {
 }
 
 void FieldMap::append(std::size_t index, ValuePartType type, std::string_view content) {
-    std::size_t size = encodedSize(content.size());
-    std::size_t held = fieldAt(index).partCount_ > 0
-                           ? bytesOf(fieldAt(index).parts_, fieldAt(index).partCount_)
-                           : 0;
-    if (held > 0 && fieldAt(index).parts_ + held != parts() + partsSize_) {
+    const std::size_t size = encodedSize(content.size());
+    const Field& appended = fieldAt(index);
+    if (appended.partCount_ == (1u << 31) - 1)
+        throw std::length_error("too many parts in one field");
+    std::size_t held = 0;
+    bool endsParts = true; // whether the field's parts are the last ones
+    if (appended.partCount_ > 0) {
+        const auto start = static_cast<std::size_t>(appended.parts_ - parts());
+        const TailRecord tail = appended.partCount_ >= recordedParts ? tailRecord() : noTail;
+        if (tail.first == start && tail.second == partsSize_) {
+            held = partsSize_ - start;
+        } else {
+            held = bytesOf(appended.parts_, appended.partCount_);
+            endsParts = start + held == partsSize_;
+        }
+    }
+    const std::size_t room = appended.partCount_ + 1u >= recordedParts ? tailRecordSize : 0;
+    if (!endsParts) {
         // The field's parts are followed by another field's: they move to the end first.
-        reserveParts(held + size);
+        reserveParts(held + size + room);
         Field& field = fieldAt(index);
         std::memcpy(parts() + partsSize_, field.parts_, held);
         field.parts_ = parts() + partsSize_;
         partsSize_ += held;
     } else {
-        reserveParts(size);
+        reserveParts(size + room);
     }
     Field& field = fieldAt(index);
     if (field.partCount_ == 0)
@@ -390,6 +517,8 @@ void FieldMap::append(std::size_t index, ValuePartType type, std::string_view co
     encode(parts() + partsSize_, type, content);
     partsSize_ += size;
     ++field.partCount_;
+    if (room > 0)
+        setTailRecord({static_cast<std::size_t>(field.parts_ - parts()), partsSize_});
 }
 
 void FieldMap::clearParts(std::size_t index) {
@@ -406,6 +535,7 @@ void FieldMap::shareNames(NamePool* pool) {
 }
 
 void FieldMap::shrinkToFit() {
+    sort();
     if (capacity_ > size_ || partsCapacity_ > partsSize_)
         relocate(size_, partsSize_);
 }
@@ -486,6 +616,7 @@ void FieldHandle::clear() {
 }
 
 const std::string& FieldHandle::next() {
+    entry_->fields_.sort();
     Position following = entry_->fields_.at(index() + 1);
     if (following == entry_->fields().end())
         *this = FieldHandle();
@@ -555,22 +686,18 @@ FieldHandle Entry::firstField() {
 }
 
 FieldHandle Entry::addField(const std::string& name, int line) {
-    std::string key = lowerCased(name);
-    std::size_t at = fields_.lowerBound(key);
-    if (at == fields_.size() || fields_.keyAt(at) != key)
-        fields_.insert(at, key, name, line);
-    return FieldHandle(this, fields_.at(at));
+    return FieldHandle(this, fields_.at(fields_.emplace(lowerCased(name), name, line).first));
 }
 
 std::optional<std::size_t> Entry::insertFieldIfAbsent(const std::string& name, int line) {
-    std::string key = lowerCased(name);
-    std::size_t at = fields_.lowerBound(key);
-    if (at != fields_.size() && fields_.keyAt(at) == key)
+    const auto [at, inserted] = fields_.emplace(lowerCased(name), name, line);
+    if (!inserted)
         return std::nullopt;
-    return fields_.insert(at, key, name, line);
+    return at;
 }
 
 const std::string& Entry::longestFieldName() const {
+    fields_.sort();
     const std::string* longest = &emptyString();
     bool found = false;
     for (std::size_t i = 0; i < fields_.size(); ++i) {

@@ -152,7 +152,11 @@ private:
 };
 
 /// The fields of an entry keyed by their lower-cased names, in byte-wise key order: a read-only
-/// ordered map whose elements are (key, field) pairs of references.
+/// ordered map whose elements are (key, field) pairs of references. Adding a field and a part
+/// takes constant time, amortised, plus a logarithmic search; an entry of many fields given out
+/// of key order keeps them in sorted runs until it is first read in key order (begin(), find()),
+/// which sorts them, so that reading a map from several threads at once is safe only after that
+/// (File puts the fields of every entry it reads in order).
 class FieldMap {
 public:
     using key_type = std::string;
@@ -213,14 +217,17 @@ public:
     FieldMap& operator=(FieldMap other) noexcept;
     ~FieldMap();
 
-    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator begin() const {
+        sort();
+        return const_iterator(this, 0);
+    }
     const_iterator end() const { return const_iterator(this, size_); }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     /// The field keyed exactly `key`, or end().
     const_iterator find(std::string_view key) const;
-    std::size_t count(std::string_view key) const { return find(key) != end() ? 1 : 0; }
-    bool contains(std::string_view key) const { return find(key) != end(); }
+    std::size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
+    bool contains(std::string_view key) const { return indexOf(key) < size_; }
 
 private:
     friend class Entry;
@@ -236,17 +243,38 @@ private:
     const std::string& keyAt(std::size_t index) const { return *fields()[index].name_->key; }
     Field& fieldAt(std::size_t index) { return fields()[index]; }
     const Field& fieldAt(std::size_t index) const { return fields()[index]; }
-    // Where `key` is or would go in key order.
+    // Where `key` is or would go in key order (after sorting the fields).
     std::size_t lowerBound(std::string_view key) const;
-    // Inserts a field without parts at `index`, keyed `key`, named `name`; returns `index`.
-    std::size_t insert(std::size_t index, std::string_view key, std::string_view name, int line);
+    // Where `key` is or would go among the fields in [first, last), which are in key order.
+    std::size_t lowerBound(std::size_t first, std::size_t last, std::string_view key) const;
+    // The index of the field keyed `key`, in sorted runs or not; size() when there is none.
+    std::size_t indexOf(std::string_view key) const;
+    // Puts fields kept in sorted runs into key order.
+    void sort() const;
+    static bool keyLess(const Field& a, const Field& b);
+    // The index of the field keyed `key` and false when there is one; otherwise the index of a
+    // new field without parts keyed `key`, named `name`, at `line`, and true. The index is valid
+    // until the next change of the map.
+    std::pair<std::size_t, bool> emplace(std::string_view key, std::string_view name, int line);
+    // The pool's entry of the name `name` whose key is `key`.
+    const FieldName* storedName(std::string_view key, std::string_view name);
+    // Makes room for one more field.
+    void reserveField();
+    // Inserts a field without parts at `index` of the fields in key order; returns `index`.
+    std::size_t insert(std::size_t index, const FieldName* name, int line);
+    // Adds a field without parts to the sorted runs; returns its index.
+    std::size_t insertIntoRuns(const FieldName* name, int line);
+    // Where the parts of the field appended to last start and end, when the room after the
+    // parts in use records them (see entry.cpp).
+    std::pair<std::size_t, std::size_t> tailRecord() const;
+    void setTailRecord(std::pair<std::size_t, std::size_t> tail);
     // Appends a part to the field at `index`.
     void append(std::size_t index, ValuePartType type, std::string_view content);
     // Removes the parts of the field at `index`.
     void clearParts(std::size_t index);
     // Uses `pool` for the names of the fields to come, when there are no fields yet.
     void shareNames(NamePool* pool);
-    // Gives back the room kept for fields and parts to come.
+    // Puts the fields in key order and gives back the room kept for fields and parts to come.
     void shrinkToFit();
     // Makes room for `bytes` more bytes of parts.
     void reserveParts(std::size_t bytes);
@@ -260,7 +288,13 @@ private:
     // bytes of value parts (the first `partsSize_` in use).
     unsigned char* block_ = nullptr;
     std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;
+    std::uint32_t capacity_ : 31 = 0;
+    // Whether the fields are in sorted runs instead of key order: one run for each bit set in
+    // size_, the longest first, each in key order. A field added out of order to a map of many
+    // fields starts a run of one at the end, which merges with the runs of equal length before
+    // it as the carries of a binary counter do, so that adding N fields moves O(N log N) fields
+    // where inserting each in its place would move O(N^2).
+    mutable std::uint32_t inRuns_ : 1 = 0;
     std::size_t partsSize_ = 0;
     std::size_t partsCapacity_ = 0;
     NamePool* names_ = nullptr; // shared, counted

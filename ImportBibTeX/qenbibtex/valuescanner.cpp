@@ -421,10 +421,125 @@ bool scanText(Text& text, std::string_view value, const std::string& splitWord) 
     return scan(value, splitChar, builder);
 }
 
+namespace {
+
+// scanAuthorWords for the common value whose words render as they are written: no white space
+// and no comma inside a group (where the words of a group would be joined by single spaces and
+// commas cut out), no carriage return and no byte that belongs to no token. The value is copied
+// once and each word is a run of the copy. Returns false, having added nothing, when the value
+// is not of that kind, or is not valid; otherwise `valid` tells whether it has a word, as the
+// grammar requires of a valid value.
+bool writtenAuthorWords(std::string_view value, std::string& renderings,
+                        std::vector<AuthorWord>& words, bool& valid) {
+    const auto* const p = reinterpret_cast<const unsigned char*>(value.data());
+    const std::size_t n = value.size();
+    const std::size_t base = renderings.size();
+    const std::size_t firstWord = words.size();
+    std::size_t depth = 0;
+    bool blank = true;  // white space, or the start of the value, since the last word
+    bool inWord = false; // a top-level word is open
+    std::size_t begin = 0;
+    int wordCase = 2;
+    // The case of the open word, decided by the first ASCII letter of its top-level letters and
+    // command names.
+    auto decide = [&](const unsigned char* at, std::size_t count) {
+        if (depth == 0 && wordCase == 2)
+            wordCase = caseOfFirstLetter(at, count);
+    };
+    auto startWord = [&](std::size_t at) {
+        if (!inWord) {
+            inWord = true;
+            begin = at;
+            wordCase = 2;
+        }
+    };
+    auto endWord = [&](std::size_t at) {
+        if (inWord) {
+            words.push_back({base + begin, at - begin, wordCase, blank});
+            blank = false;
+            inWord = false;
+        }
+    };
+    auto giveUp = [&] {
+        words.resize(firstWord);
+        return false;
+    };
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        switch (classOf(c)) {
+        case Space:
+            if (depth > 0)
+                return giveUp();
+            endWord(i);
+            blank = true;
+            ++i;
+            break;
+        case Open:
+            if (depth == std::size_t(maxBraceDepth))
+                return giveUp();
+            startWord(i);
+            ++depth;
+            ++i;
+            break;
+        case Close:
+            if (depth == 0)
+                return giveUp();
+            --depth;
+            ++i;
+            break;
+        case Backslash:
+            if (i + 1 < n && inLetterSet(p[i + 1])) {
+                // A command, rendered as written: a run of name characters, or one other
+                // character of the letter set (a comma too).
+                std::size_t end = i + 2;
+                if (isNameChar(p[i + 1]))
+                    while (end < n && isNameChar(p[end]))
+                        ++end;
+                startWord(i);
+                decide(p + i + 1, end - i - 1);
+                i = end;
+                break;
+            }
+            [[fallthrough]]; // a backslash that starts no command is a character
+        case Plain: {
+            if (c == ',') {
+                if (depth > 0)
+                    return giveUp();
+                endWord(i);
+                words.push_back({base + i, 1, 2, blank});
+                blank = false;
+                ++i;
+                break;
+            }
+            std::size_t end = i + 1;
+            while (end < n && classOf(p[end]) == Plain && p[end] != ',')
+                ++end;
+            startWord(i);
+            decide(p + i, end - i);
+            i = end;
+            break;
+        }
+        case Return:
+        case Invalid:
+            return giveUp();
+        }
+    }
+    if (depth > 0)
+        return giveUp();
+    endWord(n);
+    renderings.append(value);
+    valid = words.size() > firstWord;
+    return true;
+}
+
+} // namespace
+
 bool scanAuthorWords(std::string_view value, std::string& renderings,
                      std::vector<AuthorWord>& words) {
     if (value.empty())
         return true;
+    if (bool valid = false; writtenAuthorWords(value, renderings, words, valid))
+        return valid;
     AuthorWordsBuilder builder(renderings, words);
     return scan(value, ',', builder);
 }

@@ -65,14 +65,18 @@ struct AuthorWord {
     bool blankBefore;
 };
 
-/// Appends the rendering of every top-level word of `value` (read with the split word ",") to
-/// `renderings` and the word to `words`, and returns true; returns false when `value` is not a
-/// valid field value.
+/// Appends the renderings of the top-level words of `value` (read with the split word ",") to
+/// `renderings` and the words to `words`, and returns true; returns false when `value` is not a
+/// valid field value. The words' renderings lie in what is appended to `renderings`, in order,
+/// with other bytes between them.
 bool scanAuthorWords(std::string_view value, std::string& renderings,
                      std::vector<AuthorWord>& words);
 
 /// AuthorList::readFrom done over a Text that the generated grammar builds.
 void readAuthorsWithGrammar(AuthorList& list, const char* value,
+                            WordCase wordCase = WordCase::OutsideBraces);
+/// PersonList::readFrom done the same way.
+void readPersonsWithGrammar(PersonList& list, const char* value,
                             WordCase wordCase = WordCase::OutsideBraces);
 
 } // namespace detail

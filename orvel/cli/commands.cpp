@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 namespace orv::cli {
 
@@ -606,7 +607,15 @@ int runCommand(int argc, const char* const* argv, std::ostream& out, std::ostrea
 } // namespace
 
 int run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    const int status = runCommand(argc, argv, out, err);
+    int status = 1;
+    try {
+        status = runCommand(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the import and the writers, which report it themselves: in
+        // the summary, say. The message needs no allocation.
+        err << "orvel: out of memory\n";
+        return 1;
+    }
     // A summary or help lost on a full disk or a closed pipe is a failure too.
     errno = 0;
     out.flush();

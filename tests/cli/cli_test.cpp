@@ -14,12 +14,14 @@
 #include <orvel/properties.h>
 
 #include <gtest/gtest.h>
+#include <lowmemory.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -464,6 +466,23 @@ TEST(Notes, CountsByLevelAndKindWithAFewExamples) {
     EXPECT_EQ(none.str(), "");
 }
 
+// Notes that each name something the user must see keep all their examples.
+TEST(Notes, KeepsEveryExampleWhenAskedTo) {
+    orv::Notes notes;
+    for (int i = 1; i <= 5; ++i)
+        notes.add(orv::NoteLevel::Warning, "long author lists", "refs.bib:" + std::to_string(i),
+                  orv::Notes::allExamples);
+    std::ostringstream out;
+    orv::cli::printNotes(notes, out);
+    EXPECT_EQ(out.str(), "\nImport notes:\n"
+                         "  warning  5  long author lists\n"
+                         "                refs.bib:1\n"
+                         "                refs.bib:2\n"
+                         "                refs.bib:3\n"
+                         "                refs.bib:4\n"
+                         "                refs.bib:5\n");
+}
+
 TEST(Properties, CountsNonDefaultValuesPerProperty) {
     orv::Graph g;
     const orv::node a = g.addNode(), b = g.addNode();
@@ -685,6 +704,13 @@ void PrintTo(const CommandCase& c, std::ostream* os) {
         *os << " '" << a << "'";
 }
 
+// The last line of `text`, its line end included.
+std::string lastLine(const std::string& text) {
+    const std::size_t last =
+        text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+    return text.substr(last == std::string::npos ? 0 : last + 1);
+}
+
 void expectOutcome(const CommandCase& c, const Outcome& run) {
     EXPECT_EQ(run.status, c.status) << run.err;
     for (const std::string& part : c.outParts)
@@ -696,8 +722,7 @@ void expectOutcome(const CommandCase& c, const Outcome& run) {
     EXPECT_EQ(run.err.find('%'), std::string::npos) << "a progress bar on a non-terminal";
     // The last line gives the command's verdict, naming the command or pointing to its help.
     if (c.status != 0 && !run.err.empty()) {
-        const std::size_t last = run.err.rfind('\n', run.err.size() - 2);
-        const std::string verdict = run.err.substr(last == std::string::npos ? 0 : last + 1);
+        const std::string verdict = lastLine(run.err);
         EXPECT_TRUE(verdict.starts_with("orvel: ") || verdict.find("--help") != std::string::npos)
             << run.err;
     }
@@ -899,7 +924,12 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     {},
                     {"\"BibTeX\" has no parameter \"Nodes\"; its parameters: \"file::filename\", "
-                     "\"Nodes to import\", \"Names\"\n"}},
+                     "\"Nodes to import\", \"Names\", \"Co-author limit\"\n"}},
+        CommandCase{{"import", "BibTeX", kExample, "--set", "Co-author limit=many"},
+                    2,
+                    {},
+                    {"orvel: parameter \"Co-author limit\": \"many\" is not a non-negative "
+                     "integer\n"}},
         CommandCase{{"import", "BibTeX", kExample, "--set", "Nodes to import=Editors"},
                     2,
                     {},
@@ -1002,6 +1032,34 @@ TEST(BibTeXCommand, LabelsWithLaTeXAreCountedAndTheSettingThatReadsThemNamed) {
     EXPECT_EQ(readable.status, 0) << readable.err;
     EXPECT_EQ(occurrences(readable.out, "LaTeX"), 0u) << readable.out;
     EXPECT_EQ(occurrences(readable.out, "Marcel Kr\u00fcger"), 1u) << readable.out;
+}
+
+// The summary names each entry of more than 100 authors with the share of the edges it gives,
+// and "Co-author limit", set like any parameter, leaves those edges out.
+TEST(BibTeXCommand, LongAuthorListsAreNamedAndTheirEdgesLeftOutOnRequest) {
+    const std::string path = (freshFolder() / "consortium.bib").string();
+    std::string authors = "P0, A.";
+    for (int i = 1; i < 120; ++i)
+        authors += " and P" + std::to_string(i) + ", A.";
+    spit(path, "@article{pair, author = {Ann Ames and Bob Burr}}\n"
+               "@article{cern, author = {" +
+                   authors + "}}\n");
+    const std::string kind = "\nImport notes:\n  warning  1  entries with more than 100 authors "
+                             "(see the parameter \"Co-author limit\")\n                " +
+                             path + ":2: entry cern: 120 authors, 7140 co-author edges";
+    const Outcome all = runOrvel({"import", "BibTeX", path, "--no-layout"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_NE(all.out.find("Edges:         7141 between co-authors"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find(kind + ", over 99.9 % of all edges\n"), std::string::npos) << all.out;
+    const Outcome limited =
+        runOrvel({"import", "BibTeX", path, "--no-layout", "--set", "Co-author limit=25"});
+    EXPECT_EQ(limited.status, 0) << limited.err;
+    EXPECT_NE(limited.out.find("Authors:       122\n"), std::string::npos) << limited.out;
+    EXPECT_NE(limited.out.find("Edges:         1 between co-authors"), std::string::npos)
+        << limited.out;
+    EXPECT_NE(limited.out.find(kind + " left out (they would be over 99.9 % of all edges)\n"),
+              std::string::npos)
+        << limited.out;
 }
 
 TEST(BibTeXCommand, QuietWritesTheFilesAndPrintsNothing) {
@@ -1167,6 +1225,67 @@ TEST(BibTeXCommand, AFailedWriteKeepsTheOldFileAndLeavesNoOther) {
         << run.err;
     EXPECT_EQ(slurp(path), "the previous picture");
     EXPECT_EQ(listing(folder), std::vector<std::string>{"graph.svg"});
+}
+
+// Running out of memory while reading fails the command: status 1, the reason, and every output
+// as it was, with no file beside it.
+TEST(BibTeXCommand, OutOfMemoryWhileReadingReplacesNoOutput) {
+#if ORVEL_TEST_SANITIZED
+    GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
+#endif
+    const fs::path folder = freshFolder();
+    const std::string input = (folder / "huge.bib").string();
+    std::ofstream(input, std::ios::binary)
+        << "@misc{k, author = {A. B and C. D}, title = {" << std::string(64u << 20, 'x') << "}}\n";
+    const std::string graphml = (folder / "graph.graphml").string();
+    const std::string json = (folder / "graph.json").string();
+    spit(graphml, "the previous graph");
+    spit(json, "the previous data");
+    // The command and its libraries need some 60 MB of address space, the field 64 MB at least.
+    const Outcome run =
+        runOrvel({"import", "BibTeX", input, "-o", graphml, "-o", json}, "", "ulimit -v 110000; ");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "orvel: import \"BibTeX\" failed: Not enough memory to import " + input + "\n");
+    EXPECT_EQ(slurp(graphml), "the previous graph");
+    EXPECT_EQ(slurp(json), "the previous data");
+    EXPECT_EQ(listing(folder),
+              (std::vector<std::string>{"graph.graphml", "graph.json", "huge.bib"}));
+    fs::remove(input);
+}
+
+// Memory running out anywhere, in the renderer of the picture too (librsvg ends its process
+// when an allocation fails), fails the command with its reason: never a signal, and the outputs
+// that were written are whole.
+TEST(BibTeXCommand, RunningOutOfMemoryAnywhereFailsWithTheReason) {
+#if ORVEL_TEST_SANITIZED
+    GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
+#endif
+    const fs::path folder = freshFolder();
+    const std::string json = (folder / "graph.json").string();
+    const std::string png = (folder / "graph.png").string();
+    ASSERT_EQ(runOrvel({"import", "BibTeX", kExample, "-q", "-o", json}).status, 0);
+    const std::string whole = slurp(json);
+    std::set<std::string> failures;
+    for (int megabytes = 100; megabytes <= 300; megabytes += 10) {
+        fs::remove(json);
+        const Outcome run = runOrvel({"import", "BibTeX", kExample, "-q", "-o", json, "-o", png},
+                                     "", "ulimit -v " + std::to_string(megabytes * 1000) + "; ");
+        SCOPED_TRACE(std::to_string(megabytes) + " MB: " + run.err);
+        ASSERT_TRUE(run.status == 0 || run.status == 1);
+        if (run.status == 0)
+            continue;
+        const std::string last = lastLine(run.err);
+        EXPECT_TRUE(last.starts_with("orvel: ")) << last;
+        failures.insert(last.substr(0, last.find(':', 7)));
+        if (fs::exists(json)) {
+            EXPECT_EQ(slurp(json), whole);
+        }
+        for (const std::string& name : listing(folder))
+            EXPECT_TRUE(name == "graph.json" || name == "graph.png") << name;
+    }
+    // The limits reach from failures to success.
+    EXPECT_FALSE(failures.empty());
 }
 
 // The typescript of `arguments` (shell words) given to orvel on a terminal, or nullopt when

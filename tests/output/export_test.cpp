@@ -6,14 +6,19 @@
 #include <orvel/graph.h>
 #include <orvel/properties.h>
 
+#include "table.h"
 #include "text.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -75,6 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(JsonText, EscapesStringsAsNlohmannDoes) {
+    for (const std::string& text :
+         {std::string("plain"), std::string("\"quoted\" back\\slash /"), std::string("\b\f\n\r\t"),
+          std::string("\x01\x1f\x7f", 3), std::string("nul \0 inside", 13),
+          std::string("H\xc3\xa9l\xc3\xa8ne \xf0\x9f\x93\x9a"), std::string()})
+        EXPECT_EQ(orv::output::jsonString(text), nlohmann::json(text).dump()) << text;
+}
+
+TEST(JsonExport, ColumnsWhoseNamesMeetInUtf8ShareOneMember) {
+    // "M\xfcller" in Latin-1 and "M\xc3\xbcller" in UTF-8 both become "Müller": one member,
+    // where the first column with a value stands, holding the last column's value.
+    orv::Graph graph;
+    const orv::node both = graph.addNode(), first = graph.addNode(), none = graph.addNode();
+    auto* utf8 = graph.getLocalProperty<orv::StringProperty>("M\xc3\xbcller");
+    auto* latin1 = graph.getLocalProperty<orv::StringProperty>("M\xfcller");
+    utf8->setNodeValue(both, "utf8");
+    latin1->setNodeValue(both, "latin1");
+    utf8->setNodeValue(first, "utf8 only");
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(orv::exportJSON(graph, out, {}, error)) << error;
+    const std::string text = out.str();
+    std::size_t members = 0;
+    for (std::size_t at = text.find("\"M\xc3\xbcller\""); at != std::string::npos;
+         at = text.find("\"M\xc3\xbcller\"", at + 1))
+        ++members;
+    // Once in the node defaults, once in each node with a value.
+    EXPECT_EQ(members, 3u) << text;
+    const nlohmann::json document = nlohmann::json::parse(text);
+    EXPECT_EQ(document["nodes"][both.id]["M\xc3\xbcller"], "latin1");
+    EXPECT_EQ(document["nodes"][first.id]["M\xc3\xbcller"], "utf8 only");
+    EXPECT_FALSE(document["nodes"][none.id].contains("M\xc3\xbcller"));
+}
+
 TEST(ExportFormat, IsChosenByExtensionWithoutRegardToCase) {
     const struct {
         const char* path;
@@ -129,36 +168,97 @@ TEST_F(FileExport, WritesEveryFormatToItsFile) {
     }
 }
 
-TEST_F(FileExport, AnInterruptedWriteLeavesNoTemporaryFile) {
+// The names in the folder, sorted.
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A process number that no process has: the one of a child that has ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(FileExport, AKilledWriteLeavesNoFileForLong) {
     std::vector<orv::node> nodes;
-    graph.addNodes(300000, nodes);
+    graph.addNodes(5000, nodes);
+    const fs::path path = dir / "graph.json";
+    // SIGTERM is caught and the file removed; SIGKILL cannot be caught: the file has no name
+    // yet, or the next write of the same destination removes what the killed one left.
+    for (int signal : {SIGTERM, SIGKILL}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Waits for the signal in the middle of the file.
+            orv::ExportOptions options;
+            options.progress = [&](std::uint64_t, std::uint64_t) {
+                if (::write(ready[1], "x", 1) == 1)
+                    for (;;)
+                        ::pause();
+            };
+            std::string error;
+            orv::exportGraph(graph, path.string(), options, error);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), signal);
+        if (signal == SIGTERM) {
+            EXPECT_TRUE(fs::is_empty(dir));
+        }
+        std::string error;
+        EXPECT_TRUE(orv::exportGraph(orv::Graph(), path.string(), {}, error)) << error;
+        EXPECT_EQ(listing(dir), std::vector<std::string>{"graph.json"}) << signal;
+        fs::remove(path);
+    }
+}
+
+TEST_F(FileExport, RemovesTheTemporaryFilesOfEndedWritesOfItsDestination) {
+    const std::string ended = std::to_string(endedProcess());
+    const std::string leftover = ".graph.svg." + ended + "-123.tmp";
+    // pid 1 always runs; another destination's files and names of another form are not ours.
+    const std::vector<std::string> kept = {".graph.svg.1-123.tmp", ".graph.svg." + ended + ".tmp",
+                                           ".graph.svg." + ended + "-12x.tmp",
+                                           ".other.svg." + ended + "-123.tmp"};
+    for (const std::string& name : kept)
+        std::ofstream(dir / name) << "kept";
+    std::ofstream(dir / leftover) << "left by a killed write";
+    std::string error;
+    ASSERT_TRUE(orv::exportGraph(graph, (dir / "graph.svg").string(), {}, error)) << error;
+    std::vector<std::string> expected = kept;
+    expected.push_back("graph.svg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(dir), expected);
+}
+
+TEST_F(FileExport, AFullDiskFailsEveryFormatWithItsReason) {
+    std::vector<orv::node> nodes;
+    graph.addNodes(3000, nodes);
     auto* name = graph.getLocalProperty<orv::StringProperty>("name");
     for (orv::node n : nodes)
-        name->setNodeValue(n, "a name long enough to make the file take a while to write");
-    const fs::path path = dir / "graph.json";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+        name->setNodeValue(n, "a name that makes the file larger than one buffer");
+    for (const orv::ExportFormat& format : orv::exportFormats()) {
+        const fs::path path = dir / (std::string("full") + format.extension);
+        fs::create_symlink("/dev/full", path);
         std::string error;
-        orv::exportGraph(graph, path.string(), {}, error);
-        ::_exit(0);
+        EXPECT_FALSE(orv::exportGraph(graph, path.string(), {}, error)) << format.extension;
+        EXPECT_EQ(error, "cannot write \"" + path.string() + "\": No space left on device");
     }
-    // Ends the writer once its temporary file is there.
-    bool seen = false;
-    for (int wait = 0; wait < 20000 && !seen; ++wait) {
-        for (const auto& entry : fs::directory_iterator(dir))
-            seen = seen || entry.path().extension() == ".tmp";
-        if (!seen)
-            ::usleep(500);
-    }
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(seen);
-    if (!WIFSIGNALED(status))
-        GTEST_SKIP() << "the file was written before the signal came";
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(Exporter, ReportsAStreamThatCannotBeWritten) {
@@ -200,6 +300,23 @@ TEST(SvgExport, DrawsEveryNodeAsACircleWithoutReadingItsTextureOrShape) {
     EXPECT_EQ(messages.str(), "");
     EXPECT_EQ(out.str().find("<pattern"), std::string::npos);
     EXPECT_NE(out.str().find("<circle"), std::string::npos);
+}
+
+TEST(SvgExport, TheYearLegendTakesAnyYear) {
+    orv::Graph graph;
+    const orv::node a = graph.addNode(), b = graph.addNode(), c = graph.addNode();
+    auto* year = graph.getLocalProperty<orv::IntegerProperty>("year");
+    const int last = std::numeric_limits<int>::max();
+    year->setEdgeValue(graph.addEdge(a, b), last - 47);
+    year->setEdgeValue(graph.addEdge(b, c), last);
+    orv::ExportOptions options;
+    options.colorBy = orv::MapColorBy::Year;
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(orv::exportSVG(graph, out, options, error)) << error;
+    // The first year, the middle one and the last.
+    for (long long shown : {last - 47LL, last - 24LL, static_cast<long long>(last)})
+        EXPECT_NE(out.str().find(">" + std::to_string(shown) + "<"), std::string::npos) << shown;
 }
 
 TEST(SvgExport, RefusesAPageWidthThatIsNotPositive) {

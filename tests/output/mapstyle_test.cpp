@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -230,6 +231,21 @@ TEST(MapRules, LabelsOfADenseGraphNeitherOverlapNorLeaveThePage) {
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_FALSE(b.overlaps(map.labels[j].box)) << i << " " << j;
     }
+}
+
+TEST(MapRules, ALayoutNearTheLargestDoubleStillFitsThePage) {
+    Star star(4);
+    auto* layout = star.graph.getLocalProperty<orv::LayoutProperty>("viewLayout");
+    const double huge = std::numeric_limits<double>::max();
+    layout->setNodeValue(star.nodes[1], {-huge, huge, 0});
+    layout->setNodeValue(star.nodes[2], {huge, -huge, 0});
+    const Map map = makeMap(star.graph, {});
+    ASSERT_EQ(map.nodes.size(), 5u);
+    for (const auto& n : map.nodes)
+        EXPECT_TRUE(n.x >= 0 && n.x <= map.width && n.y >= 0 && n.y <= map.height)
+            << n.x << ", " << n.y;
+    for (const auto& l : map.labels)
+        EXPECT_TRUE(std::isfinite(l.box.x0) && std::isfinite(l.box.y1));
 }
 
 // Ten co-authors of one paper, one publication each, in a tight core ringed by prolific

@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <lowmemory.h>
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -187,11 +189,16 @@ TEST(Registration, MetadataAndParameters) {
         head +
         R"(<tr><td><b>type</b><td>String Collection</td></tr><tr><td><b>values</b><td>As written <i>(Keep names and texts as the file writes them, LaTeX commands included; an author is identified by the initials of the first names and the last names, and labelled as first met)</i><br/>Readable <i>(Turn the LaTeX of names and texts into the letters it prints, label authors with their whole name (first names, von part, last names, junior part) in its most complete form met, and identify them by the initials of the first names, the von part and the last names without accents)</i></td></tr><tr><td><b>default</b><td>As written</td></tr></table><p class="help">How names and texts are written in the graph</p></body></html>)";
 
+    const std::string limitHelp =
+        head +
+        R"(<tr><td><b>type</b><td>unsigned int</td></tr><tr><td><b>default</b><td>0 <i>(no limit)</i></td></tr></table><p class="help">In the node mode Authors, the most authors that a publication may have for co-author edges to link them. A publication with more authors (counted as its author list writes them, a repeated name each time) links none of them, so that one large collaboration does not outweigh the rest of the graph; its authors are still nodes and count it among their publications. 25 is a common choice; 0 sets no limit</p></body></html>)";
+
     const orv::ParameterDescriptionList& params = info.getParameters();
-    ASSERT_EQ(params.size(), 3u);
+    ASSERT_EQ(params.size(), 4u);
     const orv::ParameterDescription& file = *params.begin();
     const orv::ParameterDescription& nodes = *std::next(params.begin());
     const orv::ParameterDescription& names = *std::next(params.begin(), 2);
+    const orv::ParameterDescription& limit = *std::next(params.begin(), 3);
     EXPECT_EQ(file.name, "file::filename");
     EXPECT_EQ(file.typeName, "string");
     EXPECT_EQ(file.defaultValue, "");
@@ -204,6 +211,10 @@ TEST(Registration, MetadataAndParameters) {
     EXPECT_EQ(names.typeName, "StringCollection");
     EXPECT_EQ(names.defaultValue, "As written;Readable");
     EXPECT_EQ(names.help, namesHelp);
+    EXPECT_EQ(limit.name, "Co-author limit");
+    EXPECT_EQ(limit.typeName, "unsigned int");
+    EXPECT_EQ(limit.defaultValue, "0");
+    EXPECT_EQ(limit.help, limitHelp);
     for (const auto& p : params) {
         EXPECT_TRUE(p.mandatory) << p.name;
         EXPECT_EQ(p.direction, orv::IN_PARAM) << p.name;
@@ -309,6 +320,81 @@ TEST(Graphs, UnknownModeIndexBuildsAuthorsAndPublications) {
     modes.setCurrent(3u);
     dataSet.set("Nodes to import", modes);
     EXPECT_EQ(dump(*runImport(&dataSet).graph), dump(*importFile(path, 1).graph));
+}
+
+// A publication of N authors gives N(N-1)/2 co-author edges. Each entry of more than 100 authors
+// is noted with its share of the edges, and "Co-author limit" leaves out the co-author edges of
+// publications with more authors than it allows, counting repeated names, while their authors
+// stay nodes and count the publication.
+TEST(Graphs, LongAuthorListsAreNotedAndTheLimitLeavesOutTheirEdges) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("importbibtex-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string consortium = (folder / "consortium.bib").string();
+    const std::string repeated = (folder / "repeated.bib").string();
+    {
+        std::ofstream out(consortium);
+        out << "@article{small, author = {Ann Ames and Bob Burr and Cy Cole}}\n\n"
+               "@article{atlas, author = {Person0, A.";
+        for (int i = 1; i < 150; ++i)
+            out << " and Person" << i << ", A.";
+        out << "}}\n";
+        // One name 200,000 times: without a limit, 2 * 10^10 self-loops.
+        std::ofstream echo(repeated);
+        echo << "@article{echo, author = {Doe, J.";
+        for (int i = 1; i < 200000; ++i)
+            echo << " and Doe, J.";
+        echo << "}}\n";
+    }
+    const std::string kind =
+        "warning 1 entries with more than 100 authors (see the parameter \"Co-author limit\"): ";
+    const struct {
+        const char* what;
+        const std::string& file;
+        unsigned mode;
+        std::optional<unsigned> limit;
+        std::size_t nodes, edges, publications; // publications: the sum over the authors
+        std::string notes;
+    } cases[] = {
+        {"no limit", consortium, 0, std::nullopt, 153, 11178, 153,
+         kind + consortium +
+             ":3: entry atlas: 150 authors, 11175 co-author edges, over 99.9 % of all edges\n"},
+        {"a limit the list reaches", consortium, 0, 150, 153, 11178, 153,
+         kind + consortium +
+             ":3: entry atlas: 150 authors, 11175 co-author edges, over 99.9 % of all edges\n"},
+        {"a limit the list passes", consortium, 0, 149, 153, 3, 153,
+         kind + consortium +
+             ":3: entry atlas: 150 authors, 11175 co-author edges left out (they would be over "
+             "99.9 % of all edges)\n"},
+        {"no co-author edges in another mode", consortium, 1, 25, 155, 153, 153, ""},
+        {"a repeated name", repeated, 0, 25, 1, 0, 1,
+         kind + repeated +
+             ":1: entry echo: 200000 authors, 19999900000 co-author edges left out (they would "
+             "be 100.0 % of all edges)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        orv::DataSet dataSet;
+        dataSet.set("file::filename", c.file);
+        orv::StringCollection modes("Authors;Authors & Publications;Publications");
+        modes.setCurrent(c.mode);
+        dataSet.set("Nodes to import", modes);
+        if (c.limit)
+            dataSet.set("Co-author limit", *c.limit);
+        const Outcome outcome = runImport(&dataSet);
+        EXPECT_EQ(outcome.result, layoutAvailable());
+        EXPECT_EQ(outcome.graph->numberOfNodes(), c.nodes);
+        EXPECT_EQ(outcome.graph->numberOfEdges(), c.edges);
+        const auto* publications =
+            outcome.graph->findLocalProperty<orv::IntegerProperty>("publications");
+        ASSERT_NE(publications, nullptr);
+        std::size_t counted = 0;
+        for (orv::node n : outcome.graph->nodes())
+            counted += static_cast<std::size_t>(publications->getNodeValue(n));
+        EXPECT_EQ(counted, c.publications);
+        EXPECT_EQ(outcome.notes, c.notes);
+    }
+    fs::remove_all(folder);
 }
 
 // --- readable names ---------------------------------------------------------------------------
@@ -567,26 +653,10 @@ TEST(Failures, SyntaxErrorCostsItsCommand) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define IMPORT_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define IMPORT_TEST_SANITIZED 1
-#endif
-#endif
-#ifndef IMPORT_TEST_SANITIZED
-#define IMPORT_TEST_SANITIZED 0
-#endif
-
 // Imports `path` with an address space of what the process uses now and 32 MB more; exits with
 // 0 when the import failed for want of memory, with its reason as the progress error.
 [[noreturn]] void importWithLittleMemory(const std::string& path) {
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    const rlim_t limit =
-        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (32u << 20);
-    const rlimit memory{limit, limit};
-    setrlimit(RLIMIT_AS, &memory);
+    testsupport::limitAddressSpace(32u << 20);
     const Outcome outcome = importFile(path, 2);
     std::_Exit(!outcome.result && outcome.progressError == "Not enough memory to import " + path &&
                        outcome.errorStream.empty()
@@ -596,7 +666,7 @@ TEST(Failures, SyntaxErrorCostsItsCommand) {
 
 // Running out of memory is no syntax error: the import fails and says why.
 TEST(Failures, OutOfMemoryFailsTheImport) {
-#if IMPORT_TEST_SANITIZED
+#if ORVEL_TEST_SANITIZED
     GTEST_SKIP() << "an address space limit leaves the sanitizers no room";
 #endif
     const fs::path path =

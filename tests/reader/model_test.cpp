@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -332,6 +333,75 @@ TEST(Model, FieldStorageKeepsValueSemantics) {
     copy.field("f0") << ValuePart(Quoted, "new");
     EXPECT_EQ(copy.field("f0").value(), "new");
     EXPECT_EQ(copy.field("f1").value(), longText + 'b');
+}
+
+// Many fields in no key order, repeated names, parts appended to earlier fields and look-ups in
+// between give the same map as an ordered std::map does, in copies made along the way too.
+TEST(Model, ManyFieldsInAnyOrderKeepMapSemantics) {
+    Entry entry("misc", "k", 1);
+    std::map<std::string, std::string> expected, expectedEarly; // key -> "name:line:parts"
+    std::optional<Entry> early;
+    std::optional<FieldHandle> kept;
+    std::string keptKey;
+    // A field of ever more parts, appended to between the other fields and in runs.
+    FieldHandle many = entry.addField("many", 0);
+    std::string manyParts;
+    unsigned random = 12345;
+    const auto next = [&random] { return random = random * 1103515245u + 12345u, random >> 8; };
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned n = next() % 2000;
+        const std::string name = (n % 3 == 0 ? "F" : "f") + std::to_string(n);
+        const std::string key = "f" + std::to_string(n);
+        const std::vector<ValuePart> parts{ValuePart(Braced, std::to_string(i)),
+                                           ValuePart(Number, "7")};
+        const bool added = entry.addFieldIfAbsent(name, i, parts.begin(), parts.end());
+        EXPECT_EQ(added, !expected.contains(key)) << name;
+        if (added)
+            expected[key] = name + ":" + std::to_string(i) + ":0" + std::to_string(i) + "27";
+        EXPECT_TRUE(entry.hasField(key));
+        if (i % 7 == 0) {
+            // A part for an earlier field, through a handle that stays on it.
+            const std::string other = "f" + std::to_string(next() % 2000);
+            if (expected.contains(other)) {
+                entry.field(other) << ValuePart(Quoted, "q");
+                expected[other] += "1q";
+            }
+        }
+        // A handle bound early stays on its field while fields are added before and after it.
+        if (i == 100) {
+            keptKey = key;
+            kept = entry.field(key);
+        } else if (i > 100 && i % 500 == 0) {
+            *kept << ValuePart(Braced, "h");
+            expected[keptKey] += "0h";
+        }
+        for (int k = 0; k < (i % 10 == 0 ? 12 : 1); ++k) {
+            many << ValuePart(Braced, std::to_string(k));
+            manyParts += "0" + std::to_string(k);
+        }
+        if (i == 1500) {
+            early = entry;
+            expectedEarly = expected;
+            expectedEarly["many"] = "many:0:" + manyParts;
+        }
+    }
+    const auto described = [](const std::map<std::string, std::string>& fields) {
+        std::string out;
+        for (const auto& [key, field] : fields)
+            out += key + "=" + field + " ";
+        return out;
+    };
+    expected["many"] = "many:0:" + manyParts;
+    EXPECT_EQ(fieldsOf(entry), described(expected));
+    EXPECT_EQ(fieldsOf(*early), described(expectedEarly));
+    EXPECT_EQ(entry.fields().size(), expected.size());
+    EXPECT_EQ(entry.fields().find("f1999") == entry.fields().end(), !expected.contains("f1999"));
+    std::string longest;
+    for (const auto& field : expected)
+        if (field.first.size() > longest.size())
+            longest = field.first;
+    EXPECT_EQ(Entry(*early).longestFieldName().size(), 5u);
+    EXPECT_EQ(entry.longestFieldName(), longest);
 }
 
 TEST(Model, EntriesOutliveTheirFileAndShareNothingVisible) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 using namespace qenbib;
 
@@ -159,6 +160,42 @@ TEST(AuthorList, MoreThanTwoCommas) {
     EXPECT_EQ(describe(list), "-/-/Carter/-");
     EXPECT_THROW(list.readFrom("Smith, John, Jr, Sr"), parsing_error);
     EXPECT_TRUE(list.empty());
+}
+
+// The words of a PersonList, described as describe() describes an AuthorList.
+std::string describe(const PersonList& list) {
+    auto part = [](PersonList::Part words) {
+        return ::part(std::vector<std::string>(words.begin(), words.end()));
+    };
+    std::string out;
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const PersonList::Person& a = list[k];
+        if (!out.empty())
+            out += " ; ";
+        out += part(a.first) + "/" + part(a.von) + "/" + part(a.last) + "/" + part(a.jr);
+    }
+    return out;
+}
+
+// A PersonList read again and again holds what an AuthorList holds, in both word cases, and
+// after an error the persons before it.
+TEST(PersonList, HoldsTheWordsOfAnAuthorList) {
+    PersonList persons;
+    for (const WordCase wordCase : {WordCase::OutsideBraces, WordCase::BibTeX})
+        for (const NameCase& c : nameCases) {
+            SCOPED_TRACE(c.value);
+            AuthorList list;
+            list.readFrom(c.value, wordCase);
+            persons.readFrom(c.value, wordCase);
+            EXPECT_EQ(describe(persons), describe(list));
+        }
+    // A value ends at a NUL byte, as its C string does.
+    persons.readFrom(std::string_view("Anna Carter\0 and Bob Miller", 27));
+    EXPECT_EQ(describe(persons), "Anna/-/Carter/-");
+    EXPECT_THROW(persons.readFrom("Carter and Smith, John, Jr, Sr and Miller"), parsing_error);
+    EXPECT_EQ(describe(persons), "-/-/Carter/-");
+    EXPECT_THROW(persons.readFrom("{Smith"), parsing_error);
+    EXPECT_TRUE(persons.empty());
 }
 
 const char* const invalidValues[] = {"   ", "{Smith", "Smith}", "Smith { }", "a\rb"};

@@ -12,10 +12,11 @@ NoteCount& Notes::countOf(NoteLevel level, const std::string& kind) {
     return counts_.back();
 }
 
-void Notes::add(NoteLevel level, const std::string& kind, const std::string& example) {
+void Notes::add(NoteLevel level, const std::string& kind, const std::string& example,
+                std::size_t keep) {
     NoteCount& count = countOf(level, kind);
     ++count.count;
-    if (!example.empty() && count.examples.size() < maxExamples)
+    if (!example.empty() && count.examples.size() < keep)
         count.examples.push_back(example);
 }
 

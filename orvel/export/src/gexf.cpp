@@ -146,6 +146,8 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
         xml.end();
         xml.end();
         rows.advance();
+        if (xml.failed())
+            break;
     }
     xml.end();
 
@@ -176,6 +178,8 @@ bool exportGEXF(const Graph& graph, std::ostream& out, const ExportOptions& opti
         }
         xml.end();
         rows.advance();
+        if (xml.failed())
+            break;
     }
     xml.end();
     return xml.finish(error);

@@ -73,6 +73,8 @@ bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& o
         writeData(xml, table.nodeColumns, 0, n);
         xml.end();
         rows.advance();
+        if (xml.failed())
+            break;
     }
     for (std::size_t i = 0; i < table.links.size(); ++i) {
         const output::Link& link = table.links[i];
@@ -83,6 +85,8 @@ bool exportGraphML(const Graph& graph, std::ostream& out, const ExportOptions& o
         writeData(xml, table.edgeColumns, firstEdgeKey, link);
         xml.end();
         rows.advance();
+        if (xml.failed())
+            break;
     }
     return xml.finish(error);
 }

@@ -10,17 +10,44 @@
 
 #include <nlohmann/json.hpp>
 
-#include <absl/container/flat_hash_map.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <ostream>
+#include <unordered_map>
 
 namespace orv {
 namespace {
 
 using Json = nlohmann::json;
+
+// Empties `value` from its leaves up, which takes no memory.
+void takeApart(Json& value) noexcept {
+    if (!value.is_array() && !value.is_object())
+        return;
+    for (Json& item : value)
+        takeApart(item);
+    value.clear();
+}
+
+// A JSON value taken apart before it is destroyed. nlohmann's destructor takes memory for a
+// non-empty array or object (a stack of its items), and one that runs while a failed
+// allocation unwinds would end the program; a value taken apart leaves it nothing to allocate.
+struct Part : Json {
+    using Json::Json;
+    Part(Json&& value) noexcept : Json(std::move(value)) {}
+    Part(Part&& other) noexcept : Json(std::move(static_cast<Json&>(other))) {}
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+    Part& operator=(Json&& value) noexcept {
+        Json::operator=(std::move(value));
+        return *this;
+    }
+    ~Part() { takeApart(*this); }
+    /// The value, to be moved into another one (as a Json: nlohmann takes another type for a
+    /// value to convert).
+    Json&& take() noexcept { return std::move(static_cast<Json&>(*this)); }
+};
 
 // The drawing area the map's rules size the nodes and place the always-shown labels for: the
 // map's part of a laptop's browser window (1200 x 800, less the panel). The page fits the map
@@ -62,8 +89,8 @@ std::string htmlText(std::string_view bytes) {
 // "type" and "year" of its first edge), or the shown nodes that carry a "key" themselves (with
 // their "title"), which a node lists when it is one or is linked to one.
 struct Records {
-    Json key = Json::array(), type = Json::array(), year = Json::array(), title = Json::array();
-    Json node = Json::array(); // the map index of a record that is a node, -1 otherwise
+    Part key = Json::array(), type = Json::array(), year = Json::array(), title = Json::array();
+    Part node = Json::array(); // the map index of a record that is a node, -1 otherwise
     std::vector<std::vector<unsigned>> ofNode;
     std::vector<long long> recordOfNode; // the record a node is, -1 for the others
     bool nodes = false;                  // whether the records are nodes
@@ -101,7 +128,9 @@ Records collectRecords(const Graph& graph, const output::Map& map,
                               (long long)i);
         records.ofNode[i].push_back(unsigned(recordOfNode[i]));
     }
-    absl::flat_hash_map<std::string, unsigned> recordOfKey;
+    // std::unordered_map, as for every table here: an allocation that fails within an insertion
+    // leaves it as it was, where it would leave absl's flat tables broken.
+    std::unordered_map<std::string, unsigned> recordOfKey;
     for (edge e : graph.edges()) {
         const long long s = indexOf[graph.source(e).id], t = indexOf[graph.target(e).id];
         if (s < 0 || t < 0)
@@ -190,7 +219,7 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
 
     Records records = collectRecords(graph, map, indexOf);
     const std::vector<unsigned> coauthors = coauthorCounts(graph, map, indexOf, records);
-    Json recordOffsets = Json::array(), recordIndices = Json::array();
+    Part recordOffsets = Json::array(), recordIndices = Json::array();
     for (const auto& list : records.ofNode) {
         recordOffsets.push_back(recordIndices.size());
         for (unsigned r : list)
@@ -199,8 +228,8 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
     recordOffsets.push_back(recordIndices.size());
 
     // The colours as a palette of the distinct ones used, each node by its index.
-    Json palette = Json::array();
-    absl::flat_hash_map<std::string, unsigned> paletteIndex;
+    Part palette = Json::array();
+    std::unordered_map<std::string, unsigned> paletteIndex;
     auto colorIndex = [&](Color c) {
         const std::string hex = output::hexColor(c);
         auto [at, added] = paletteIndex.try_emplace(hex, unsigned(palette.size()));
@@ -221,7 +250,7 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
                                                                          : 2;
     }
     const auto tenth = [](double v) { return std::round(v * 10) / 10; };
-    Json x = Json::array(), y = Json::array(), r = Json::array(), c = Json::array(),
+    Part x = Json::array(), y = Json::array(), r = Json::array(), c = Json::array(),
          ring = Json::array(), labels = Json::array(), ranks = Json::array(),
          forcedLabels = Json::array(), labelSizes = Json::array(), weight = Json::array(),
          co = Json::array(), com = Json::array();
@@ -242,7 +271,7 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
     }
 
     // The drawn pairs with the years of the edges they stand for, for the page's year filter.
-    absl::flat_hash_map<std::uint64_t, unsigned> drawnPair;
+    std::unordered_map<std::uint64_t, unsigned> drawnPair;
     for (std::size_t k = 0; k < map.edges.size(); ++k) {
         const auto [a, b] = std::minmax(map.edges[k].a, map.edges[k].b);
         drawnPair.emplace((std::uint64_t(a) << 32) | b, unsigned(k));
@@ -266,7 +295,7 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
                 lastYear = std::max(lastYear, v);
             }
         }
-    Json es = Json::array(), et = Json::array(), ew = Json::array(), ewidth = Json::array(),
+    Part es = Json::array(), et = Json::array(), ew = Json::array(), ewidth = Json::array(),
          eopacity = Json::array(), yo = Json::array(), ey = Json::array();
     for (std::size_t k = 0; k < map.edges.size(); ++k) {
         const output::MapEdge& e = map.edges[k];
@@ -282,7 +311,7 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
     yo.push_back(ey.size());
 
     const output::Legend& legend = map.legend;
-    Json communities = Json::array();
+    Part communities = Json::array();
     for (const output::LegendCommunity& lc : legend.communities)
         communities.push_back({{"id", lc.community},
                                {"color", colorIndex(lc.color)},
@@ -294,71 +323,72 @@ bool exportMapPage(const Graph& graph, std::ostream& out, const ExportOptions& o
              {"color", colorIndex(output::otherColor())},
              {"label", std::to_string(legend.otherCommunities) + " smaller communities (" +
                            std::to_string(legend.otherCommunityNodes) + ")"}});
-    Json notes = Json::array();
+    Part notes = Json::array();
     if (legend.hiddenIsolated)
         notes.push_back(std::to_string(legend.hiddenIsolated) +
                         " nodes without any link are left out.");
     if (legend.edgesNotDrawn)
         notes.push_back("The strongest " + std::to_string(map.edges.size()) + " of " +
                         std::to_string(legend.pairs) + " linked pairs are drawn.");
-    Json yearScale = nullptr;
-    if (legend.colorBy == output::ColorBy::Year)
-        yearScale = {
-            {"first", legend.firstYear},
-            {"last", legend.lastYear},
-            {"colors",
-             {output::hexColor(output::yearColor(0)), output::hexColor(output::yearColor(0.5)),
-              output::hexColor(output::yearColor(1))}}};
+    Part yearScale = nullptr;
+    if (legend.colorBy == output::ColorBy::Year) {
+        Part colors = Json::array();
+        for (double at : {0.0, 0.5, 1.0})
+            colors.push_back(output::hexColor(output::yearColor(at)));
+        yearScale = Json::object();
+        yearScale["first"] = legend.firstYear;
+        yearScale["last"] = legend.lastYear;
+        yearScale["colors"] = colors.take();
+    }
 
+    // Filled member by member: a value moved in is either in the document or still in its
+    // Part when an allocation fails.
     const std::string titleText = "Map of " + std::to_string(legend.shownNodes) + " nodes";
-    Json document = {
-        {"title", titleText},
-        {"colors", std::move(palette)},
-        {"ringColor", output::hexColor(output::memberColor())},
-        {"years", {firstYear, lastYear}},
-        {"coauthors", records.key.empty() ? "neighbours" : "co-authors"},
-        {"weight", legend.sizeMeaning == "degree" ? "degree" : "publications"},
-        {"communityColors", output::kCommunityColors},
-        {"nodes",
-         {{"x", std::move(x)},
-          {"y", std::move(y)},
-          {"r", std::move(r)},
-          {"c", std::move(c)},
-          {"ring", std::move(ring)},
-          {"label", std::move(labels)},
-          {"rank", std::move(ranks)},
-          {"forced", std::move(forcedLabels)},
-          {"ls", std::move(labelSizes)},
-          {"w", std::move(weight)},
-          {"co", std::move(co)},
-          {"com", std::move(com)}}},
-        {"edges",
-         {{"s", std::move(es)},
-          {"t", std::move(et)},
-          {"w", std::move(ew)},
-          {"width", std::move(ewidth)},
-          {"opacity", std::move(eopacity)},
-          {"yo", std::move(yo)},
-          {"y", std::move(ey)}}},
-        {"records",
-         {{"key", std::move(records.key)},
-          {"type", std::move(records.type)},
-          {"year", std::move(records.year)}}},
-        {"nodeRecords", {{"o", std::move(recordOffsets)}, {"r", std::move(recordIndices)}}},
-        {"legend",
-         {{"counts", std::to_string(legend.shownNodes) + " nodes, " + std::to_string(legend.pairs) +
-                         " linked pairs, " + std::to_string(legend.edges) + " edges"},
-          {"size", sizeText(legend)},
-          {"ring", legend.memberNodes ? "Member of the laboratory (from KoRVA)" : ""},
-          {"communities", std::move(communities)},
-          {"years", std::move(yearScale)},
-          {"notes", std::move(notes)}}},
-    };
+    Part document = Json::object();
+    // Each object is made before its members are: nlohmann's operator[] on a null value that
+    // fails to allocate the object leaves a value that cannot be destroyed.
+    for (const char* part : {"nodes", "edges", "records", "nodeRecords", "legend"})
+        document[part] = Json::object();
+    document["title"] = titleText;
+    document["colors"] = palette.take();
+    document["ringColor"] = output::hexColor(output::memberColor());
+    Part yearRange = Json::array();
+    yearRange.push_back(firstYear);
+    yearRange.push_back(lastYear);
+    document["years"] = yearRange.take();
+    document["coauthors"] = records.key.empty() ? "neighbours" : "co-authors";
+    document["weight"] = legend.sizeMeaning == "degree" ? "degree" : "publications";
+    document["communityColors"] = output::kCommunityColors;
+    const std::pair<const char*, Part*> nodeColumns[] = {
+        {"x", &x},           {"y", &y},          {"r", &r},        {"c", &c},
+        {"ring", &ring},     {"label", &labels}, {"rank", &ranks}, {"forced", &forcedLabels},
+        {"ls", &labelSizes}, {"w", &weight},     {"co", &co},      {"com", &com}};
+    for (const auto& [name, column] : nodeColumns)
+        document["nodes"][name] = column->take();
+    const std::pair<const char*, Part*> edgeColumns[] = {
+        {"s", &es},  {"t", &et}, {"w", &ew}, {"width", &ewidth}, {"opacity", &eopacity},
+        {"yo", &yo}, {"y", &ey}};
+    for (const auto& [name, column] : edgeColumns)
+        document["edges"][name] = column->take();
+    document["records"]["key"] = records.key.take();
+    document["records"]["type"] = records.type.take();
+    document["records"]["year"] = records.year.take();
+    document["nodeRecords"]["o"] = recordOffsets.take();
+    document["nodeRecords"]["r"] = recordIndices.take();
+    Json& legendMembers = document["legend"];
+    legendMembers["counts"] = std::to_string(legend.shownNodes) + " nodes, " +
+                              std::to_string(legend.pairs) + " linked pairs, " +
+                              std::to_string(legend.edges) + " edges";
+    legendMembers["size"] = sizeText(legend);
+    legendMembers["ring"] = legend.memberNodes ? "Member of the laboratory (from KoRVA)" : "";
+    legendMembers["communities"] = communities.take();
+    legendMembers["years"] = yearScale.take();
+    legendMembers["notes"] = notes.take();
 
     // Titles and the nodes a record stands for only where publications are nodes.
     if (records.nodes) {
-        document["records"]["title"] = std::move(records.title);
-        document["records"]["node"] = std::move(records.node);
+        document["records"]["title"] = records.title.take();
+        document["records"]["node"] = records.node.take();
     }
 
     std::string json;

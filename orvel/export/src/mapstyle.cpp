@@ -670,6 +670,17 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
             ys[i] = double(i / columns);
         }
     }
+    // Coordinates near the largest double would make a span infinite: halved, on both axes,
+    // they give the same page.
+    const auto infiniteSpan = [](const std::vector<double>& vs) {
+        const auto [low, high] = std::minmax_element(vs.begin(), vs.end());
+        return !vs.empty() && !std::isfinite(*high - *low);
+    };
+    if (infiniteSpan(xs) || infiniteSpan(ys))
+        for (std::size_t i = 0; i < count; ++i) {
+            xs[i] /= 2;
+            ys[i] /= 2;
+        }
     const auto [minXAt, maxXAt] = std::minmax_element(xs.begin(), xs.end());
     const auto [minYAt, maxYAt] = std::minmax_element(ys.begin(), ys.end());
     const double spanX = *maxXAt - *minXAt, spanY = *maxYAt - *minYAt;
@@ -756,7 +767,7 @@ Map makeMap(const Graph& graph, const MapOptions& options) {
         }
         legend.firstYear = static_cast<int>(std::floor(first));
         legend.lastYear = static_cast<int>(std::ceil(last));
-        const double span = legend.lastYear - legend.firstYear;
+        const double span = double(legend.lastYear) - legend.firstYear;
         for (MapNode& m : map.nodes)
             m.fill = m.meanYear > 0
                          ? yearColor(span > 0 ? (m.meanYear - legend.firstYear) / span : 0.5)

@@ -1,18 +1,22 @@
-// Graph files: the checks made before a graph is written, and writing under a temporary name in
-// the destination's folder followed by a rename, which replaces the destination in one step.
+// Graph files: the checks made before a graph is written, and writing into a new file in the
+// destination's folder (unnamed until complete where the file system allows it) followed by a
+// rename, which replaces the destination in one step.
 #include <orvel/export.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <pthread.h>
 #include <random>
 #include <streambuf>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,21 +96,83 @@ bool isSpecialFile(const fs::path& destination) {
            !S_ISDIR(info.st_mode);
 }
 
+// The hidden names of the temporary files of `path`: ".NAME.PID-RANDOM.tmp" in its folder, with
+// the number of the process that writes it, so that a later run can tell the leftovers of a
+// process that was killed from the file of one still writing.
+std::string temporaryPrefix(const std::string& path) {
+    // Keeps the temporary name within the length a file name may have.
+    return "." + fs::path(path).filename().string().substr(0, 200) + ".";
+}
+
+// A new name beside `path`, with the process number and a random part.
+std::string temporaryName(const std::string& path, std::random_device& random) {
+    return (folderOf(path) / (temporaryPrefix(path) + std::to_string(::getpid()) + "-" +
+                              std::to_string(random()) + ".tmp"))
+        .string();
+}
+
 // Creates a new, empty file in the folder of `path`, named after it and hidden, with the
 // permissions the umask allows. Returns its descriptor and its name in `created`, or -1 with
 // errno set.
 int createFileBeside(const std::string& path, std::string& created) {
-    // Keeps the temporary name within the length a file name may have.
-    const std::string name = fs::path(path).filename().string().substr(0, 200);
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        created =
-            (folderOf(path) / ("." + name + "." + std::to_string(random()) + ".tmp")).string();
+        created = temporaryName(path, random);
         const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// Gives the unnamed file `fd` a new hidden name beside `path`, returned in `linked`; false
+// with errno set when it cannot.
+bool linkBeside(int fd, const std::string& path, std::string& linked) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        linked = temporaryName(path, random);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, linked.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Removes the temporary files of `path` that processes which no longer run left behind (a
+// process killed by SIGKILL, or one that lost its power, cannot remove its own). A file of a
+// process that still runs, or of another user, stays.
+void removeLeftovers(const std::string& path) {
+    const std::string prefix = temporaryPrefix(path);
+    const fs::path folder = folderOf(path);
+    // The C interface, since the noexcept directory_iterator of std::filesystem would end the
+    // program when it runs out of memory.
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr)
+        return;
+    const std::unique_ptr<DIR, int (*)(DIR*)> closing(entries, ::closedir);
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, prefix.size()) != prefix)
+            continue;
+        // The rest is "PID-RANDOM.tmp", both numbers in decimal digits.
+        const std::string_view rest = name.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash > 9 || rest.size() < dash + 6 ||
+            rest.substr(rest.size() - 4) != ".tmp" ||
+            rest.find_first_not_of("0123456789") != dash ||
+            rest.find_first_not_of("0123456789", dash + 1) != rest.size() - 4)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string leftover = (folder / std::string(name)).string();
+        struct stat info {};
+        if (::lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid())
+            ::unlink(leftover.c_str());
+    }
 }
 
 std::string cannotWrite(const std::string& path, const std::string& reason) {
@@ -174,32 +240,83 @@ private:
     bool installed_[std::size(kEndingSignals)] = {};
 };
 
-// A new file beside a destination, removed again unless it was renamed into place.
+// Holds back the signals that end the program while it lives: one that came in the middle of a
+// step that names a file would leave the file behind.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int signal : kEndingSignals)
+            sigaddset(&ending, signal);
+        pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+    }
+    ~EndingSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Whether the unnamed file `fd` can be given a name through /proc, as linkBeside() does.
+bool canLink(int fd) {
+    return ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0;
+}
+
+// A new file beside a destination. Where the file system allows it, the file has no name until
+// it is complete (O_TMPFILE), so that nothing is left behind whatever ends the program, SIGKILL
+// included; elsewhere it is a hidden named file, removed again unless it was renamed into place
+// (and, should the program be killed, by the next write of the same destination).
 struct TemporaryFile {
-    std::string path;
+    std::string path; // the file's name; empty while it has none
     int fd = -1;
     bool kept = false;
     RemovalOnSignal removal; // destroyed after the destructor's unlink
     /// Creates the file beside `destination`; false with a message naming `shown` in `error`
     /// when it cannot.
     bool create(const fs::path& destination, const std::string& shown, std::string& error) {
-        // The ending signals wait while the file is created and its removal armed: one that
-        // came in between would leave the file behind.
-        sigset_t ending, previous;
-        sigemptyset(&ending);
-        for (int signal : kEndingSignals)
-            sigaddset(&ending, signal);
-        pthread_sigmask(SIG_BLOCK, &ending, &previous);
-        fd = createFileBeside(destination.string(), path);
-        const int createErrno = errno;
-        if (fd >= 0)
-            removal.arm(path);
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        if (fd >= 0)
+        const EndingSignalsHeld held;
+        fd = ::open(folderOf(destination.string()).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0 && canLink(fd))
             return true;
-        error = cannotCreate(shown, destination, createErrno);
+        if (fd >= 0) {
+            ::close(fd);
+            errno = EOPNOTSUPP;
+        }
+        // Without support for unnamed files, the kernel answers one of these.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            fd = createFileBeside(destination.string(), path);
+            if (fd >= 0) {
+                removal.arm(path);
+                return true;
+            }
+        }
+        error = cannotCreate(shown, destination, errno);
         path.clear();
         return false;
+    }
+    /// Closes the complete file and puts it in place of `destination`. Returns 0, or the errno
+    /// of the step that failed (the file is then removed).
+    int place(const fs::path& destination) {
+        const EndingSignalsHeld held;
+        int failure = 0;
+        if (path.empty() && !linkBeside(fd, destination.string(), path)) {
+            failure = errno;
+            path.clear();
+        }
+        const int written = fd;
+        fd = -1;
+        if (::close(written) != 0 && failure == 0)
+            failure = errno;
+        if (failure == 0 && std::rename(path.c_str(), destination.c_str()) != 0)
+            failure = errno;
+        if (failure != 0 && !path.empty()) {
+            ::unlink(path.c_str());
+            path.clear();
+        }
+        kept = failure == 0;
+        return failure;
     }
     ~TemporaryFile() {
         if (fd >= 0)
@@ -209,9 +326,7 @@ struct TemporaryFile {
     }
 };
 
-} // namespace
-
-bool checkExportPath(const std::string& path, std::string& error) {
+bool checkPath(const std::string& path, std::string& error) {
     if (findExportFormat(path, error) == nullptr)
         return false;
     // The system follows links of its own kind, such as /dev/stdout, that name no path.
@@ -245,8 +360,8 @@ bool checkExportPath(const std::string& path, std::string& error) {
     return probe.create(destination, path, error);
 }
 
-bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
-                 std::string& error) {
+bool writeGraphFile(const Graph& graph, const std::string& path, const ExportOptions& options,
+                    std::string& error) {
     const ExportFormat* format = findExportFormat(path, error);
     if (format == nullptr)
         return false;
@@ -262,8 +377,10 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
             error = cannotWrite(path, std::strerror(errno));
             return false;
         }
-    } else if (!file.create(destination, path, error)) {
-        return false;
+    } else {
+        removeLeftovers(destination.string());
+        if (!file.create(destination, path, error))
+            return false;
     }
     struct stat existing {};
     if (!special && ::stat(destination.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
@@ -275,6 +392,8 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
     bool written = false;
     try {
         written = format->write(graph, out, options, message);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         message = e.what();
     }
@@ -287,20 +406,40 @@ bool exportGraph(const Graph& graph, const std::string& path, const ExportOption
     int failure = buffer.error();
     if (failure == 0 && !special && ::fsync(file.fd) != 0)
         failure = errno;
-    if (failure == 0) {
+    if (failure == 0 && special) {
         const int fd = file.fd;
         file.fd = -1;
         if (::close(fd) != 0)
             failure = errno;
+    } else if (failure == 0) {
+        failure = file.place(destination);
     }
-    if (failure == 0 && !special && std::rename(file.path.c_str(), destination.c_str()) != 0)
-        failure = errno;
     if (failure != 0) {
         error = cannotWrite(path, std::strerror(failure));
         return false;
     }
-    file.kept = true;
     return true;
+}
+
+// Running out of memory at any step fails the step, which leaves the files as they were.
+template <class Step> bool withinMemory(const std::string& path, std::string& error, Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        error = cannotWrite(path, std::strerror(ENOMEM));
+        return false;
+    }
+}
+
+} // namespace
+
+bool checkExportPath(const std::string& path, std::string& error) {
+    return withinMemory(path, error, [&] { return checkPath(path, error); });
+}
+
+bool exportGraph(const Graph& graph, const std::string& path, const ExportOptions& options,
+                 std::string& error) {
+    return withinMemory(path, error, [&] { return writeGraphFile(graph, path, options, error); });
 }
 
 } // namespace orv

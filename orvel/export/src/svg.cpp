@@ -290,8 +290,10 @@ double writeLegend(XmlWriter* xml, const Map& map, double x, double y) {
                     xml->text(std::to_string(year));
                     xml->end();
                 };
-                if (legend.lastYear - legend.firstYear >= 4)
-                    tick(x + 8 + (kLegendWidth - 60) / 2, (legend.firstYear + legend.lastYear) / 2,
+                // In 64 bits: years are any int.
+                const long long first = legend.firstYear, last = legend.lastYear;
+                if (last - first >= 4)
+                    tick(x + 8 + (kLegendWidth - 60) / 2, static_cast<int>((first + last) / 2),
                          "middle");
                 tick(x + kLegendWidth - 52, legend.lastYear, "end");
             }

@@ -42,8 +42,12 @@ std::string colorText(const Color& c) {
     return text;
 }
 
+// A text is made in its place in the list: copying a variant that holds a string, from the list
+// of an initializer, is undefined in libstdc++ when the copy runs out of memory.
 Value toValue(const std::string& v) {
-    return {{v}};
+    Value out;
+    out.items.emplace_back(std::in_place_type<std::string>, v);
+    return out;
 }
 Value toValue(int v) {
     return {{static_cast<long long>(v)}};
@@ -55,7 +59,7 @@ Value toValue(double v) {
     return {{v}};
 }
 Value toValue(const Color& v) {
-    return {{colorText(v)}};
+    return toValue(colorText(v));
 }
 Value toValue(const Coord& v) {
     return {{v.x, v.y, v.z}};
@@ -72,7 +76,7 @@ Value toValue(const std::vector<int>& v) {
 Value toValue(const std::vector<std::string>& v) {
     Value out;
     for (const std::string& s : v)
-        out.items.emplace_back(s);
+        out.items.emplace_back(std::in_place_type<std::string>, s);
     return out;
 }
 
@@ -283,14 +287,63 @@ std::string valueText(const Value& value, bool list) {
     };
     if (!list)
         return value.items.empty() ? std::string() : scalarText(value.items.front());
-    nlohmann::json array = nlohmann::json::array();
-    for (const Scalar& s : value.items) {
-        if (const std::string* text = std::get_if<std::string>(&s))
-            array.push_back(utf8Text(*text));
-        else
-            std::visit([&array](const auto& v) { array.push_back(v); }, s);
+    // The array as nlohmann writes it, without building one, whose destruction would take
+    // memory of its own.
+    std::string array = "[";
+    for (const Scalar& s : value.items)
+        array += (array.size() > 1 ? "," : "") + scalarJson(s);
+    return array + "]";
+}
+
+std::string jsonString(std::string_view utf8) {
+    std::string json;
+    json.reserve(utf8.size() + 2);
+    json += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            json += "\\\"";
+            break;
+        case '\\':
+            json += "\\\\";
+            break;
+        case '\b':
+            json += "\\b";
+            break;
+        case '\t':
+            json += "\\t";
+            break;
+        case '\n':
+            json += "\\n";
+            break;
+        case '\f':
+            json += "\\f";
+            break;
+        case '\r':
+            json += "\\r";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                json += escaped;
+            } else {
+                json += c;
+            }
+        }
     }
-    return array.dump();
+    json += '"';
+    return json;
+}
+
+std::string scalarJson(const Scalar& s) {
+    if (const std::string* text = std::get_if<std::string>(&s))
+        return jsonString(utf8Text(*text));
+    if (const bool* b = std::get_if<bool>(&s))
+        return *b ? "true" : "false";
+    if (const long long* i = std::get_if<long long>(&s))
+        return std::to_string(*i);
+    return nlohmann::json(std::get<double>(s)).dump();
 }
 
 } // namespace orv::output

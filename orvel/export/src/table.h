@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -88,6 +89,14 @@ const char* typeName(const TypeNames& names, ScalarType type, bool list);
 /// The value as one piece of text: "true"/"false", the number, the string's bytes, or for a
 /// list a JSON array (valid UTF-8).
 std::string valueText(const Value& value, bool list);
+
+/// `utf8` (valid UTF-8) as a JSON string, escaped as nlohmann writes it: the quotation mark,
+/// the backslash and the control characters, UTF-8 kept as it is.
+std::string jsonString(std::string_view utf8);
+
+/// The scalar as a JSON text: a string as valid UTF-8, escaped; a number in its shortest form
+/// that reads back the same (null when not finite).
+std::string scalarJson(const Scalar& s);
 
 /// Counts the rows a writer has written and hands the count to the options' progress callback
 /// every few thousand rows and at the end.

@@ -13,7 +13,8 @@ namespace {
 
 int writeToStream(void* context, const char* buffer, int length) {
     auto& out = *static_cast<std::ostream*>(context);
-    out.write(buffer, length);
+    if (out)
+        out.write(buffer, length);
     return out ? length : -1;
 }
 
@@ -63,28 +64,34 @@ void XmlWriter::check(int result) {
         failed_ = true;
 }
 
+bool XmlWriter::writing() const {
+    // After a failed write libxml2 would go on, at a cost that grows with the open elements it
+    // keeps in a list: the first failure ends the document.
+    return writer_ && !failed_ && out_;
+}
+
 void XmlWriter::start(const char* name) {
-    if (writer_)
+    if (writing())
         check(xmlTextWriterStartElement(writer_, xml(name)));
 }
 
 void XmlWriter::attribute(const char* name, std::string_view value) {
-    if (writer_)
+    if (writing())
         check(xmlTextWriterWriteAttribute(writer_, xml(name), xml(xmlText(value).c_str())));
 }
 
 void XmlWriter::text(std::string_view text) {
-    if (writer_)
+    if (writing())
         check(xmlTextWriterWriteString(writer_, xml(xmlText(text).c_str())));
 }
 
 void XmlWriter::end() {
-    if (writer_)
+    if (writing())
         check(xmlTextWriterEndElement(writer_));
 }
 
 bool XmlWriter::finish(std::string& error) {
-    if (writer_) {
+    if (writing()) {
         check(xmlTextWriterEndDocument(writer_));
         check(xmlTextWriterFlush(writer_));
     }

@@ -26,12 +26,16 @@ public:
     void text(std::string_view text);
     /// Closes the innermost open element.
     void end();
+    /// Whether a step failed or the stream went bad: from then on the writer writes nothing,
+    /// and the caller may stop.
+    bool failed() const { return !writing(); }
     /// Closes every open element and flushes the output. False, with a message in `error`, when
     /// any step failed or the stream went bad.
     bool finish(std::string& error);
 
 private:
     void check(int result);
+    bool writing() const;
 
     std::ostream& out_;
     xmlTextWriterPtr writer_ = nullptr;

@@ -4,10 +4,12 @@
 
 #include "coarsening.h"
 #include "forces.h"
+#include "leaves.h"
 #include "levelgraph.h"
 #include "packing.h"
 #include "parallel.h"
 #include "random.h"
+#include "stress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +23,8 @@ using namespace detail;
 
 namespace {
 /// Iterations on the finest level, fine-tuning iterations, and multipole expansion order. Fast
-/// and Nice are the published presets; the default has 40 iterations instead of the published
-/// 30, which our benchmark graphs (trees, sparse random graphs) needed to beat sfdp's stress.
+/// and Nice are the published presets; the default has the published iterations but 3 terms
+/// instead of 4, which draw as well at a tenth less work.
 struct Preset {
     unsigned fixedIterations, fineTuningIterations, multipoleTerms;
 };
@@ -36,7 +38,7 @@ Preset presetFor(Quality quality) {
     case Quality::Default:
         break;
     }
-    return {40, 20, 4};
+    return {30, 20, 3};
 }
 
 /// Coarsening stops at this many nodes: a few dozen that a random start and many exact
@@ -53,10 +55,23 @@ constexpr int kMissesTolerated = 3;
 constexpr unsigned kCoarsestFactor = 20;
 constexpr std::uint32_t kSmallLevel = 500;
 constexpr unsigned kSmallLevelIterations = 100;
+constexpr std::uint32_t kSmallComponent = 10000;
 /// A coarse level costs at most this many times the finest level's fixed iterations.
 constexpr double kCoarseWorkCap = 1.0;
 /// Post-processing: a few iterations with a step ten times smaller.
 constexpr unsigned kPostIterations = 10;
+/// Leaves go this share of their edge's desired length from their hub: nearer to it than to
+/// any other node.
+constexpr double kLeafDistance = 0.3;
+/// Leaves of a hub bunched on an arc after majorisation over all pairs, and after the sparse
+/// model: at least this many are spread again.
+constexpr std::size_t kLargeBunch = 10, kSmallBunch = 5;
+/// The sparse stress model refines components of at most this many nodes (its terms take 800
+/// bytes a node: about 50 MB at most), with at least this many edges per node.
+constexpr std::uint32_t kSparseStressUpTo = 65536;
+constexpr double kSparseStressDensity = 1.5;
+/// Packed components keep this many mean edge lengths apart.
+constexpr double kComponentGap = 1.5;
 
 /// Progress over all components, with the user's callback called at most about a thousand
 /// times.
@@ -131,7 +146,7 @@ void rescaleToDesired(const LevelGraph& g, std::vector<double>& x, std::vector<d
 class ComponentLayout {
 public:
     ComponentLayout(const Preset& preset, ThreadPool& pool, ProgressTracker& progress)
-        : preset_(preset), forces_(preset.multipoleTerms, pool), progress_(progress) {}
+        : preset_(preset), forces_(preset.multipoleTerms, pool), pool_(pool), progress_(progress) {}
 
     void run(const LevelGraph& g, Random& random, std::vector<double>& x, std::vector<double>& y) {
         const std::uint32_t n = g.nodeCount();
@@ -168,8 +183,13 @@ public:
         auto cost = [&](unsigned i) {
             return static_cast<double>(level(i).nodeCount() + level(i).edgeCount());
         };
+        // Sparse components that stress majorisation will not refine take a third more
+        // iterations when they have fewer than kSmallComponent nodes: they are quick, and
+        // trees and power grids of a few thousand nodes unfold further in them.
+        const unsigned fixed = n < kSmallComponent && !refinedByStress(g)
+                                   ? preset_.fixedIterations * 4 / 3
+                                   : preset_.fixedIterations;
         auto iterations = [&](unsigned i) {
-            const unsigned fixed = preset_.fixedIterations;
             unsigned count = coarsest == 0 ? kCoarsestFactor * fixed
                                            : fixed + (kCoarsestFactor - 1) * fixed * i / coarsest;
             if (level(i).nodeCount() <= kSmallLevel)
@@ -183,7 +203,9 @@ public:
             }
             return count;
         };
-        double work = (kPostIterations + preset_.fineTuningIterations) * cost(0);
+        double work = (kPostIterations + preset_.fineTuningIterations +
+                       (refinedByStress(g) ? stress_.iterations : 0)) *
+                      cost(0);
         for (unsigned i = 0; i <= coarsest; ++i)
             work += iterations(i) * cost(i);
         progress_.startComponent(n + g.edgeCount(), work);
@@ -218,10 +240,34 @@ public:
         ForceSettings tuning;
         tuning.iterations = preset_.fineTuningIterations;
         iterate(g, x, y, tuning, cost(0));
+        // Leaves beside their hubs, then stress majorisation where it helps.
+        placeLeaves(g, x, y, kLeafDistance);
+        if (refinedByStress(g) && !progress_.stopped()) {
+            refineByStress(g, x, y, stress_, pool_, random,
+                           [&] { return progress_.advance(cost(0)); });
+            // Majorisation can pull all leaves of a hub the same way, onto one arc (the sparse
+            // model's pivots do, and so do the hub's other neighbours where they lie on one
+            // side): such leaves are spread again, each at the distance majorisation gave it.
+            // Over all pairs a few leaves side by side are its minimum, only large bunches
+            // are artefacts; the sparse model lines up even a handful.
+            placeLeaves(g, x, y, 0,
+                        g.nodeCount() <= stress_.allPairsUpTo ? kLargeBunch : kSmallBunch);
+        }
         rescaleToDesired(g, x, y);
     }
 
 private:
+    /// Small graphs are refined by stress majorisation over all pairs. Larger ones use the
+    /// sparse model, but not when they are as sparse as trees or power grids: there it packs
+    /// the branches over each other, so that on the page a node's nearest nodes are no longer
+    /// its neighbours; the force drawing with its leaves beside their hubs keeps them apart.
+    bool refinedByStress(const LevelGraph& g) const {
+        const std::uint32_t n = g.nodeCount();
+        return n <= stress_.allPairsUpTo ||
+               (n <= kSparseStressUpTo &&
+                static_cast<double>(g.edgeCount()) >= kSparseStressDensity * n);
+    }
+
     void iterate(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
                  const ForceSettings& settings, double cost) {
         if (progress_.stopped())
@@ -233,7 +279,9 @@ private:
     }
 
     Preset preset_;
+    StressSettings stress_;
     ForceLayout forces_;
+    ThreadPool& pool_;
     ProgressTracker& progress_;
 };
 
@@ -350,7 +398,10 @@ Result layout(const Graph& graph, const Options& options) {
     }
 
     const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
-    packComponents(packOffsets, packNodes, graph.nodeRadii, spacing, pageRatio, x, y);
+    // Components lie further apart than their edges are long, so that a node's nearest
+    // nodes on the page are of its own component.
+    const double gap = kComponentGap * spacing;
+    packComponents(packOffsets, packNodes, graph.nodeRadii, gap, pageRatio, x, y);
 
     // Isolated nodes (authors without co-authors, say) are laid out as one grid block instead
     // of as a scatter of single-node boxes, in a band beneath the connected drawings as wide as
@@ -380,7 +431,7 @@ Result layout(const Graph& graph, const Options& options) {
             std::max(static_cast<std::size_t>(
                          std::ceil(std::sqrt(static_cast<double>(isolated.size()) * pageRatio))),
                      packNodes.empty() ? 1 : static_cast<std::size_t>((x1 - x0) / step) + 1);
-        const double top = y0 - spacing - widest;
+        const double top = y0 - gap - widest;
         for (std::size_t k = 0; k < isolated.size(); ++k) {
             x[isolated[k]] = x0 + widest + static_cast<double>(k % columns) * step;
             y[isolated[k]] = top - static_cast<double>(k / columns) * step;

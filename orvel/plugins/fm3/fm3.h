@@ -30,7 +30,7 @@ struct Graph {
 /// How much work the force iterations do.
 enum class Quality {
     Fast,    ///< fewer iterations, coarser multipole expansions
-    Default, ///< the published defaults
+    Default, ///< the published iterations, 3 expansion terms
     Nice     ///< more iterations, finer expansions
 };
 
@@ -45,7 +45,7 @@ struct Options {
     /// Width / height that the packed components should fill.
     double pageRatio = 1.0;
     /// Called now and then with the work done and the total work, in the same arbitrary units.
-    /// Returning false stops the force iterations early; every node still gets a position.
+    /// Returning false stops the iterations early; every node still gets a position.
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
 };
 
@@ -54,8 +54,10 @@ struct Result {
     bool stopped = false;         ///< the progress callback stopped the iterations early
 };
 
-/// Lays out `graph`: each connected component on its own by the multilevel method, then the
-/// components packed into a compact drawing of about Options::pageRatio, isolated nodes in a
+/// Lays out `graph`: each connected component on its own by the multilevel method, its leaves
+/// spread beside their hubs, refined by stress majorisation where that helps (all but the
+/// sparsest large components), then the components packed into a compact drawing of about
+/// Options::pageRatio, one and a half mean edge lengths apart, isolated nodes in a
 /// grid block beneath it, as wide as it is (or square for the page ratio, when wider). The mean
 /// edge length of each component's drawing is its mean desired edge length.
 /// Throws std::invalid_argument for an edge end out of range, a length array of the wrong size,

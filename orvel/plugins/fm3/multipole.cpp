@@ -55,10 +55,16 @@ constexpr std::size_t kRadixThreshold = 2048;
 constexpr std::size_t kCellGrain = 128;
 constexpr std::size_t kLeafGrain = 64;
 
+/// Two cells are well separated when the smaller one does not meet the larger one blown up to
+/// this many times its size. With the published 3 a third of the layout's time goes into
+/// direct sums between near leaves; at 2 the drawings of the benchmark graphs are as good, in
+/// three quarters of the instructions.
+constexpr double kSeparation = 2;
+
 bool wellSeparated(const Cell& a, const Cell& b) {
     const Cell& big = a.half >= b.half ? a : b;
     const Cell& small = a.half >= b.half ? b : a;
-    const double reach = 3 * big.half + small.half;
+    const double reach = kSeparation * big.half + small.half;
     return std::abs(a.cx - b.cx) > reach || std::abs(a.cy - b.cy) > reach;
 }
 

@@ -18,7 +18,7 @@ void exactRepulsion(std::span<const double> x, std::span<const double> y,
 /// The same sums approximated by the fast multipole method. A reduced bucket quadtree is built
 /// over the points for every call: leaves of at most `leafSize` points, each cell shrunk to the
 /// smallest square around its points. Cells that are well separated (the smaller one does not
-/// meet the larger one blown up to three times its size) interact through complex multipole
+/// meet the larger one blown up to twice its size) interact through complex multipole
 /// expansions of `terms` terms turned into local expansions; the rest is summed directly.
 /// The results do not depend on the number of threads of `pool`.
 class Multipole {

@@ -4,6 +4,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
+#include <utility>
 
 namespace fm3::detail {
 
@@ -23,8 +25,14 @@ unsigned usableProcessors() {
 ThreadPool::ThreadPool(unsigned threads) {
     if (threads == 0)
         threads = usableProcessors();
-    for (unsigned i = 1; i < threads; ++i)
-        workers_.emplace_back([this] { work(); });
+    workers_.reserve(threads - 1);
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            break; // the threads started do the work
+        }
+    }
 }
 
 ThreadPool::~ThreadPool() {
@@ -56,6 +64,7 @@ void ThreadPool::forEachChunk(
         next_ = 0;
         chunks_ = chunks;
         finished_ = 0;
+        failure_ = nullptr;
         ++generation_;
     }
     wake_.notify_all();
@@ -63,6 +72,8 @@ void ThreadPool::forEachChunk(
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return finished_ == chunks_; });
     body_ = nullptr;
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void ThreadPool::runChunks() {
@@ -76,11 +87,24 @@ void ThreadPool::runChunks() {
             chunk = next_++;
             body = body_;
         }
-        (*body)(chunk, chunk * grain_, std::min(count_, (chunk + 1) * grain_));
+        std::exception_ptr failure;
+        try {
+            (*body)(chunk, chunk * grain_, std::min(count_, (chunk + 1) * grain_));
+        } catch (...) {
+            failure = std::current_exception();
+        }
         bool last;
         {
             std::lock_guard lock(mutex_);
-            last = ++finished_ == chunks_;
+            ++finished_;
+            if (failure) {
+                // The chunks not begun count as ended: none of them starts.
+                if (!failure_)
+                    failure_ = failure;
+                finished_ += chunks_ - next_;
+                next_ = chunks_;
+            }
+            last = finished_ == chunks_;
         }
         if (last)
             done_.notify_all();

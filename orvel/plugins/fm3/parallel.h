@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -15,7 +16,8 @@ namespace fm3::detail {
 class ThreadPool {
 public:
     /// A pool that runs loops on `threads` threads in all, the calling one included
-    /// (0 means one per processor the process may run on).
+    /// (0 means one per processor the process may run on); fewer when the system cannot start
+    /// that many (short of memory for their stacks), which changes no result.
     explicit ThreadPool(unsigned threads);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
@@ -28,7 +30,9 @@ public:
         return (count + grain - 1) / grain;
     }
     /// Calls body(chunk, begin, end) for each chunk [begin, end) of [0, count) of `grain` items
-    /// (the last one may be shorter), spread over the threads; returns when all have run.
+    /// (the last one may be shorter), spread over the threads; returns when all have run. When
+    /// a call throws (std::bad_alloc ...), no further chunk starts, and once the chunks begun
+    /// have ended the first exception is thrown again here; the pool serves on.
     void forEachChunk(std::size_t count, std::size_t grain,
                       const std::function<void(std::size_t, std::size_t, std::size_t)>& body);
 
@@ -41,6 +45,7 @@ private:
     std::condition_variable wake_, done_;
     const std::function<void(std::size_t, std::size_t, std::size_t)>* body_ = nullptr;
     std::size_t count_ = 0, grain_ = 1, next_ = 0, chunks_ = 0, finished_ = 0;
+    std::exception_ptr failure_; // the first exception of the loop running
     unsigned generation_ = 0;
     bool quit_ = false;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct NoteCount {
     NoteLevel level = NoteLevel::Info;
     std::string kind;                  ///< what it is about, e.g. "repeated field"
     std::size_t count = 0;             ///< how many notes of this level and kind were made
-    std::vector<std::string> examples; ///< the first examples given, at most Notes::maxExamples
+    std::vector<std::string> examples; ///< the first examples given, as many as add() keeps
 };
 
 /// The notes of a run, counted by level and kind. A plug-in that meets the same thing a million
@@ -26,10 +27,14 @@ struct NoteCount {
 class Notes {
 public:
     static constexpr std::size_t maxExamples = 3;
+    /// For add(): every example of the kind is kept, for notes that each name something the
+    /// user must see, and are few.
+    static constexpr std::size_t allExamples = SIZE_MAX;
 
     /// Counts one note of `kind` at `level`; `example` (one line, such as "refs.bib:12: ...")
-    /// is kept when fewer than maxExamples were kept for them, and an empty one never is.
-    void add(NoteLevel level, const std::string& kind, const std::string& example = {});
+    /// is kept when fewer than `keep` were kept for them, and an empty one never is.
+    void add(NoteLevel level, const std::string& kind, const std::string& example = {},
+             std::size_t keep = maxExamples);
 
     /// The counts, each level and kind once, in the order of their first note.
     const std::vector<NoteCount>& counts() const { return counts_; }

@@ -109,9 +109,13 @@ const ExportFormat* findExportFormat(const std::string& path, std::string& error
 /// Leaves nothing behind.
 bool checkExportPath(const std::string& path, std::string& error);
 
-/// Writes `graph` to the file `path` in the format of its extension. The file is written under a
-/// temporary name in the same folder and renamed to `path` once complete, so `path` is either
-/// the complete new file or, on failure, exactly what it was before (absent or the old file).
+/// Writes `graph` to the file `path` in the format of its extension. The file is written in the
+/// same folder, without a name where the file system allows it (else under a hidden temporary
+/// name, ".NAME.PID-NUMBER.tmp"), and renamed to `path` once complete, so `path` is either the
+/// complete new file or, on failure, exactly what it was before (absent or the old file); a
+/// failure, running out of memory included, leaves no other file. The temporary files of
+/// `path` that processes no longer running left behind (killed before they could remove them)
+/// are removed first.
 /// A file it replaces keeps its permissions; a file the user may not write is not replaced. A
 /// symbolic link is followed: the file it names is replaced and the link stays. A device or a
 /// pipe is written in place. False with a message naming the path and the reason when the
