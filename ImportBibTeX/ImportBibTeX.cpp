@@ -107,10 +107,24 @@ std::string unreadableReason(const std::string& path) {
     return reason;
 }
 
-// Reads `path` into `file` on past its syntax errors, which go to `diagnostics` with the
-// warnings, showing on `progress` (when there is one) the bytes read.
-void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginProgress* progress,
-                      qenbib::DiagnosticSink& diagnostics) {
+// Hands each entry read to the graph's construction, whose diagnostics go to `diagnostics`.
+class EntryBuilder : public qenbib::EntryHandler {
+public:
+    EntryBuilder(importbibtex::GraphBuilder& builder, qenbib::DiagnosticSink& diagnostics)
+        : builder_(builder), diagnostics_(diagnostics) {}
+    void entryRead(qenbib::FileEntry& entry) override { builder_.add(entry, &diagnostics_); }
+
+private:
+    importbibtex::GraphBuilder& builder_;
+    qenbib::DiagnosticSink& diagnostics_;
+};
+
+// Reads `path` on past its syntax errors, which go to `diagnostics` with the warnings, into the
+// graph of `builder` entry by entry, showing on `progress` (when there is one) the bytes read.
+// The construction's own diagnostics are held until the reader's are all given.
+void readWithProgress(importbibtex::GraphBuilder& builder, const std::string& path,
+                      orv::PluginProgress* progress, importbibtex::ImportDiagnostics& diagnostics) {
+    qenbib::File file;
     if (progress != nullptr) {
         struct stat info {};
         const std::uint64_t size =
@@ -123,7 +137,10 @@ void readWithProgress(qenbib::File& file, const std::string& path, orv::PluginPr
                 progress->progressCount(std::min(read, size), size);
             });
     }
-    file.readFromFile(path, 0, diagnostics);
+    importbibtex::HeldDiagnostics held(diagnostics);
+    EntryBuilder entries(builder, held);
+    file.readEntries(path, 0, diagnostics, entries);
+    held.release();
 }
 
 // Returns the free pages of the heap to the system, where the C library can.
@@ -217,22 +234,16 @@ bool ImportBibTeX::importGraph() {
     // read or decoded, a lack of memory or any other failure ends the import.
     importbibtex::ImportDiagnostics diagnostics(fileName, pluginProgress);
     try {
-        qenbib::File file;
-        readWithProgress(file, fileName, pluginProgress, diagnostics);
-        if (pluginProgress != nullptr)
+        readWithProgress(builder, fileName, pluginProgress, diagnostics);
+        // The graph grew as the file was read; what waits for the last entry is made now.
+        const std::size_t entries = builder.entriesSeen();
+        if (pluginProgress != nullptr) {
             pluginProgress->setPhase({"Building the graph", orv::ProgressUnit::Items, "entries"});
-        // The entries are given back as the graph grows, whose large blocks do not reuse their
-        // memory: their free pages go back to the system after each eighth of the entries.
-        std::size_t trimmed = 0;
-        builder.build(std::move(file), &diagnostics,
-                      [this, &trimmed](std::size_t done, std::size_t total) {
-                          if (pluginProgress != nullptr)
-                              pluginProgress->progressCount(done, total);
-                          if (done >= trimmed + total / 8 + 1000) {
-                              trimmed = done;
-                              giveBackFreePages();
-                          }
-                      });
+            pluginProgress->progressCount(0, entries);
+        }
+        builder.finish();
+        if (pluginProgress != nullptr)
+            pluginProgress->progressCount(entries, entries);
     } catch (const std::bad_alloc&) {
         builder.finish();
         if (pluginProgress != nullptr)
@@ -244,7 +255,6 @@ bool ImportBibTeX::importGraph() {
             pluginProgress->setError(e.what());
         return false;
     }
-    builder.finish();
     // The free pages between the graph's blocks go back to the system before the layout takes
     // its own.
     giveBackFreePages();

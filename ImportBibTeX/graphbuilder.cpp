@@ -15,8 +15,10 @@
 
 #include <orvel/color.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -108,18 +110,6 @@ bool isBareNumber(const qenbib::Field& field) {
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
-// For each entry, whether an entry before it has the same key: only the first entry with a key
-// is imported. Found before the graph grows, so that the table of keys is gone by then; the
-// table holds the keys as the numbers of their entries, and is sized for all of them at once.
-std::vector<bool> repeatedKeys(const std::vector<qenbib::FileEntry>& entries) {
-    KeyIndex seen([&entries](std::uint32_t i) { return std::string_view(entries[i].key()); });
-    seen.reserve(entries.size());
-    std::vector<bool> repeated(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        repeated[i] = !seen.insert(entries[i].key(), static_cast<std::uint32_t>(i)).second;
-    return repeated;
-}
-
 } // namespace
 
 bool isOthers(const qenbib::PersonList::Person& author) {
@@ -166,18 +156,23 @@ GraphBuilder::GraphBuilder(orv::Graph& graph, unsigned nodeMode, unsigned names,
 }
 
 // A field is an integer property only when its value is a bare number in every entry that is
-// imported: a single braced or composed value makes it a string property for all of them.
-void GraphBuilder::findNumberFields(const std::vector<qenbib::FileEntry>& entries,
-                                    const std::vector<bool>& repeated) {
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (repeated[i])
-            continue;
-        for (const auto& [key, field] : entries[i].fields()) {
-            const std::size_t slot = fieldSlot(key);
-            if (bareNumbers_[slot] && !isBareNumber(field))
-                bareNumbers_[slot] = false;
-        }
+// imported: a single braced or composed value makes it a string property for all of them. Every
+// field of the entry counts, those after a broken author list too.
+void GraphBuilder::findNumberFields(const qenbib::Entry& entry) {
+    for (const auto& [key, field] : entry.fields()) {
+        const std::size_t slot = fieldSlot(key);
+        if (bareNumbers_[slot] && !isBareNumber(field))
+            bareNumbers_[slot] = false;
     }
+}
+
+// Only the first entry with a key is imported.
+bool GraphBuilder::repeatedKey(const std::string& key) {
+    const auto number = static_cast<std::uint32_t>(entryKeys_.size());
+    if (!entryIndex_.insert(key, number).second)
+        return true;
+    entryKeys_.add(key);
+    return false;
 }
 
 // The entries of a file share one string per field key, so a key is found by its address, and
@@ -206,50 +201,44 @@ void GraphBuilder::build(qenbib::File&& file, qenbib::DiagnosticSink* diagnostic
 void GraphBuilder::buildFrom(const qenbib::File& file, qenbib::File* release,
                              qenbib::DiagnosticSink* diagnostics,
                              const std::function<void(std::size_t, std::size_t)>& progress) {
-    const auto done = [release](std::size_t i) {
-        if (release != nullptr)
-            release->releaseEntry(i);
-    };
     const auto& entries = file.entries();
-    const std::vector<bool> repeated = repeatedKeys(entries);
-    if (withPublicationNodes_) {
-        findNumberFields(entries, repeated);
-        graph_.addNodes(static_cast<unsigned>(entries.size()), publications_);
-    }
-    std::size_t imported = 0;
+    fileEntries_ = entriesSeen_ + entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (progress && i % 1000 == 0)
             progress(i, entries.size());
-        const qenbib::FileEntry& entry = entries[i];
-        if (repeated[i]) {
-            if (diagnostics != nullptr)
-                diagnostics->report({qenbib::Severity::Warning,
-                                     qenbib::DiagnosticKind::RepeatedEntry, std::string(),
-                                     lineOf(entry.line()), 0, "repeated entry " + entry.key()});
-            done(i);
-            continue;
-        }
-        orv::node publication;
-        if (withPublicationNodes_) {
-            publication = publications_[imported];
-            usedPublications_ = imported + 1;
-        }
-        ++imported;
-        if (diagnostics == nullptr) {
-            buildEntry(entry, publication);
-            done(i);
-            continue;
-        }
-        try {
-            buildEntry(entry, publication);
-        } catch (const qenbib::parsing_error& e) {
-            diagnostics->report({qenbib::Severity::Error, qenbib::DiagnosticKind::AuthorList,
-                                 std::string(), e.line(), e.column(), e.what()});
-        }
-        done(i);
+        add(entries[i], diagnostics);
+        if (release != nullptr)
+            release->releaseEntry(i);
     }
     if (progress)
         progress(entries.size(), entries.size());
+}
+
+void GraphBuilder::add(const qenbib::Entry& entry, qenbib::DiagnosticSink* diagnostics) {
+    ++entriesSeen_;
+    if (repeatedKey(entry.key())) {
+        if (diagnostics != nullptr)
+            diagnostics->report({qenbib::Severity::Warning, qenbib::DiagnosticKind::RepeatedEntry,
+                                 std::string(), lineOf(entry.line()), 0,
+                                 "repeated entry " + entry.key()});
+        return;
+    }
+    orv::node publication;
+    if (withPublicationNodes_) {
+        findNumberFields(entry);
+        publication = graph_.addNode();
+        publications_.push_back(publication);
+    }
+    if (diagnostics == nullptr) {
+        buildEntry(entry, publication);
+        return;
+    }
+    try {
+        buildEntry(entry, publication);
+    } catch (const qenbib::parsing_error& e) {
+        diagnostics->report({qenbib::Severity::Error, qenbib::DiagnosticKind::AuthorList,
+                             std::string(), e.line(), e.column(), e.what()});
+    }
 }
 
 void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication) {
@@ -277,40 +266,34 @@ void GraphBuilder::buildEntry(const qenbib::Entry& entry, orv::node publication)
             const std::string_view text = fieldText(entry, at, fieldText_);
             if (text.data() != fieldText_.data())
                 fieldText_.assign(text);
-            storeField(publication, key, at->second, fieldText_);
+            storeField(publication, key, fieldText_);
         }
     }
     if (fieldText_.capacity() > keptBuffer)
         std::string().swap(fieldText_);
 }
 
-GraphBuilder::FieldProperty GraphBuilder::fieldProperty(const std::string& key, bool number) {
-    if (number) {
-        if (auto* property = graph_.getLocalProperty<orv::IntegerProperty>(key))
-            return {property, FieldProperty::Integer, false};
-    } else if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key)) {
-        return {property, FieldProperty::String, true};
-    }
-    // The property exists with another type (it is named like one of the import's own
-    // properties, or the graph held it before): the text is stored through that property; what
-    // it does not accept is left out.
+// A field that the graph has no property for gets a text property, which becomes an integer
+// property at the end when all its values are bare numbers. A field named like a property of
+// the graph (one of the import's own, or one the graph held before) stores its text through that
+// property, as the same text whether its values are bare numbers or not; what the property does
+// not accept is left out.
+GraphBuilder::FieldProperty GraphBuilder::fieldProperty(const std::string& key) {
+    const bool made = !graph_.existLocalProperty(key);
+    if (auto* property = graph_.getLocalProperty<orv::StringProperty>(key))
+        return {property, FieldProperty::String, true, made};
     orv::PropertyInterface* existing = graph_.getProperty(key);
-    return {existing, FieldProperty::Other, holdsText(*existing)};
+    return {existing, FieldProperty::Other, holdsText(*existing), false};
 }
 
-void GraphBuilder::storeField(orv::node publication, const std::string& key,
-                              const qenbib::Field& field, std::string& text) {
+void GraphBuilder::storeField(orv::node publication, const std::string& key, std::string& text) {
     const std::size_t slot = fieldSlot(key);
-    const bool number = bareNumbers_[slot] && isBareNumber(field);
     if (fieldProperties_.size() < bareNumbers_.size())
         fieldProperties_.resize(bareNumbers_.size());
-    FieldProperty& target = fieldProperties_[slot][number];
+    FieldProperty& target = fieldProperties_[slot];
     if (target.property == nullptr)
-        target = fieldProperty(key, number);
+        target = fieldProperty(key);
     switch (target.kind) {
-    case FieldProperty::Integer:
-        static_cast<orv::IntegerProperty*>(target.property)->setNodeStringValue(publication, text);
-        return;
     case FieldProperty::String:
         // The text moves into the property, so that a huge value is not held twice.
         prepareText(key, text);
@@ -322,6 +305,22 @@ void GraphBuilder::storeField(orv::node publication, const std::string& key,
             prepareText(key, text);
         target.property->setNodeStringValue(publication, text);
         return;
+    }
+}
+
+void GraphBuilder::makeNumberProperties() {
+    for (std::size_t slot = 0; slot < fieldProperties_.size(); ++slot) {
+        FieldProperty& target = fieldProperties_[slot];
+        if (!target.made || !bareNumbers_[slot])
+            continue;
+        auto* text = static_cast<orv::StringProperty*>(target.property);
+        auto numbers = std::make_unique<orv::IntegerProperty>(&graph_, text->getName());
+        // A value is never empty: the publications without the field have none.
+        for (orv::node publication : publications_)
+            if (const std::string& value = text->getNodeValue(publication); !value.empty())
+                numbers->setNodeStringValue(publication, value);
+        target = FieldProperty();
+        graph_.replaceLocalProperty(std::move(numbers));
     }
 }
 
@@ -370,6 +369,10 @@ void GraphBuilder::relabel(AuthorRecord& record, const std::string& label) {
     if (weight <= record.labelWeight)
         return;
     record.labelWeight = weight;
+    if (authorshipEdges_) {
+        waitingAuthors_[record.node].label = label;
+        return;
+    }
     name_->setNodeValue(orv::node(record.node), label);
     viewLabel_->setNodeValue(orv::node(record.node), label);
 }
@@ -411,33 +414,37 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
         const auto [place, created] = authorTable_.insert(identity);
         AuthorRecord record = authorTable_.record(place);
         if (created) {
-            const orv::node n = graph_.addNode();
-            record.node = n.id;
             writeNewLabel(author, label);
             if (readable_)
                 record.labelWeight = labelWeight(readableName_, label);
-            name_->setNodeValue(n, label);
-            if (member && korva.hasTeams && usedTeams < korva.teams.size())
-                korvaTeam_->setNodeValue(n, korva.teams[usedTeams++]);
-            viewLabel_->setNodeValue(n, label);
-            viewLabelPosition_->setNodeValue(n, authorLabelPosition);
-            viewTexture_->setNodeValue(n, authorTexture);
+            const std::string* team = member && korva.hasTeams && usedTeams < korva.teams.size()
+                                          ? &korva.teams[usedTeams++]
+                                          : nullptr;
+            if (authorshipEdges_) {
+                record.node = static_cast<std::uint32_t>(waitingAuthors_.size());
+                waitingAuthors_.push_back({label});
+                if (team != nullptr)
+                    waitingTeams_.emplace(record.node, *team);
+            } else {
+                record.node = addAuthorNode(label, team).id;
+            }
         } else if (readable_) {
             relabel(record, label);
         }
-        const orv::node authorNode(record.node);
         if (record.lastEntry != entries_) {
             record.lastEntry = entries_;
             ++record.entries;
         }
         authorTable_.store(place, record);
-        occurrences_.push_back(authorNode);
-        if (member) {
-            fromKorva_->setNodeValue(authorNode, true);
-            viewColor_->setNodeValue(authorNode, orv::Color::Aquamarine);
+        if (authorshipEdges_) {
+            waitingAuthors_[record.node].member |= member;
+            waitingEdges_.push_back({record.node, publication.id, year});
+            continue;
         }
-        if (authorshipEdges_)
-            year_->setEdgeValue(graph_.addEdge(authorNode, publication), year);
+        const orv::node authorNode(record.node);
+        occurrences_.push_back(authorNode);
+        if (member)
+            markMember(authorNode);
     }
 
     if (publication.isValid()) {
@@ -467,13 +474,72 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
         authorList_ = qenbib::PersonList();
 }
 
+orv::node GraphBuilder::addAuthorNode(const std::string& label, const std::string* team) {
+    const orv::node n = graph_.addNode();
+    name_->setNodeValue(n, label);
+    if (team != nullptr)
+        korvaTeam_->setNodeValue(n, *team);
+    viewLabel_->setNodeValue(n, label);
+    viewLabelPosition_->setNodeValue(n, authorLabelPosition);
+    viewTexture_->setNodeValue(n, authorTexture);
+    return n;
+}
+
+void GraphBuilder::markMember(orv::node n) {
+    fromKorva_->setNodeValue(n, true);
+    viewColor_->setNodeValue(n, orv::Color::Aquamarine);
+}
+
+void GraphBuilder::addWaitingAuthors() {
+    for (std::uint32_t number = 0; number < waitingAuthors_.size(); ++number) {
+        WaitingAuthor& author = waitingAuthors_[number];
+        const auto team = waitingTeams_.find(number);
+        const orv::node n =
+            addAuthorNode(author.label, team != waitingTeams_.end() ? &team->second : nullptr);
+        authorNodes_.push_back(n);
+        if (author.member)
+            markMember(n);
+        std::string().swap(author.label);
+    }
+    std::vector<WaitingAuthor>().swap(waitingAuthors_);
+    waitingTeams_ = {};
+    // The edges leave the queue as they enter the graph, so that both are never whole at once.
+    for (; !waitingEdges_.empty(); waitingEdges_.pop_front()) {
+        const WaitingEdge& edge = waitingEdges_.front();
+        year_->setEdgeValue(graph_.addEdge(authorNodes_[edge.author], orv::node(edge.publication)),
+                            edge.year);
+    }
+    waitingEdges_.shrink_to_fit();
+}
+
 void GraphBuilder::finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    // The entries that made no publication node (repeated keys, and the entries of the file
+    // not reached) hold a place each before the author nodes.
+    const std::size_t used = publications_.size();
+    const std::size_t entries = std::max(entriesSeen_, fileEntries_);
+    if (withPublicationNodes_ && entries > used) {
+        std::vector<orv::node> places;
+        graph_.addNodes(static_cast<unsigned>(entries - used), places);
+        publications_.insert(publications_.end(), places.begin(), places.end());
+    }
+    if (authorshipEdges_)
+        addWaitingAuthors();
     authorTable_.forEach([this](const AuthorRecord& author) {
-        publicationCount_->setNodeValue(orv::node(author.node), static_cast<int>(author.entries));
+        const orv::node n = authorshipEdges_ ? authorNodes_[author.node] : orv::node(author.node);
+        publicationCount_->setNodeValue(n, static_cast<int>(author.entries));
     });
-    for (std::size_t i = usedPublications_; i < publications_.size(); ++i)
+    for (std::size_t i = used; i < publications_.size(); ++i)
         graph_.delNode(publications_[i], false);
-    publications_.resize(usedPublications_);
+    publications_.resize(used);
+    if (withPublicationNodes_)
+        makeNumberProperties();
+    // No entry comes after the end: the keys seen and the waiting nodes go before the layout.
+    entryIndex_.clear();
+    entryKeys_.clear();
+    std::vector<orv::node>().swap(authorNodes_);
 
     if (!withPublicationNodes_)
         return;

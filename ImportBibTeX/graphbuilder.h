@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,15 @@ struct LongAuthorList {
 };
 
 /// Builds the graph of one import. The three steps run in order: the constructor prepares the
-/// properties, build() adds the elements of a file, finish() removes what nothing uses. build()
-/// may stop midway on a qenbib::parsing_error; finish() still leaves a consistent graph then.
+/// properties, build() adds the elements of a file (or add() its entries one by one, as they
+/// are read), finish() completes the graph and removes what nothing uses. build() and add() may
+/// stop midway on a qenbib::parsing_error; finish() still leaves a consistent graph then.
+///
+/// Entry by entry or from a whole file, the graph is the same: what depends on entries still to
+/// come waits for finish(). A field is an integer property only when its value is a bare number
+/// in every imported entry, so the build keeps the text of its values until finish() knows;
+/// and as the publication nodes of all entries come before the author nodes, the author nodes
+/// of mode "Authors & Publications", with their edges, are made by finish().
 class GraphBuilder {
 public:
     /// Obtains the properties the node mode writes, in a fixed order, and makes shape 4 the
@@ -91,10 +99,20 @@ public:
     /// that the graph grows into the memory that the entries give back.
     void build(qenbib::File&& file, qenbib::DiagnosticSink* diagnostics = nullptr,
                const std::function<void(std::size_t done, std::size_t total)>& progress = {});
+    /// Adds `entry`, the next entry of the file in file order, as build() adds each entry,
+    /// reporting to `diagnostics` in the same way. The entry is not used after the call, except
+    /// that the string of each field key must keep its text while the build runs (the entries
+    /// of one File, or of one File::readEntries, share their keys' strings).
+    void add(const qenbib::Entry& entry, qenbib::DiagnosticSink* diagnostics = nullptr);
+    /// The entries added or skipped so far, repeated keys included.
+    std::size_t entriesSeen() const { return entriesSeen_; }
 
-    /// Gives each author node its number of publications (the entries it appears in), removes
-    /// the publication nodes that no entry used (those of skipped duplicates, and of entries not
-    /// reached when build() stopped early), then the laboratory properties that no node uses.
+    /// Makes the author nodes and edges that wait for the end, gives each author node its number
+    /// of publications (the entries it appears in), turns each field property whose values were
+    /// all bare numbers into an integer property at its place, removes the publication nodes that
+    /// no entry used (each skipped duplicate, and each entry not reached when build() stopped
+    /// early, has one, so that the author nodes are numbered after the publication nodes of all
+    /// entries), then the laboratory properties that no node uses. A second call does nothing.
     void finish();
 
     /// In the node mode Authors, the entries built whose author lists name more than
@@ -111,24 +129,36 @@ private:
     void buildFrom(const qenbib::File& file, qenbib::File* release,
                    qenbib::DiagnosticSink* diagnostics,
                    const std::function<void(std::size_t, std::size_t)>& progress);
-    void findNumberFields(const std::vector<qenbib::FileEntry>& entries,
-                          const std::vector<bool>& repeated);
+    // Notes which fields of an imported entry are not bare numbers.
+    void findNumberFields(const qenbib::Entry& entry);
+    // Whether an entry with `key` was added before; remembers the key.
+    bool repeatedKey(const std::string& key);
     // The place of the field key `key` in bareNumbers_, made on first use.
     std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, std::string_view authorText, orv::node publication,
                     int year);
-    // Where the values of a field key go, by whether they are bare numbers: the property that
-    // the key names, found on the key's first value, and whether its values are text.
+    // Where the values of a field key go: the property that the key names, found on the key's
+    // first value, whether its values are text, and whether the build made it (as text, to
+    // become an integer property at the end when all values are bare numbers).
     struct FieldProperty {
         orv::PropertyInterface* property = nullptr;
-        enum Kind { Integer, String, Other } kind = Other;
+        enum Kind { String, Other } kind = Other;
         bool text = false;
+        bool made = false;
     };
-    FieldProperty fieldProperty(const std::string& key, bool number);
-    // Stores the text `text` of `field`, named `key`, on `publication`; `text` may be changed.
-    void storeField(orv::node publication, const std::string& key, const qenbib::Field& field,
-                    std::string& text);
+    FieldProperty fieldProperty(const std::string& key);
+    // Stores the text `text` of a field named `key` on `publication`; `text` may be changed.
+    void storeField(orv::node publication, const std::string& key, std::string& text);
+    // Turns the text properties of the fields whose values were all bare numbers into integer
+    // properties.
+    void makeNumberProperties();
+    // An author node labelled `label`, of the KoRVA team `team` unless null.
+    orv::node addAuthorNode(const std::string& label, const std::string* team);
+    // Marks the author node `n` as from KoRVA.
+    void markMember(orv::node n);
+    // Mode "Authors & Publications": the author nodes and edges that waited for the end.
+    void addWaitingAuthors();
     // Makes field text UTF-8, and readable in the name style Readable unless `key` names a
     // field that is written verbatim (a URL, a DOI ...).
     void prepareText(const std::string& key, std::string& text);
@@ -173,14 +203,36 @@ private:
     std::vector<bool> bareNumbers_;
     absl::flat_hash_map<const std::string*, std::size_t> slotByAddress_;
     absl::flat_hash_map<std::string, std::size_t> slotByText_;
-    // By the keys' slots, and by whether the value is a bare number: where their values go.
-    std::vector<std::array<FieldProperty, 2>> fieldProperties_;
+    // By the keys' slots: where their values go.
+    std::vector<FieldProperty> fieldProperties_;
 
     // The author nodes by identity key, with their counts: see AuthorTable.
     AuthorTable authorTable_{readable_};
-    std::uint32_t entries_ = 0; // entries with an author list so far
-    std::vector<orv::node> publications_;
-    std::size_t usedPublications_ = 0; // publication nodes that hold an entry, from the front
+    std::uint32_t entries_ = 0;           // entries with an author list so far
+    std::vector<orv::node> publications_; // one per imported entry
+    // The keys of the entries so far, numbered in order, to find the repeated ones.
+    KeyStore entryKeys_;
+    KeyIndex<KeyStore::Texts> entryIndex_{KeyStore::Texts{&entryKeys_}};
+    std::size_t entriesSeen_ = 0;
+    std::size_t fileEntries_ = 0; // the entries of the files given to build()
+    bool finished_ = false;
+
+    // Mode "Authors & Publications": the author nodes to make, numbered in the order they were
+    // met (the number stands for the node in their records until finish()), their KoRVA teams,
+    // the authorship edges in the order they were met, and at the end the nodes by number.
+    struct WaitingAuthor {
+        std::string label;
+        bool member = false;
+    };
+    struct WaitingEdge {
+        std::uint32_t author;
+        unsigned publication;
+        int year;
+    };
+    std::vector<WaitingAuthor> waitingAuthors_;
+    absl::flat_hash_map<std::uint32_t, std::string> waitingTeams_;
+    std::deque<WaitingEdge> waitingEdges_;
+    std::vector<orv::node> authorNodes_;
 
     // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.
     qenbib::PersonList authorList_;

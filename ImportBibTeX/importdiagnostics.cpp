@@ -44,4 +44,29 @@ void ImportDiagnostics::report(const qenbib::Diagnostic& diagnostic) {
                                line);
 }
 
+void ImportDiagnostics::countRepeatedEntries(std::size_t count) {
+    if (progress_ != nullptr)
+        for (; count > 0; --count)
+            progress_->notes().add(orv::NoteLevel::Warning, repeatedEntriesNote);
+}
+
+void HeldDiagnostics::report(const qenbib::Diagnostic& diagnostic) {
+    if (diagnostic.kind == qenbib::DiagnosticKind::RepeatedEntry) {
+        if (repeated_ == orv::Notes::maxExamples) {
+            ++moreRepeated_;
+            return;
+        }
+        ++repeated_;
+    }
+    held_.push_back(diagnostic);
+}
+
+void HeldDiagnostics::release() {
+    for (const qenbib::Diagnostic& diagnostic : held_)
+        target_.report(diagnostic);
+    target_.countRepeatedEntries(moreRepeated_);
+    held_.clear();
+    repeated_ = moreRepeated_ = 0;
+}
+
 } // namespace importbibtex

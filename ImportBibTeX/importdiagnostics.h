@@ -4,7 +4,9 @@
 
 #include <diagnostics.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace orv {
 class PluginProgress;
@@ -32,10 +34,30 @@ public:
     ImportDiagnostics(std::string path, orv::PluginProgress* progress)
         : path_(std::move(path)), progress_(progress) {}
     void report(const qenbib::Diagnostic& diagnostic) override;
+    /// Counts `count` repeated entries more, without examples.
+    void countRepeatedEntries(std::size_t count);
 
 private:
     std::string path_;
     orv::PluginProgress* progress_;
+};
+
+/// A sink that holds what it is given until release() hands it on to `target` in the same
+/// order: the graph is built while the file is read, and its diagnostics follow the reader's as
+/// they did when the whole file was read first. Past the examples that the host keeps, a
+/// repeated entry is held as a count, so that a file of copies holds no line per copy.
+class HeldDiagnostics : public qenbib::DiagnosticSink {
+public:
+    explicit HeldDiagnostics(ImportDiagnostics& target) : target_(target) {}
+    void report(const qenbib::Diagnostic& diagnostic) override;
+    /// Hands on what was held, and holds nothing more.
+    void release();
+
+private:
+    ImportDiagnostics& target_;
+    std::vector<qenbib::Diagnostic> held_;
+    std::size_t repeated_ = 0;     // repeated entries held in full
+    std::size_t moreRepeated_ = 0; // and counted only
 };
 
 /// "PLACE: MESSAGE" for `diagnostic` as qenbib::placed() gives it, the file being `path` when the

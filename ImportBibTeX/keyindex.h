@@ -29,6 +29,8 @@ public:
 
     /// Makes room for `count` strings.
     void reserve(std::size_t count) { keys_.reserve(count); }
+    /// Removes every string and gives back the room of the table.
+    void clear() { decltype(keys_)(0, keys_.hash_function(), keys_.key_eq()).swap(keys_); }
 
     /// The number of `text` and false when it is in the set; otherwise `number` and true, after
     /// entering `text` under `number`. From then on the caller's function must give `text` for
@@ -159,6 +161,39 @@ private:
     std::size_t recordCells_;
     std::vector<Cell> cells_;
     KeyIndex<Keys> index_{Keys{this}};
+};
+
+/// Strings kept end to end in one buffer and numbered from 0 in the order they are added: the
+/// compact home of the strings of a KeyIndex that owns no other copy of them.
+class KeyStore {
+public:
+    /// Adds `text` and returns its number.
+    std::uint32_t add(std::string_view text) {
+        text_ += text;
+        ends_.push_back(text_.size());
+        return static_cast<std::uint32_t>(ends_.size() - 1);
+    }
+    /// Removes every string and gives back their room.
+    void clear() {
+        std::string().swap(text_);
+        std::vector<std::size_t>().swap(ends_);
+    }
+    /// The number of strings added.
+    std::size_t size() const { return ends_.size(); }
+    /// The string numbered `number`; valid until the next add().
+    std::string_view operator[](std::uint32_t number) const {
+        const std::size_t begin = number == 0 ? 0 : ends_[number - 1];
+        return std::string_view(text_).substr(begin, ends_[number] - begin);
+    }
+    /// The function from a number to its string that a KeyIndex over this store takes.
+    struct Texts {
+        const KeyStore* store;
+        std::string_view operator()(std::uint32_t number) const { return (*store)[number]; }
+    };
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
 };
 
 } // namespace importbibtex

@@ -44,6 +44,12 @@ void bibcommandparser::endEntry() {
     parsedFile->clearCurrentComment();
 }
 
+void bibcommandparser::releaseLargeParts() {
+    for (Part& part : parts_)
+        if (part.text.capacity() >= largePart)
+            std::string().swap(part.text);
+}
+
 // The first occurrence of a field wins. What a stored field takes from macros counts towards
 // the limit of the read.
 void bibcommandparser::storeField(const std::string& name, int line, int column) {

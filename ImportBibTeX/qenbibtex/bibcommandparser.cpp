@@ -202,6 +202,7 @@ void bibcommandparser::field() {
     match(EQUAL);
     fieldValue();
     storeField(name, line, column);
+    releaseLargeParts();
 }
 
 // fieldValue : fieldValuePart ( POUND fieldValuePart )* ;

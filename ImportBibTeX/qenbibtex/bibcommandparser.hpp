@@ -69,6 +69,7 @@ public:
 
 private:
     static constexpr int numTokens = 26;
+    static constexpr std::size_t largePart = std::size_t(1) << 20; // bytes
 
     // Matches the '(' or '{' that opens a command's body and returns the type of the token that
     // must close it.
@@ -83,6 +84,9 @@ private:
     void addPart(qenbib::ValuePartType type, const qenbib::Lookahead& token);
     // Empties the value being read, keeping its parts' storage for the next value.
     void clearParts();
+    // Gives back the storage of the parts of a megabyte or more: a huge value is stored in its
+    // entry, and the entry may be handed on while the read goes on.
+    void releaseLargeParts();
     // The parts of the value just read.
     const Part* partsBegin() const { return parts_.data(); }
     const Part* partsEnd() const { return parts_.data() + partCount_; }

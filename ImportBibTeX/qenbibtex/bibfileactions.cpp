@@ -49,6 +49,8 @@ void bibfileparser::readCommand() {
         reportSyntaxError(e.what(), static_cast<int>(e.line()), static_cast<int>(e.column()));
         recoverFromCommand(command);
     }
+    if (command.currentEntry != nullptr)
+        parsedFile->file->entryCommandRead();
 }
 
 void bibfileparser::readFile() {

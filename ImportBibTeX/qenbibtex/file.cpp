@@ -34,6 +34,8 @@ FileEntry::FileEntry(std::string type, std::string key, int line, const File* fi
 
 FileEntry::~FileEntry() = default;
 
+EntryHandler::~EntryHandler() = default;
+
 std::string FileEntry::valueOf(const std::string& name) const {
     const std::string* text = file->findMacro(name, fileDefinitions_);
     return text != nullptr ? *text : std::string();
@@ -63,9 +65,27 @@ Entry* File::append(FileEntry&& entry) {
 Entry* File::bindLastEntry() {
     entries_.back().fileDefinitions_ = definitions_;
     seenDefinitions_ = definitions_;
-    if (entries_.size() > 1)
-        entries_.back().fields_.shareNames(entries_[entries_.size() - 2].fields_.names_);
+    entries_.back().fields_.shareNames(sharedNames());
     return &entries_.back();
+}
+
+NamePool* File::sharedNames() const {
+    if (handler_ != nullptr && streamNames_.names_ != nullptr)
+        return streamNames_.names_;
+    return entries_.size() > 1 ? entries_[entries_.size() - 2].fields_.names_ : nullptr;
+}
+
+void File::entryCommandRead() {
+    if (handler_ == nullptr || entries_.empty())
+        return;
+    // The first pool made during the read serves every entry after it.
+    if (streamNames_.names_ == nullptr)
+        streamNames_.shareNames(entries_.back().fields_.names_);
+    struct Drop {
+        std::vector<FileEntry>& entries;
+        ~Drop() { entries.pop_back(); }
+    } drop{entries_};
+    handler_->entryRead(entries_.back());
 }
 
 namespace {
@@ -232,6 +252,19 @@ void File::readFromFile(const std::string& path, int level, DiagnosticSink& diag
     read(path, level, diagnostics, true);
 }
 
+void File::readEntries(const std::string& path, int level, DiagnosticSink& diagnostics,
+                       EntryHandler& handler) {
+    struct Streaming {
+        File& file;
+        ~Streaming() {
+            file.handler_ = nullptr;
+            file.streamNames_ = FieldMap();
+        }
+    } streaming{*this};
+    handler_ = &handler;
+    read(path, level, diagnostics, true);
+}
+
 void File::read(const std::string& path, int level, DiagnosticSink& diagnostics, bool readOn) {
     errno = 0;
     std::ifstream input(path);
@@ -242,7 +275,8 @@ void File::read(const std::string& path, int level, DiagnosticSink& diagnostics,
     const bool known = ::stat(path.c_str(), &status) == 0;
     if (known && S_ISDIR(status.st_mode))
         throw cannotOpen(path, EISDIR);
-    reserveEntriesFor(path);
+    if (handler_ == nullptr)
+        reserveEntriesFor(path);
     const auto readStream = [&](std::istream& stream) {
         if (readOn)
             readBibStreamOn(*this, stream, path, level, diagnostics);

@@ -46,6 +46,19 @@ public:
     const File* file = nullptr;
 };
 
+/// Receives the entries of a .bib file read entry by entry (File::readEntries).
+class EntryHandler {
+public:
+    virtual ~EntryHandler();
+    /// Called once for each entry, in file order, as soon as its command has been read: with
+    /// its fields, and with the free text that stood before it as its comment, exactly as the
+    /// read-on form of File::readFromFile would store it (a broken entry with the fields before
+    /// its error). Its macro references expand against the definitions made before it. The
+    /// entry, and any handle on its fields, is valid during the call only; the handler may take
+    /// what it needs from it. An exception ends the read and propagates from readEntries.
+    virtual void entryRead(FileEntry& entry) = 0;
+};
+
 /// One parsed .bib file. It owns everything it holds; its entries point back to it, so a File
 /// is never copied or moved.
 class File {
@@ -87,6 +100,20 @@ public:
     /// or text that does not decode; std::bad_alloc and every other failure, the sink's own
     /// exceptions included, propagate unchanged. What was read before stays in the File.
     void readFromFile(const std::string& path, int level, DiagnosticSink& diagnostics);
+
+    /// The same as the read-on form above (the same diagnostics, in the same order, and the same
+    /// exceptions), except that the File keeps none of the entries: each goes to `handler` when
+    /// its command has been read and is dropped when the call returns, so that the memory of a
+    /// read holds one entry at a time. The macros, the preamble and the comment after the last
+    /// command are stored as by readFromFile. All entries of the read keep their field names in
+    /// one pool, so the string of a field key (the first of each pair of Entry::fields()) keeps
+    /// its address for the whole read: a handler may know a key by it while the read runs.
+    void readEntries(const std::string& path, int level, DiagnosticSink& diagnostics,
+                     EntryHandler& handler);
+
+    /// Called by the reader when the command of the last entry added has been read: hands that
+    /// entry to the handler of readEntries and drops it; nothing for any other read.
+    void entryCommandRead();
 
     /// Has the reads that follow call `progress` once per block of input read, for a progress
     /// display; an empty function calls nothing. It is called between blocks, never per
@@ -169,6 +196,9 @@ private:
     void finishLastEntry();
     // Both forms of readFromFile.
     void read(const std::string& path, int level, DiagnosticSink& diagnostics, bool readOn);
+    // The field-name pool that the next entry added shares: the one of the entry before it, or
+    // during readEntries the pool of the whole read.
+    NamePool* sharedNames() const;
     // Makes room for the entries that a regular file at `path` seems to hold: one per '@'
     // that starts a line; nothing when there is no memory for them.
     void reserveEntriesFor(const std::string& path);
@@ -184,6 +214,10 @@ private:
     std::uint32_t seenDefinitions_ = 0; // those that the last added entry sees
     std::string comment_;
     ReadProgress readProgress_;
+    // During readEntries: where the entries go, and a map without fields that keeps the field
+    // names of the read alive between entries.
+    EntryHandler* handler_ = nullptr;
+    FieldMap streamNames_;
 };
 
 } // namespace qenbib

@@ -188,6 +188,20 @@ TEST_F(PropertyTest, DeletedPropertiesLeaveTheGraph) {
     EXPECT_NE(g.getLocalProperty<orv::IntegerProperty>("b"), nullptr); // the name is free again
 }
 
+TEST_F(PropertyTest, AReplacedPropertyKeepsItsPlace) {
+    g.getLocalProperty<orv::IntegerProperty>("a");
+    g.getLocalProperty<orv::StringProperty>("b");
+    g.getLocalProperty<orv::BooleanProperty>("c");
+    auto replacement = std::make_unique<orv::IntegerProperty>(&g, "b");
+    replacement->setNodeValue(n[1], 7);
+    g.replaceLocalProperty(std::move(replacement));
+    EXPECT_EQ(g.getLocalPropertyNames(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(g.getLocalProperty<orv::StringProperty>("b"), nullptr);
+    EXPECT_EQ(g.getLocalProperty<orv::IntegerProperty>("b")->getNodeValue(n[1]), 7);
+    g.replaceLocalProperty(std::make_unique<orv::StringProperty>(&g, "d")); // a new name
+    EXPECT_EQ(g.getLocalPropertyNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
 // String values are pooled, one copy per distinct string with a count of its users, and other
 // values sit in arrays that grow in blocks: a long random run of sets, defaults and look-ups on
 // nodes and edges, some values taken from the property itself, must read back exactly like a

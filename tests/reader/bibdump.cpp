@@ -61,22 +61,31 @@ template <class Parts> std::string parts(const Parts& valueParts) {
 
 } // namespace
 
-std::string dumpFile(const qenbib::File& file) {
+std::string dumpEntry(const qenbib::FileEntry& constEntry) {
+    qenbib::FileEntry entry = constEntry;
+    std::string out = "entry " + quoted(entry.type()) + " " + quoted(entry.key()) + " line " +
+                      std::to_string(entry.line()) + "\n";
+    out += "  comment " + quoted(entry.comment()) + "\n";
+    for (qenbib::FieldHandle field = entry.firstField(); field; ++field)
+        out += "  field " + field.name() + " " + quoted(field->name()) + " line " +
+               std::to_string(field->line()) + ":" + parts(field->valueParts()) + " = " +
+               quoted(field.value()) + "\n";
+    return out;
+}
+
+std::string dumpDefinitions(const qenbib::File& file) {
     std::string out;
-    for (const qenbib::FileEntry& constEntry : file.entries()) {
-        qenbib::FileEntry entry = constEntry;
-        out += "entry " + quoted(entry.type()) + " " + quoted(entry.key()) + " line " +
-               std::to_string(entry.line()) + "\n";
-        out += "  comment " + quoted(entry.comment()) + "\n";
-        for (qenbib::FieldHandle field = entry.firstField(); field; ++field)
-            out += "  field " + field.name() + " " + quoted(field->name()) + " line " +
-                   std::to_string(field->line()) + ":" + parts(field->valueParts()) + " = " +
-                   quoted(field.value()) + "\n";
-    }
     for (const auto& macro : file.strings())
         out += "string " + quoted(macro.first) + ":" + parts(macro.second) + "\n";
     for (const auto& component : file.preambleComponents())
         out += "preamble:" + parts(component) + "\n";
     out += "comment " + quoted(file.comment()) + "\n";
     return out;
+}
+
+std::string dumpFile(const qenbib::File& file) {
+    std::string out;
+    for (const qenbib::FileEntry& entry : file.entries())
+        out += dumpEntry(entry);
+    return out + dumpDefinitions(file);
 }

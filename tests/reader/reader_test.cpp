@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <sys/resource.h>
@@ -179,6 +180,49 @@ TEST(Reader, ReadingOnChangesNothingWithoutErrors) {
         EXPECT_EQ(withoutPath(dumpFile(file) + "--- stdout\n" + sink.printed, bib.string()),
                   readFixture(bib));
     }
+}
+
+namespace {
+
+// Dumps each entry as it is handed over, and checks that the File keeps none of them and that
+// a field key keeps its address from entry to entry.
+struct DumpingHandler : qenbib::EntryHandler {
+    explicit DumpingHandler(const File& file) : file(file) {}
+    void entryRead(qenbib::FileEntry& entry) override {
+        EXPECT_EQ(file.entries().size(), 1u);
+        for (const auto& [key, field] : entry.fields()) {
+            const auto [known, added] = keys.try_emplace(key, &key);
+            EXPECT_EQ(known->second, &key) << key;
+        }
+        dump += dumpEntry(entry);
+    }
+    const File& file;
+    std::map<std::string, const std::string*> keys;
+    std::string dump;
+};
+
+} // namespace
+
+// Reading entry by entry hands over the entries that the read-on form stores, in order, with the
+// same diagnostics, and leaves the File with the macros, preamble and comment only.
+TEST(Reader, ReadingEntryByEntryHandsOverWhatReadingOnStores) {
+    for (const char* folder : {"valid", "recovery"})
+        for (const auto& item : fs::directory_iterator(fixtures / folder)) {
+            const fs::path bib = item.path();
+            if (bib.extension() != ".bib")
+                continue;
+            SCOPED_TRACE(bib.filename().string());
+            File stored;
+            CollectingSink storedSink;
+            stored.readFromFile(bib.string(), levelOf(bib), storedSink);
+            File streamed;
+            CollectingSink streamedSink;
+            DumpingHandler handler(streamed);
+            streamed.readEntries(bib.string(), levelOf(bib), streamedSink, handler);
+            EXPECT_TRUE(streamed.entries().empty());
+            EXPECT_EQ(streamedSink.lines, storedSink.lines);
+            EXPECT_EQ(handler.dump + dumpDefinitions(streamed), dumpFile(stored));
+        }
 }
 
 namespace {

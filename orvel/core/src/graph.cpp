@@ -115,6 +115,21 @@ void Graph::delLocalProperty(const std::string& name) {
     std::erase_if(properties_, [doomed](const auto& p) { return p.get() == doomed; });
 }
 
+void Graph::replaceLocalProperty(std::unique_ptr<PropertyInterface> replacement) {
+    auto it = propertyByName_.find(replacement->getName());
+    if (it == propertyByName_.end()) {
+        addLocalProperty(std::move(replacement));
+        return;
+    }
+    PropertyInterface* doomed = it->second;
+    it->second = replacement.get();
+    for (auto& property : properties_)
+        if (property.get() == doomed) {
+            property = std::move(replacement);
+            return;
+        }
+}
+
 std::vector<std::string> Graph::getLocalPropertyNames() const {
     std::vector<std::string> names;
     names.reserve(properties_.size());

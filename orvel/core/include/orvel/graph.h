@@ -335,6 +335,10 @@ public:
     const PropertyInterface* getProperty(const std::string& name) const;
     /// Deletes the property `name`; pointers to it become invalid. No effect when absent.
     void delLocalProperty(const std::string& name);
+    /// Puts `replacement` in the place of the property of the same name in the creation order,
+    /// deleting that one (pointers to it become invalid); adds it last when there is none. For
+    /// a property whose type is known only once its values are all in.
+    void replaceLocalProperty(std::unique_ptr<PropertyInterface> replacement);
     /// The names of the graph's properties, in creation order.
     std::vector<std::string> getLocalPropertyNames() const;
 
