@@ -5,7 +5,8 @@
 
 Each panel shows the nodes that have a neighbour (isolated nodes are left out, as the
 project's pictures leave them out) and each pair of neighbours once, scaled to the same square
-with the drawing's aspect kept, nodes sized by the drawing's median edge length. When the graph
+with the drawing's aspect kept, nodes sized by the drawing's median edge length; shapes are
+drawn without anti-aliasing, which keeps the PNG of a dense graph small. When the graph
 has more than one component, a second row shows the largest one alone. Writes an SVG beside
 OUT.png and turns it into the PNG with rsvg-convert.
 """
@@ -63,11 +64,12 @@ def panel(index, row, title, positions, edges, shown):
     out = [f'<text x="{index * PANEL + PANEL / 2}" y="{row * (PANEL + TITLE) + TITLE - 8}" '
            f'text-anchor="middle" '
            f'font-family="DejaVu Sans" font-size="24">{escape(title)}</text>',
-           '<g stroke="#4a6fa5" stroke-opacity="0.45" stroke-width="0.8">']
+           '<g stroke="#4a6fa5" stroke-opacity="0.45" stroke-width="0.8" '
+           'shape-rendering="crispEdges">']
     for a, b in edges:
         (xa, ya), (xb, yb) = at(a), at(b)
         out.append(f'<line x1="{xa:.1f}" y1="{ya:.1f}" x2="{xb:.1f}" y2="{yb:.1f}"/>')
-    out.append('</g><g fill="#c0392b">')
+    out.append('</g><g fill="#c0392b" shape-rendering="crispEdges">')
     for v in shown:
         x, y = at(v)
         out.append(f'<circle cx="{x:.1f}" cy="{y:.1f}" r="{radius:.1f}"/>')

@@ -6,7 +6,8 @@
 //
 //   layout-bench [--work DIR] [--graph NAME=EDGES]... [--graphs FILE] [--no-standard]
 //                [--cpu LIST] [--timeout S] [--rounds R] [--layouts LIST] [--reuse-peers]
-//                [--kk-max-nodes N] [--fm3 PATH] [--sfdp PATH] [--python PATH] [--peer PATH]
+//                [--kk-max-nodes N] [--fm3 PATH] [--fm3-arg ARG]... [--sfdp PATH]
+//                [--python PATH] [--peer PATH]
 //
 // The standard graphs (a grid, a random tree, a sparse random graph and 100,000 nodes with
 // 500,000 random edges) are generated; --graph adds an edge-list file, --graphs a file of
@@ -15,23 +16,20 @@
 // layout, alternating, and takes the median time. --layouts chooses among fm3, gt-sfdp,
 // graphviz-sfdp, igraph-fr and igraph-kk (default: all). --reuse-peers takes a peer's result
 // from an earlier run in the same folder when the graph is unchanged, so that only FM3 runs.
+// --fm3-arg passes options on to fm3-layout (`--fm3-arg --quality --fm3-arg fast`).
 // Every drawing is kept as WORK/SLUG.LAYOUT.pos ("x y" per node) beside WORK/SLUG.edges.
 #include "graphs.h"
+#include "launcher.h"
 #include "quality.h"
 
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -69,6 +67,7 @@ struct Settings {
     bool layouts[LayoutCount] = {true, true, true, true, true};
     bool reusePeers = false;
     std::uint32_t kkMaxNodes = 5000;
+    std::vector<std::string> fm3Args; ///< passed on to every run of fm3-layout
 };
 
 /// What one run of a layout gave.
@@ -99,19 +98,23 @@ struct Cell {
                                               [](const Run& r) { return r.status == Run::Ok; });
     }
     bool timedOut() const { return !rounds.empty() && rounds.back().status == Run::TimedOut; }
-    /// The median over the rounds.
-    double seconds() const {
-        std::vector<double> s;
-        for (const Run& r : rounds)
-            s.push_back(r.seconds);
-        std::sort(s.begin(), s.end());
-        return s.empty() ? 0 : s[s.size() / 2];
-    }
+    /// The medians over the rounds.
+    double seconds() const { return median(&Run::seconds); }
+    double wallSeconds() const { return median(&Run::wallSeconds); }
     double peakMb() const {
         double m = 0;
         for (const Run& r : rounds)
             m = std::max(m, r.peakMb);
         return m;
+    }
+
+private:
+    double median(double Run::*field) const {
+        std::vector<double> values;
+        for (const Run& r : rounds)
+            values.push_back(r.*field);
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
     }
 };
 
@@ -151,37 +154,12 @@ struct Task {
 };
 
 struct Started {
+    unsigned id;
     Task task;
     pid_t pid;
     int cpu;
     Clock::time_point start;
 };
-
-/// Starts the task pinned to `cpu`. posix_spawn, not fork: a forked child would count the
-/// driver's own memory in its peak until it execs.
-pid_t startProcess(const Task& task, int cpu) {
-    std::vector<char*> argv;
-    for (const std::string& a : task.args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, task.stdoutPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // The child inherits the processor set of the (single-threaded) driver at the spawn.
-    cpu_set_t all, one;
-    sched_getaffinity(0, sizeof all, &all);
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pid_t pid = -1;
-    if (sched_setaffinity(0, sizeof one, &one) == 0) {
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        sched_setaffinity(0, sizeof all, &all);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 /// The "layout_seconds S" line a layout tool prints, if any.
 std::optional<double> reportedSeconds(const std::string& path) {
@@ -194,46 +172,49 @@ std::optional<double> reportedSeconds(const std::string& path) {
     return std::nullopt;
 }
 
-/// Runs the tasks, as many at once as there are processors in `cpus`, each pinned to its own;
-/// calls `done` with each task and its run as it ends.
-template <typename Done>
-void runTasks(std::vector<Task> tasks, const std::vector<int>& cpus, double timeout, Done done) {
+/// Runs the tasks through `launcher`, as many at once as there are processors in `cpus`, each
+/// pinned to its own; calls `done` with each task and its run as it ends. A task for which
+/// `skip` says so when its turn comes is left out.
+template <typename Skip, typename Done>
+void runTasks(Launcher& launcher, std::vector<Task> tasks, const std::vector<int>& cpus,
+              double timeout, Skip skip, Done done) {
     std::vector<Started> running;
     std::vector<int> idle(cpus.rbegin(), cpus.rend());
     std::size_t next = 0;
     while (next < tasks.size() || !running.empty()) {
         while (next < tasks.size() && !idle.empty()) {
-            const int cpu = idle.back();
-            idle.pop_back();
-            const pid_t pid = startProcess(tasks[next], cpu);
-            if (pid < 0) {
-                done(tasks[next++], Run{Run::Failed});
-                idle.push_back(cpu);
+            if (skip(tasks[next])) {
+                ++next;
                 continue;
             }
-            running.push_back({std::move(tasks[next++]), pid, cpu, Clock::now()});
+            const int cpu = idle.back();
+            const auto id = static_cast<unsigned>(next);
+            const pid_t pid = launcher.start(id, tasks[next].args, tasks[next].stdoutPath, cpu);
+            if (pid < 0) {
+                done(tasks[next++], Run{Run::Failed});
+                continue;
+            }
+            idle.pop_back();
+            running.push_back({id, std::move(tasks[next++]), pid, cpu, Clock::now()});
         }
-        int status = 0;
-        rusage usage{};
-        const pid_t pid = wait4(-1, &status, WNOHANG, &usage);
-        if (pid <= 0) {
+        const std::optional<Ended> ended = launcher.wait(5);
+        if (!ended) {
             const auto now = Clock::now();
             for (const Started& s : running)
                 if (std::chrono::duration<double>(now - s.start).count() > timeout)
                     kill(s.pid, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
         const auto it = std::find_if(running.begin(), running.end(),
-                                     [&](const Started& s) { return s.pid == pid; });
+                                     [&](const Started& s) { return s.id == ended->id; });
         if (it == running.end())
             continue;
         Run run;
-        run.wallSeconds = std::chrono::duration<double>(Clock::now() - it->start).count();
-        run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && run.wallSeconds >= timeout)
+        run.wallSeconds = ended->wallSeconds;
+        run.peakMb = ended->peakMb;
+        if (!ended->exited && ended->status == SIGKILL && run.wallSeconds >= timeout)
             run.status = Run::TimedOut;
-        else if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        else if (ended->exited && ended->status == 0)
             run.status = Run::Ok;
         else
             run.status = Run::Failed;
@@ -282,8 +263,11 @@ bool loadRuns(const Settings& s, const Graph& g, Layout l, Cell& c) {
 std::vector<std::string> command(const Settings& s, const Graph& g, Layout l) {
     const std::string edges = s.work + "/" + g.slug + ".edges", out = positionsPath(s, g, l);
     switch (l) {
-    case Fm3:
-        return {s.fm3, edges, out, "--threads", "1"};
+    case Fm3: {
+        std::vector<std::string> args = {s.fm3, edges, out, "--threads", "1"};
+        args.insert(args.end(), s.fm3Args.begin(), s.fm3Args.end());
+        return args;
+    }
     case GraphvizSfdp:
         return {s.sfdp, "-Tplain", "-o", out + ".plain", s.work + "/" + g.slug + ".dot"};
     default:
@@ -303,8 +287,8 @@ std::vector<Position> readDrawing(const Settings& s, const Graph& g, Layout l) {
 void printTable(const std::vector<Graph>& graphs, const std::vector<std::vector<Cell>>& cells,
                 const Settings& s) {
     std::cout << "| graph | nodes | edges | layout | time [s] | process [s] | peak [MB] | "
-                 "stress | neighbourhood | edge CV | crossings |\n"
-              << "|---|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|\n";
+                 "stress | stress, largest component | neighbourhood | edge CV | crossings |\n"
+              << "|---|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
     for (std::size_t k = 0; k < graphs.size(); ++k)
         for (int l = 0; l < LayoutCount; ++l) {
             if (!s.layouts[l])
@@ -313,24 +297,25 @@ void printTable(const std::vector<Graph>& graphs, const std::vector<std::vector<
             std::cout << "| " << graphs[k].name << " | " << graphs[k].edges.nodeCount << " | "
                       << graphs[k].edges.edges.size() << " | " << layoutNames[l] << " | ";
             if (!c.why.empty()) {
-                std::cout << c.why << " | | | | | | |\n";
+                std::cout << c.why << " | | | | | | | |\n";
                 continue;
             }
             if (c.timedOut()) {
                 std::cout << "did not finish in " << fixed(c.last()->wallSeconds, 0)
-                          << " s | | | | | | |\n";
+                          << " s | | | | | | | |\n";
                 continue;
             }
             if (!c.ok() || !c.quality) {
-                std::cout << "failed | | | | | | |\n";
+                std::cout << "failed | | | | | | | |\n";
                 continue;
             }
             const DrawingQuality& q = *c.quality;
             std::cout << fixed(c.seconds(), 3) << (c.last()->ownTime ? "" : "*") << " | "
-                      << fixed(c.last()->wallSeconds, 2) << " | " << fixed(c.peakMb(), 0) << " | "
-                      << fixed(q.stress, 4) << " | " << fixed(q.neighbourhood, 3) << " | "
-                      << fixed(q.edgeLengthCv, 3) << " | " << fixed(q.crossingRate, 4) << " |"
-                      << (c.note.empty() ? "" : " " + c.note) << '\n';
+                      << fixed(c.wallSeconds(), 2) << " | " << fixed(c.peakMb(), 0) << " | "
+                      << fixed(q.stress, 4) << " | " << fixed(q.mainStress, 4) << " | "
+                      << fixed(q.neighbourhood, 3) << " | " << fixed(q.edgeLengthCv, 3) << " | "
+                      << fixed(q.crossingRate, 4) << " |" << (c.note.empty() ? "" : " " + c.note)
+                      << '\n';
         }
 }
 
@@ -374,6 +359,8 @@ void printRatios(const std::vector<Graph>& graphs, const std::vector<std::vector
         if (gt.ok() && gt.quality)
             std::cout << count(
                 verdict(ours.quality->neighbourhood / gt.quality->neighbourhood, 0.8, false));
+        else if (gt.timedOut())
+            std::cout << "(gt sfdp did not finish)";
         std::cout << " | ";
         // A peer stopped by the time-out took longer than it: the ratio is at most this.
         auto timeRatio = [&](const Cell& peer, double bound) {
@@ -424,6 +411,8 @@ int parseArgs(int argc, char** argv, Settings& s,
             s.python = value();
         else if (a == "--peer")
             s.peer = value();
+        else if (a == "--fm3-arg")
+            s.fm3Args.push_back(value());
         else if (a == "--no-standard")
             standard = false;
         else if (a == "--reuse-peers")
@@ -479,8 +468,10 @@ int parseArgs(int argc, char** argv, Settings& s,
 
 int main(int argc, char** argv) {
     Settings s;
-    // Every layout and the libraries under it get one thread.
+    // Every layout and the libraries under it get one thread; the launcher is forked before
+    // the graphs are read.
     setenv("OMP_NUM_THREADS", "1", 1);
+    Launcher launcher;
     std::vector<std::pair<std::string, std::string>> files;
     bool standard = true;
     const std::filesystem::path self = std::filesystem::absolute(argv[0]).parent_path();
@@ -531,24 +522,29 @@ int main(int argc, char** argv) {
                 if (!c.why.empty() || !c.note.empty())
                     continue;
                 const std::string out = positionsPath(s, graphs[k], Layout(l));
-                tasks.push_back({k, Layout(l), command(s, graphs[k], Layout(l)), out + ".log"});
+                tasks.push_back({k, Layout(l), command(s, graphs[k], Layout(l)),
+                                 out + "." + std::to_string(round + 1) + ".log"});
             }
     // The check that the drawing does not depend on the number of threads.
     if (s.layouts[Fm3])
         for (std::size_t k = 0; k < graphs.size(); ++k) {
             const std::string out = s.work + "/" + graphs[k].slug + ".fm3-2threads.pos";
-            tasks.push_back(
-                {k,
-                 LayoutCount,
-                 {s.fm3, s.work + "/" + graphs[k].slug + ".edges", out, "--threads", "2"},
-                 out + ".log"});
+            std::vector<std::string> args = command(s, graphs[k], Fm3);
+            args[2] = out;
+            args[4] = "2";
+            tasks.push_back({k, LayoutCount, args, out + ".log"});
         }
     std::cerr << "layout-bench: " << graphs.size() << " graphs, " << tasks.size()
               << " layout runs on " << s.cpus.size() << " processor(s), time-out " << s.timeout
               << " s\n";
 
     std::vector<std::string> threadCheck(graphs.size());
-    runTasks(tasks, s.cpus, s.timeout, [&](const Task& t, const Run& run) {
+    // A layout that failed or did not finish in one round does not run again.
+    auto skip = [&](const Task& t) {
+        return t.layout != LayoutCount && !cells[t.graph][t.layout].rounds.empty() &&
+               cells[t.graph][t.layout].rounds.back().status != Run::Ok;
+    };
+    runTasks(launcher, tasks, s.cpus, s.timeout, skip, [&](const Task& t, const Run& run) {
         if (t.layout == LayoutCount) {
             threadCheck[t.graph] = run.status == Run::Ok ? t.args[2] : "";
             return;

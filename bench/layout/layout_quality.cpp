@@ -1,5 +1,6 @@
 // layout-quality EDGES POSITIONS: prints the quality measures of one drawing of an edge-list
-// graph (stress, edge-length variation, crossing rate, neighbourhood preservation).
+// graph (stress, also within the largest component, edge-length variation, crossing rate,
+// neighbourhood preservation).
 #include "graphs.h"
 #include "quality.h"
 
@@ -14,9 +15,9 @@ int main(int argc, char** argv) {
         const layoutbench::EdgeList graph = layoutbench::readEdgeList(argv[1]);
         const auto positions = layoutbench::readPositions(argv[2], graph.nodeCount);
         const layoutbench::DrawingQuality q = layoutbench::measureDrawing(graph, positions);
-        std::cout << "stress " << q.stress << "\nedge_length_cv " << q.edgeLengthCv
-                  << "\ncrossing_rate " << q.crossingRate << "\nneighbourhood " << q.neighbourhood
-                  << '\n';
+        std::cout << "stress " << q.stress << "\nstress_largest_component " << q.mainStress
+                  << "\nedge_length_cv " << q.edgeLengthCv << "\ncrossing_rate " << q.crossingRate
+                  << "\nneighbourhood " << q.neighbourhood << '\n';
     } catch (const std::exception& e) {
         std::cerr << "layout-quality: " << e.what() << '\n';
         return 1;

@@ -3,6 +3,7 @@
 #include "quality.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -35,6 +36,29 @@ Simple simplify(const EdgeList& g) {
         s.targets[fill[b]++] = a;
     }
     return s;
+}
+
+/// The connected component of each node, numbered from 0.
+std::vector<std::uint32_t> components(const Simple& s, std::uint32_t n) {
+    std::vector<std::uint32_t> component(n, UINT32_MAX), stack;
+    std::uint32_t count = 0;
+    for (std::uint32_t start = 0; start < n; ++start) {
+        if (component[start] != UINT32_MAX)
+            continue;
+        component[start] = count;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const std::uint32_t v = stack.back();
+            stack.pop_back();
+            for (std::uint32_t i = s.offsets[v]; i < s.offsets[v + 1]; ++i)
+                if (component[s.targets[i]] == UINT32_MAX) {
+                    component[s.targets[i]] = count;
+                    stack.push_back(s.targets[i]);
+                }
+        }
+        ++count;
+    }
+    return component;
 }
 
 double distance(const Position& a, const Position& b) {
@@ -163,13 +187,20 @@ measureDrawings(const EdgeList& graph, const std::vector<const std::vector<Posit
     const std::vector<std::uint32_t> neighbourhoodNodes = draw(samples.neighbourhoodNodes);
 
     // Stress with the optimal scale a = B / A (A = sum w x^2, B = sum w x d, w = d^-2):
-    // sum w (a x - d)^2 / P = 1 - B^2 / (A P), P the number of pairs.
+    // sum w (a x - d)^2 / P = 1 - B^2 / (A P), P the number of pairs. Sums of the whole graph
+    // [0] and of the largest component [1], which a BFS from a source in it covers.
     {
         struct Sums {
-            double A = 0, B = 0;
+            double A = 0, B = 0, P = 0;
+            double stress() const { return A > 0 ? 1 - B * B / (A * P) : 1; }
         };
-        std::vector<Sums> sums(drawings.size());
-        double P = 0;
+        std::vector<std::array<Sums, 2>> sums(drawings.size());
+        const std::vector<std::uint32_t> component = components(s, n);
+        std::vector<std::uint32_t> sizes(n, 0);
+        for (const std::uint32_t c : component)
+            ++sizes[c];
+        const auto largest = static_cast<std::uint32_t>(
+            std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
         std::vector<std::uint32_t> dist(n, UINT32_MAX), queue;
         for (const std::uint32_t source : sources) {
             for (const std::uint32_t v : queue)
@@ -184,7 +215,7 @@ measureDrawings(const EdgeList& graph, const std::vector<const std::vector<Posit
                         queue.push_back(s.targets[i]);
                     }
             }
-            P += static_cast<double>(queue.size() - 1);
+            const bool inLargest = component[source] == largest;
             for (std::size_t k = 0; k < drawings.size(); ++k) {
                 const std::vector<Position>& p = *drawings[k];
                 double a = 0, b = 0;
@@ -193,12 +224,17 @@ measureDrawings(const EdgeList& graph, const std::vector<const std::vector<Posit
                     a += x * x / (d * d);
                     b += x / d;
                 }
-                sums[k].A += a;
-                sums[k].B += b;
+                for (int part = 0; part < (inLargest ? 2 : 1); ++part) {
+                    sums[k][part].A += a;
+                    sums[k][part].B += b;
+                    sums[k][part].P += static_cast<double>(queue.size() - 1);
+                }
             }
         }
-        for (std::size_t k = 0; k < drawings.size(); ++k)
-            quality[k].stress = sums[k].A > 0 ? 1 - sums[k].B * sums[k].B / (sums[k].A * P) : 1;
+        for (std::size_t k = 0; k < drawings.size(); ++k) {
+            quality[k].stress = sums[k][0].stress();
+            quality[k].mainStress = sums[k][1].stress();
+        }
     }
 
     for (std::size_t k = 0; k < drawings.size(); ++k) {

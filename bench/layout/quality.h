@@ -13,6 +13,9 @@ struct DrawingQuality {
     /// Scale-normalised stress over the pairs reached from sampled BFS sources, with weights
     /// d^-2 and the drawing scaled optimally; lower is better.
     double stress = 0;
+    /// The same over the pairs within the largest connected component alone (the sources that
+    /// lie in it), the drawing scaled optimally for them.
+    double mainStress = 0;
     /// Standard deviation / mean of the edge lengths; lower is better.
     double edgeLengthCv = 0;
     /// Share of crossing pairs among sampled pairs of edges without a common end.

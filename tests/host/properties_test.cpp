@@ -320,6 +320,38 @@ TEST(PropertyStorage, ManyDistinctStringsReadBack) {
     EXPECT_EQ(p->numberOfNonDefaultValuatedEdges(), count);
 }
 
+TEST(PropertyStorage, ValuesSetInIdOrderReadBack) {
+    // Each edge gets its values as it is made, a run of edges sharing one (as the co-author
+    // edges of one publication share its key); among them an edge deleted before its value
+    // comes, and runs whose string loses every user and comes back.
+    orv::Graph g;
+    const std::vector<orv::node> n = {g.addNode(), g.addNode()};
+    auto* key = g.getLocalProperty<orv::StringProperty>("key");
+    auto* year = g.getLocalProperty<orv::IntegerProperty>("year");
+    std::vector<std::string> model;
+    for (unsigned i = 0; i < 3000; ++i) {
+        const orv::edge e = g.addEdge(n[0], n[1]);
+        std::string text = "key" + std::to_string(i / 3 % 500);
+        if (i % 97 == 5) {
+            g.delEdge(e);
+            text.clear();
+        }
+        key->setEdgeValue(e, text);
+        year->setEdgeValue(e, int(i / 3));
+        model.push_back(text);
+        if (i % 41 == 40) // the run's string leaves, then the next run brings it again
+            for (unsigned j = i - i % 3; j <= i; ++j)
+                key->setEdgeValue(orv::edge(j), model[j] = "");
+    }
+    unsigned held = 0;
+    for (unsigned i = 0; i < model.size(); ++i) {
+        ASSERT_EQ(key->getEdgeValue(orv::edge(i)), model[i]) << "edge " << i;
+        ASSERT_EQ(year->getEdgeValue(orv::edge(i)), i % 97 == 5 ? 0 : int(i / 3)) << "edge " << i;
+        held += !model[i].empty();
+    }
+    EXPECT_EQ(key->numberOfNonDefaultValuatedEdges(), held);
+}
+
 TEST(PropertyStorage, AValueSetFarAheadLeavesTheDefaultBefore) {
     orv::Graph g;
     growGraph(g, 5000, 0);

@@ -37,7 +37,7 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
             addReference(slot);
         else
             slot = store(text, movable);
-        last_ = slot;
+        remember(slot);
         if (texts_.size() >= kFewStrings) {
             // From now on the recent values are found by hash.
             recent_ = std::make_unique<RecentPlaces>();
@@ -49,13 +49,13 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
     Recent& recent = (*recent_)[hash % kRecentPlaces];
     if (recent.slot != kNoSlot && recent.hash == hash && texts_[recent.slot] == text) {
         addReference(recent.slot);
-        last_ = recent.slot;
+        remember(recent.slot);
         return last_;
     }
     // The hash first: storing may move the text away.
     const Slot slot = store(text, movable);
     recent = Recent{slot, hash};
-    last_ = slot;
+    remember(slot);
     return slot;
 }
 
@@ -92,7 +92,7 @@ void detail::StringPool::drop(Slot slot) {
             recent = Recent{};
     }
     if (last_ == slot)
-        last_ = kNoSlot;
+        remember(kNoSlot);
     texts_[slot] = std::string();
     freeSlots_.push_back(slot);
 }
@@ -102,7 +102,13 @@ void detail::StringPool::clear() {
     references_.clear();
     freeSlots_.clear();
     recent_.reset();
-    last_ = kNoSlot;
+    remember(kNoSlot);
+}
+
+void detail::StringPool::remember(Slot slot) {
+    last_ = slot;
+    lastText_ = slot == kNoSlot ? nullptr : &texts_[slot];
+    lastReferences_ = slot == kNoSlot ? nullptr : &references_[slot];
 }
 
 void detail::SlotArray::widen(Slot slot) {

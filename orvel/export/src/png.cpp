@@ -5,7 +5,8 @@
 // The picture is rendered in a child process. librsvg ends the whole process when an
 // allocation fails (its Rust code aborts rather than report it), which would take the command
 // and the files it has still to write with it; in a child, running out of memory costs the
-// PNG only, and the parent reports it as a failed write like any other.
+// PNG only, and the parent reports it as a failed write like any other. A renderer that takes
+// far longer than a picture of its size needs is ended the same way.
 #include <orvel/export.h>
 
 #include "pngrender.h"
@@ -14,11 +15,14 @@
 
 #include <ext/stdio_filebuf.h>
 
+#include <chrono>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +32,8 @@ namespace {
 
 // The exit statuses of the rendering child.
 constexpr int kRendered = 0, kRenderFailed = 1, kRenderOutOfMemory = 3;
+// The time a picture of any size may take at least.
+constexpr std::chrono::seconds kRenderSeconds{10};
 
 // A pipe's two ends, closed on destruction unless taken.
 struct Pipe {
@@ -51,20 +57,35 @@ struct Pipe {
     }
 };
 
-// All that `fd` gives until its end, appended to `text`; false on a read error.
-bool readAll(int fd, std::string& text) {
+// What the two pipes `image` and `message` give until their ends, appended to `png` and
+// `reason`, waiting at most until `deadline`. 0 when both ended, ETIMEDOUT when the deadline
+// came first, otherwise the error of a failed read.
+int receive(int image, int message, std::string& png, std::string& reason,
+            std::chrono::steady_clock::time_point deadline) {
+    pollfd ends[2] = {{image, POLLIN, 0}, {message, POLLIN, 0}};
+    std::string* texts[2] = {&png, &reason};
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
+    while (ends[0].fd >= 0 || ends[1].fd >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return ETIMEDOUT;
+        const int ready = ::poll(ends, 2, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return errno;
+        for (int i = 0; i < 2 && ready > 0; ++i) {
+            if (ends[i].fd < 0 || ends[i].revents == 0)
                 continue;
-            return false;
+            const ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
+            if (n > 0)
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0)
+                ends[i].fd = -1; // its end; the Pipe closes it
+            else if (errno != EINTR && errno != EAGAIN)
+                return errno;
         }
-        text.append(buffer, static_cast<std::size_t>(n));
     }
+    return 0;
 }
 
 // Writes all of `text` to `fd`, as far as it goes.
@@ -150,8 +171,16 @@ bool renderApart(RenderPNG render, const std::string& svg, std::ostream& out, st
     }
     Pipe::close(image.write);
     Pipe::close(message.write);
+    // A picture renders in about a second for every 3 MB of SVG; a renderer that takes many
+    // times that is caught in a loop (fontconfig can be, when its memory runs out).
+    const auto limit = kRenderSeconds + std::chrono::seconds(2 * (svg.size() >> 20));
     std::string png, reason;
-    const bool received = readAll(image.read, png) && readAll(message.read, reason);
+    const int received =
+        receive(image.read, message.read, png, reason, std::chrono::steady_clock::now() + limit);
+    if (received == ETIMEDOUT) {
+        error = "the PNG renderer did not finish within " + std::to_string(limit.count()) + " s";
+        return false; // the child is ended on the way out
+    }
     const int status = child.wait();
     if (WIFSIGNALED(status)) {
         error = std::string("the PNG renderer ended on signal ") +
@@ -169,8 +198,8 @@ bool renderApart(RenderPNG render, const std::string& svg, std::ostream& out, st
         error = reason.empty() ? "the PNG renderer failed without a reason" : reason;
         return false;
     }
-    if (!received) {
-        error = std::string("cannot read the rendered PNG image: ") + std::strerror(errno);
+    if (received != 0) {
+        error = std::string("cannot read the rendered PNG image: ") + std::strerror(received);
         return false;
     }
     if (!out.write(png.data(), static_cast<std::streamsize>(png.size()))) {

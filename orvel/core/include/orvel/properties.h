@@ -111,19 +111,11 @@ public:
 
     /// A slot that holds `text`, with one more reference.
     Slot acquire(const std::string& text) {
-        if (last_ != kNoSlot && texts_[last_] == text) {
-            addReference(last_);
-            return last_;
-        }
-        return acquireOther(text, nullptr);
+        return isLast(text) ? acquireLast() : acquireOther(text, nullptr);
     }
     /// The same, moving `text` into the pool when it holds no equal string.
     Slot acquire(std::string&& text) {
-        if (last_ != kNoSlot && texts_[last_] == text) {
-            addReference(last_);
-            return last_;
-        }
-        return acquireOther(text, &text);
+        return isLast(text) ? acquireLast() : acquireOther(text, &text);
     }
     /// Adds one reference to the slot `slot`.
     void addReference(Slot slot) {
@@ -162,6 +154,18 @@ private:
     };
     using RecentPlaces = std::array<Recent, kRecentPlaces>;
 
+    // Whether `text` is the string acquired last, and that slot with one more reference: the
+    // path of a value repeated from element to element, which reaches the string and its count
+    // through pointers kept for it.
+    bool isLast(const std::string& text) const {
+        return lastText_ != nullptr && *lastText_ == text;
+    }
+    Slot acquireLast() {
+        *lastReferences_ += *lastReferences_ != kPinned;
+        return last_;
+    }
+    // Makes `slot` the slot acquired last (kNoSlot: none).
+    void remember(Slot slot);
     // `movable`, when not null, is `text` itself, which a new slot may take.
     Slot acquireOther(const std::string& text, std::string* movable);
     // The slot of a live string equal to `text` among a few strings, or kNoSlot.
@@ -176,6 +180,9 @@ private:
     std::vector<Slot> freeSlots_;          // slots of dropped strings, reused first
     std::unique_ptr<RecentPlaces> recent_; // made once the pool holds kFewStrings strings
     Slot last_ = kNoSlot;                  // the slot acquired last
+    // Its string and its count (null for none), which keep their addresses in the arrays.
+    const std::string* lastText_ = nullptr;
+    std::uint32_t* lastReferences_ = nullptr;
 };
 
 /// The slot numbers of a column of strings, each in as few bytes (one, two or four) as the
@@ -437,31 +444,13 @@ private:
         }
         ConstRef getDefault() const { return values_.read(defaultSlot_); }
         template <class V> void set(const Graph& graph, Element x, V&& value) {
-            if (dense_) {
-                setDense(graph, x, std::forward<V>(value));
+            // The common case first: the value of the next element of a dense column, as when
+            // each element gets its value as it is created.
+            if (dense_ && x.id == dense_->size() && graph.isElement(x)) {
+                dense_->push_back(values_.acquire(std::forward<V>(value)));
                 return;
             }
-            const std::uint32_t at = held_ ? held_->index.find(x.id) : detail::HeldIndex::kAbsent;
-            if (at != detail::HeldIndex::kAbsent) {
-                values_.assign(held_->slots, at, std::forward<V>(value));
-                return;
-            }
-            if (!graph.isElement(x) || values_.holds(defaultSlot_, value))
-                return;
-            // Dense, the column would take a slot for every element up to the last one held.
-            const std::size_t count = held_ ? held_->index.size() + 1 : 1;
-            const std::size_t end = std::max<std::size_t>(held_ ? held_->end : 0, x.id + 1);
-            if (kHeldBytes * count > kSlotBytes * end) {
-                T kept = std::forward<V>(value); // `value` may be a held value, which moves
-                makeDense();
-                setDense(graph, x, std::move(kept));
-                return;
-            }
-            if (!held_)
-                held_ = std::make_unique<Held>();
-            held_->index.add(x.id);
-            held_->slots.push_back(values_.acquire(std::forward<V>(value)));
-            held_->end = end;
+            setOther(graph, x, std::forward<V>(value));
         }
         void setAll(const T& value) {
             const T kept = value; // `value` may be one of the values about to go
@@ -491,6 +480,34 @@ private:
         static constexpr std::size_t kSlotBytes = sizeof(Slot);
         static constexpr std::size_t kHeldBytes = 12 + sizeof(Slot);
 
+        // Every other case of set().
+        template <class V> void setOther(const Graph& graph, Element x, V&& value) {
+            if (dense_) {
+                setDense(graph, x, std::forward<V>(value));
+                return;
+            }
+            const std::uint32_t at = held_ ? held_->index.find(x.id) : detail::HeldIndex::kAbsent;
+            if (at != detail::HeldIndex::kAbsent) {
+                values_.assign(held_->slots, at, std::forward<V>(value));
+                return;
+            }
+            if (!graph.isElement(x) || values_.holds(defaultSlot_, value))
+                return;
+            // Dense, the column would take a slot for every element up to the last one held.
+            const std::size_t count = held_ ? held_->index.size() + 1 : 1;
+            const std::size_t end = std::max<std::size_t>(held_ ? held_->end : 0, x.id + 1);
+            if (kHeldBytes * count > kSlotBytes * end) {
+                T kept = std::forward<V>(value); // `value` may be a held value, which moves
+                makeDense();
+                setDense(graph, x, std::move(kept));
+                return;
+            }
+            if (!held_)
+                held_ = std::make_unique<Held>();
+            held_->index.add(x.id);
+            held_->slots.push_back(values_.acquire(std::forward<V>(value)));
+            held_->end = end;
+        }
         template <class V> void setDense(const Graph& graph, Element x, V&& value) {
             Slots& slots = *dense_;
             if (x.id < slots.size()) {
