@@ -154,8 +154,6 @@ bool renderApart(RenderPNG render, const std::string& svg, std::ostream& out, st
         error = std::string("cannot start the PNG renderer: ") + std::strerror(errno);
         return false;
     }
-    // Anything buffered for the parent's streams would otherwise be written twice.
-    out.flush();
     Child child;
     child.pid = ::fork();
     if (child.pid < 0) {
