@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -462,13 +463,18 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
             longAuthorLists_.push_back({entry.key(), lineOf(entry.line()), named, pairs, leftOut});
         if (!leftOut)
             coauthorEdgeCount_ += pairs;
-        for (std::size_t a = 0; !leftOut && a < occurrences_.size(); ++a)
-            for (std::size_t b = a + 1; b < occurrences_.size(); ++b) {
-                const orv::edge e = graph_.addEdge(occurrences_[a], occurrences_[b]);
-                key_->setEdgeValue(e, entry.key());
-                type_->setEdgeValue(e, entry.type());
-                year_->setEdgeValue(e, year);
-            }
+        if (!leftOut && pairs > 0) {
+            // The edges of one entry are numbered in a row and share its key, type and year.
+            const orv::edge first(graph_.maxEdgeId());
+            for (std::size_t a = 0; a < occurrences_.size(); ++a)
+                for (std::size_t b = a + 1; b < occurrences_.size(); ++b)
+                    graph_.addEdge(occurrences_[a], occurrences_[b]);
+            // Edge ids are 32-bit numbers, and so is the count of a run.
+            const auto count = static_cast<unsigned>(std::min<std::uint64_t>(pairs, UINT_MAX));
+            key_->setEdgeValues(first, count, entry.key());
+            type_->setEdgeValues(first, count, entry.type());
+            year_->setEdgeValues(first, count, year);
+        }
     }
     if (authorText.size() > keptBuffer)
         authorList_ = qenbib::PersonList();

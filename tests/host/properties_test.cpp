@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -350,6 +351,54 @@ TEST(PropertyStorage, ValuesSetInIdOrderReadBack) {
         held += !model[i].empty();
     }
     EXPECT_EQ(key->numberOfNonDefaultValuatedEdges(), held);
+}
+
+// A run of edges given one value at once reads back, counts and shares its string as the same
+// values set edge by edge do: runs of new edges at the end (the import's case), runs over edges
+// that hold values, empty runs, runs of the default, runs on a sparse column, and runs after an
+// edge was deleted.
+template <class P, class T> void runsAsOneByOne(const std::vector<T>& values) {
+    orv::Graph g;
+    const std::vector<orv::node> n = {g.addNode(), g.addNode()};
+    P* runs = g.template getLocalProperty<P>("runs");
+    P* single = g.template getLocalProperty<P>("single");
+    struct Run {
+        unsigned first, count, value; // first: an edge id, or UINT_MAX for the next new one
+    };
+    const std::vector<Run> table = {{UINT_MAX, 1, 1}, {UINT_MAX, 40, 2}, {UINT_MAX, 0, 3},
+                                    {5, 10, 3},       {UINT_MAX, 7, 0},  {30, 20, 1},
+                                    {UINT_MAX, 3, 2}, {0, 90, 0},        {UINT_MAX, 25, 3}};
+    for (std::size_t step = 0; step < table.size(); ++step) {
+        const Run run = table[step];
+        unsigned first = run.first;
+        if (first == UINT_MAX) {
+            first = g.maxEdgeId();
+            for (unsigned i = 0; i < run.count; ++i)
+                g.addEdge(n[0], n[1]);
+        }
+        if (step == 6)
+            g.delEdge(orv::edge(12));
+        runs->setEdgeValues(orv::edge(first), run.count, values[run.value]);
+        for (unsigned i = first; i < first + run.count; ++i)
+            single->setEdgeValue(orv::edge(i), values[run.value]);
+        for (unsigned i = 0; i < g.maxEdgeId(); ++i)
+            ASSERT_EQ(runs->getEdgeValue(orv::edge(i)), single->getEdgeValue(orv::edge(i)))
+                << "step " << step << ", edge " << i;
+        ASSERT_EQ(runs->numberOfNonDefaultValuatedEdges(),
+                  single->numberOfNonDefaultValuatedEdges())
+            << "step " << step;
+    }
+    // The values left (and their shared strings) survive a new default and new values.
+    runs->setAllEdgeValue(values[1]);
+    runs->setEdgeValues(orv::edge(0), 4, values[2]);
+    EXPECT_EQ(runs->getEdgeValue(orv::edge(3)), values[2]);
+    EXPECT_EQ(runs->getEdgeValue(orv::edge(4)), values[1]);
+}
+
+TEST(PropertyStorage, ARunOfEdgesTakesOneValueAsEachEdgeWould) {
+    runsAsOneByOne<orv::StringProperty>(std::vector<std::string>{
+        "", "key1", "a key long enough to live outside the string", "key3"});
+    runsAsOneByOne<orv::IntegerProperty>(std::vector<int>{0, 1998, 2024, -3});
 }
 
 TEST(PropertyStorage, AValueSetFarAheadLeavesTheDefaultBefore) {

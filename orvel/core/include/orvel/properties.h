@@ -390,6 +390,12 @@ public:
     /// The same, moving `value` into the property where it keeps a copy of its own.
     void setNodeValue(node n, T&& value) { nodes_.set(*getGraph(), n, std::move(value)); }
     void setEdgeValue(edge e, T&& value) { edges_.set(*getGraph(), e, std::move(value)); }
+    /// Stores `value` for the `count` edges of ids first.id to first.id + count - 1, as that
+    /// many setEdgeValue() calls would, at the cost of one for a run of edges just added (such
+    /// as the edges that one step of an import made, sharing one value).
+    void setEdgeValues(edge first, unsigned count, const T& value) {
+        edges_.setRun(*getGraph(), first, count, value);
+    }
     /// Makes `value` the node default: every node, also one created later, then has it.
     void setAllNodeValue(const T& value) { nodes_.setAll(value); }
     void setAllEdgeValue(const T& value) { edges_.setAll(value); }
@@ -452,6 +458,19 @@ private:
             }
             setOther(graph, x, std::forward<V>(value));
         }
+        void setRun(const Graph& graph, Element first, unsigned count, const T& value) {
+            // The common case: the next elements of a dense column, all alive. The value takes
+            // one slot and its references, the slots a fill.
+            const std::size_t end = std::size_t(first.id) + count;
+            if (count == 0 || !dense_ || first.id != dense_->size() || !allAlive(graph, end)) {
+                for (std::size_t i = first.id; i < end; ++i)
+                    set(graph, Element(unsigned(i)), value);
+                return;
+            }
+            const Slot slot = values_.acquire(value);
+            values_.addReferences(slot, count - 1);
+            dense_->growTo(end, slot);
+        }
         void setAll(const T& value) {
             const T kept = value; // `value` may be one of the values about to go
             dense_.reset();
@@ -480,6 +499,14 @@ private:
         static constexpr std::size_t kSlotBytes = sizeof(Slot);
         static constexpr std::size_t kHeldBytes = 12 + sizeof(Slot);
 
+        // Whether the elements of ids below `end` are all alive: as ids are never reused, so
+        // they are when none was ever deleted. Element is node or edge.
+        static bool allAlive(const Graph& graph, std::size_t end) {
+            if constexpr (std::is_same_v<Element, edge>)
+                return end <= graph.maxEdgeId() && graph.numberOfEdges() == graph.maxEdgeId();
+            else
+                return end <= graph.maxNodeId() && graph.numberOfNodes() == graph.maxNodeId();
+        }
         // Every other case of set().
         template <class V> void setOther(const Graph& graph, Element x, V&& value) {
             if (dense_) {
