@@ -111,6 +111,27 @@ bool isBareNumber(const qenbib::Field& field) {
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
+// Appends `size` in as few bytes as it takes, seven bits to a byte.
+void appendSize(std::string& key, std::size_t size) {
+    for (; size >= 0x80; size >>= 7)
+        key += static_cast<char>(0x80 | (size & 0x7F));
+    key += static_cast<char>(size);
+}
+
+// The key of a form of a name: whether a KoRVA member wrote it, then each of its four parts as
+// its number of words and each word with its length before it, so that two names have one key
+// exactly when they are written with the same words in the same parts.
+void writeFormKey(std::string& key, const qenbib::PersonList::Person& author, bool member) {
+    key.assign(1, member ? 'm' : '-');
+    for (const qenbib::PersonList::Part part : {author.first, author.von, author.last, author.jr}) {
+        appendSize(key, part.size());
+        for (const std::string_view word : part) {
+            appendSize(key, word.size());
+            key += word;
+        }
+    }
+}
+
 } // namespace
 
 bool isOthers(const qenbib::PersonList::Person& author) {
@@ -378,6 +399,63 @@ void GraphBuilder::relabel(AuthorRecord& record, const std::string& label) {
     viewLabel_->setNodeValue(orv::node(record.node), label);
 }
 
+template <class TeamOf>
+AuthorTable::Place GraphBuilder::findAuthor(const qenbib::PersonList::Person& author, bool member,
+                                            std::string& label, TeamOf teamOf) {
+    // Readable: a form of a name met before gives its label and author at once, without
+    // decoding it again. Its label never makes a more complete one than the author has then.
+    ReadableForm* form = nullptr;
+    if (readable_) {
+        writeFormKey(formKey_, author, member);
+        const auto [at, created] =
+            readableForms_.try_emplace(absl::string_view(formKey_.data(), formKey_.size()));
+        form = &at->second;
+        if (!created) {
+            if (withPublicationNodes_)
+                label = form->label;
+            return withAuthorNodes_ ? form->place : noAuthor;
+        }
+    }
+    const bool etAl = writeAuthorLabel(author, label);
+    if (form != nullptr && withPublicationNodes_)
+        form->label = label;
+    // "et al." lists the paper's further authors without naming them: no node for it.
+    if (!withAuthorNodes_ || etAl || isOthers(author))
+        return noAuthor;
+
+    if (readable_)
+        readableName_.writeIdentityKey(identity_, member);
+    const std::string_view identity =
+        readable_ ? std::string_view(identity_)
+                  : writeIdentityKeyInto(identity_, author.first, lastNames_, member);
+    const auto [place, created] = authorTable_.insert(identity);
+    if (form != nullptr)
+        form->place = place;
+    if (!created) {
+        if (readable_) {
+            AuthorRecord record = authorTable_.record(place);
+            relabel(record, label);
+            authorTable_.store(place, record);
+        }
+        return place;
+    }
+    AuthorRecord record = authorTable_.record(place);
+    writeNewLabel(author, label);
+    if (readable_)
+        record.labelWeight = labelWeight(readableName_, label);
+    const std::string* team = teamOf();
+    if (authorshipEdges_) {
+        record.node = static_cast<std::uint32_t>(waitingAuthors_.size());
+        waitingAuthors_.push_back({label});
+        if (team != nullptr)
+            waitingTeams_.emplace(record.node, *team);
+    } else {
+        record.node = addAuthorNode(label, team).id;
+    }
+    authorTable_.store(place, record);
+    return place;
+}
+
 void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view authorText,
                               orv::node publication, int year) {
     KorvaComment korva = readKorvaComment(entry.comment());
@@ -402,36 +480,14 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
         if (member)
             members_.push_back(static_cast<int>(k));
         std::string& label = withPublicationNodes_ ? labels_[k] : label_;
-        const bool etAl = writeAuthorLabel(author, label);
-        // "et al." lists the paper's further authors without naming them: no node for it.
-        if (!withAuthorNodes_ || etAl || isOthers(author))
+        const AuthorTable::Place place = findAuthor(author, member, label, [&] {
+            return member && korva.hasTeams && usedTeams < korva.teams.size()
+                       ? &korva.teams[usedTeams++]
+                       : nullptr;
+        });
+        if (place == noAuthor)
             continue;
-
-        if (readable_)
-            readableName_.writeIdentityKey(identity_, member);
-        const std::string_view identity =
-            readable_ ? std::string_view(identity_)
-                      : writeIdentityKeyInto(identity_, author.first, lastNames_, member);
-        const auto [place, created] = authorTable_.insert(identity);
         AuthorRecord record = authorTable_.record(place);
-        if (created) {
-            writeNewLabel(author, label);
-            if (readable_)
-                record.labelWeight = labelWeight(readableName_, label);
-            const std::string* team = member && korva.hasTeams && usedTeams < korva.teams.size()
-                                          ? &korva.teams[usedTeams++]
-                                          : nullptr;
-            if (authorshipEdges_) {
-                record.node = static_cast<std::uint32_t>(waitingAuthors_.size());
-                waitingAuthors_.push_back({label});
-                if (team != nullptr)
-                    waitingTeams_.emplace(record.node, *team);
-            } else {
-                record.node = addAuthorNode(label, team).id;
-            }
-        } else if (readable_) {
-            relabel(record, label);
-        }
         if (record.lastEntry != entries_) {
             record.lastEntry = entries_;
             ++record.entries;

@@ -138,6 +138,15 @@ private:
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
     void addAuthors(const qenbib::Entry& entry, std::string_view authorText, orv::node publication,
                     int year);
+    // What findAuthor returns for a name that is no author node: "et al.", or any name in the
+    // node mode Publications.
+    static constexpr AuthorTable::Place noAuthor = UINT32_MAX;
+    // The place of the author node of `author` in authorTable_, made with its node (of the team
+    // `teamOf()` gives, asked only then) when new, or noAuthor; writes its label into `label`
+    // as writeAuthorLabel does (in the name style Readable, with publication nodes only).
+    template <class TeamOf>
+    AuthorTable::Place findAuthor(const qenbib::PersonList::Person& author, bool member,
+                                  std::string& label, TeamOf teamOf);
     // Where the values of a field key go: the property that the key names, found on the key's
     // first value, whether its values are text, and whether the build made it (as text, to
     // become an integer property at the end when all values are bare numbers).
@@ -246,6 +255,14 @@ private:
     std::string identity_;
     ReadableName readableName_;
     std::string decoded_;
+    // Readable: each form of a name met, by its parts as written and whether a KoRVA member
+    // wrote it (see formKey), with its author and, with publication nodes, its label.
+    struct ReadableForm {
+        AuthorTable::Place place = noAuthor;
+        std::string label;
+    };
+    absl::flat_hash_map<std::string, ReadableForm> readableForms_;
+    std::string formKey_;
 };
 
 /// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.

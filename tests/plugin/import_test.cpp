@@ -437,6 +437,41 @@ TEST(ReadableNames, OneNodePerPersonFromThreeSources) {
     EXPECT_EQ(outcome.graph->numberOfEdges(), 3u + 3 + 3 + 1 + 6 + 1);
 }
 
+TEST(ReadableNames, AFormMetAgainGivesWhatItGaveTheFirstTime) {
+    // Each repeated form keeps its own label in "authors", names the author it named before,
+    // whose label stays the most complete form met, and "et al." stays nobody.
+    const std::string path = dataDir + "/names/repeated-forms.bib";
+    orv::DataSet both, authors;
+    const Outcome withPublications = importNames(both, path, 1, "Readable");
+    const Outcome coauthors = importNames(authors, path, 0, "Readable");
+    const orv::Graph& g = *withPublications.graph;
+    const auto* key = g.findLocalProperty<orv::StringProperty>("key");
+    const auto* lists = g.findLocalProperty<orv::StringVectorProperty>("authors");
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(lists, nullptr);
+    using Names = std::vector<std::string>;
+    const std::map<std::string, Names> expected = {{"a1", {"M. Sakamoto", "others"}},
+                                                   {"a2", {"Munekazu Sakamoto", "Jörg Müller"}},
+                                                   {"a3", {"M. Sakamoto", "Jörg Müller", "al. et"}},
+                                                   {"a4", {"M. Sakamoto", "Jörg Müller", "others"}},
+                                                   {"a5", {"M. Sakamoto", "Jörg Müller"}}};
+    std::map<std::string, std::string> counts; // by author label
+    for (orv::node n : g.nodes()) {
+        if (const std::string& entry = key->getNodeValue(n); !entry.empty())
+            EXPECT_EQ(lists->getNodeValue(n), expected.at(entry)) << entry;
+        else
+            counts[stringValue(g, "name", n)] = stringValue(g, "publications", n);
+    }
+    EXPECT_EQ(counts, (std::map<std::string, std::string>{{"Jörg Müller", "4"},
+                                                          {"Munekazu Sakamoto", "5"}}));
+    EXPECT_EQ(g.numberOfEdges(), 9u);
+    Names labels;
+    for (orv::node n : coauthors.graph->nodes())
+        labels.push_back(stringValue(*coauthors.graph, "name", n));
+    EXPECT_EQ(labels, (Names{"Munekazu Sakamoto", "Jörg Müller"}));
+    EXPECT_EQ(coauthors.graph->numberOfEdges(), 4u);
+}
+
 TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {
     const std::string path = dataDir + "/names/three-sources.bib";
     orv::DataSet readable, asWritten;
