@@ -254,9 +254,10 @@ public:
                            [&] { return progress_.advance(cost(0)); });
             // Majorisation can pull all leaves of a hub the same way, onto one arc (the sparse
             // model's pivots do, and so do the hub's other neighbours where they lie on one
-            // side): such leaves are spread again, each at the distance majorisation gave it.
-            // Over all pairs a few leaves side by side are its minimum, only large bunches
-            // are artefacts; the sparse model lines up even a handful.
+            // side), and the sparse model puts them all at one distance: such leaves are spread
+            // again about the distances majorisation gave them, staggered where crowded. Over
+            // all pairs a few leaves side by side are its minimum, only large bunches are
+            // artefacts; the sparse model lines up even a handful.
             placeLeaves(g, x, y, 0,
                         g.nodeCount() <= stress_.allPairsUpTo ? kLargeBunch : kSmallBunch);
         }
