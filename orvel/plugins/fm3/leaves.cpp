@@ -122,7 +122,7 @@ void placeLeaves(const LevelGraph& g, std::vector<double>& x, std::vector<double
                 next++;
                 const double angle = start(s) + apart * (fixed.empty() ? c : c + 1);
                 const std::uint32_t leaf = g.targets[i];
-                double r = fraction > 0 ? fraction * g.lengths[i]
+                double r = fraction > 0 ? fraction * g.desired(i)
                                         : std::hypot(x[leaf] - x[hub], y[leaf] - y[hub]);
                 const double golden = static_cast<double>(next) * kGolden;
                 r *= 1 + spread * (2 * (golden - std::floor(golden)) - 1);
