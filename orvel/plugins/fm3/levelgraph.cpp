@@ -112,16 +112,16 @@ LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<d
             g.lengths[i] /= count;
             slot[g.targets[i]] = kNone;
             if (parallel == Parallel::Pull && count > 1) {
-                if (g.parallel.empty()) // the first parallel edges: every entry gets a count
-                    g.parallel.reserve(mergedCount);
-                g.parallel.resize(i, 1);
-                g.parallel.push_back(static_cast<std::uint8_t>(std::min(count, kMostParallel)));
+                if (g.multiplicity.empty()) // the first parallel edges: every entry gets a count
+                    g.multiplicity.reserve(mergedCount);
+                g.multiplicity.resize(i, 1);
+                g.multiplicity.push_back(static_cast<std::uint8_t>(std::min(count, kMostParallel)));
             }
         }
         g.offsets[u + 1] = static_cast<std::uint32_t>(g.targets.size());
     }
-    if (!g.parallel.empty())
-        g.parallel.resize(g.targets.size(), 1);
+    if (!g.multiplicity.empty())
+        g.multiplicity.resize(g.targets.size(), 1);
     return g;
 }
 
@@ -181,18 +181,18 @@ LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t
     g.lengths.reserve(entries);
     // Counts of parallel edges only where the component has some.
     bool pulled = false;
-    for (std::size_t k = 0; k < nodes.size() && !graph.parallel.empty() && !pulled; ++k)
+    for (std::size_t k = 0; k < nodes.size() && !graph.multiplicity.empty() && !pulled; ++k)
         for (std::uint32_t j = graph.offsets[nodes[k]]; j < graph.offsets[nodes[k] + 1]; ++j)
-            pulled = pulled || graph.parallel[j] > 1;
+            pulled = pulled || graph.multiplicity[j] > 1;
     if (pulled)
-        g.parallel.reserve(entries);
+        g.multiplicity.reserve(entries);
     for (std::uint32_t i = 0; i < nodes.size(); ++i) {
         const std::uint32_t v = nodes[i];
         for (std::uint32_t j = graph.offsets[v]; j < graph.offsets[v + 1]; ++j) {
             g.targets.push_back(localIndex[graph.targets[j]]);
             g.lengths.push_back(graph.lengths[j]);
             if (pulled)
-                g.parallel.push_back(graph.parallel[j]);
+                g.multiplicity.push_back(graph.multiplicity[j]);
         }
         g.offsets[i + 1] = static_cast<std::uint32_t>(g.targets.size());
         g.mass[i] = graph.mass[v];

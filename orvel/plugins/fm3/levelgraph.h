@@ -27,7 +27,7 @@ struct LevelGraph {
     /// Empty, or beside each entry of targets the number of parallel edges of the input graph
     /// merged into it, up to kMostParallel: they pull their ends closer (desired()). Distances
     /// between nodes further apart still go by lengths alone.
-    std::vector<std::uint8_t> parallel;
+    std::vector<std::uint8_t> multiplicity;
 
     std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(offsets.size() - 1); }
     std::size_t edgeCount() const { return targets.size() / 2; }
@@ -46,14 +46,14 @@ inline constexpr std::uint32_t kMostParallel = 255;
 double pullOf(std::uint32_t count);
 
 inline double LevelGraph::desired(std::size_t i) const {
-    return parallel.empty() ? lengths[i] : lengths[i] * pullOf(parallel[i]);
+    return multiplicity.empty() ? lengths[i] : lengths[i] * pullOf(multiplicity[i]);
 }
 
 /// What parallel edges of one pair become when they are merged.
 enum class Parallel {
     Average, ///< one edge of their mean length
     Pull     ///< the same, pulling its ends closer the more edges it stands for (the count
-             ///< kept in LevelGraph::parallel)
+             ///< kept in LevelGraph::multiplicity)
 };
 
 /// The graph of `nodeCount` nodes with the given masses and the edges of `edges`, self-loops

@@ -38,7 +38,8 @@ struct Local {
 /// entry is set). Breadth-first when every edge has the same length.
 class Distances {
 public:
-    Distances(const LevelGraph& g, bool desired) : g_(g), desired_(desired && !g.parallel.empty()) {
+    Distances(const LevelGraph& g, bool desired)
+        : g_(g), desired_(desired && !g.multiplicity.empty()) {
         double lo = std::numeric_limits<double>::infinity(), hi = 0;
         for (std::size_t i = 0; i < g.lengths.size(); ++i)
             lo = std::min(lo, length(i)), hi = std::max(hi, length(i));
