@@ -63,6 +63,17 @@ bool isNameChar(unsigned char c) {
     return (l >= '0' && l <= '9') || (l >= 'a' && l <= 'z');
 }
 
+// The bytes that continue a run of plain characters of an author word: plain, and not the comma
+// that the author list cuts out. Computed from classOf once.
+struct RunBytes {
+    bool of[256];
+    constexpr RunBytes() : of() {
+        for (unsigned c = 0; c < 256; ++c)
+            of[c] = byteClasses.of[c] == Plain && c != ',';
+    }
+};
+constexpr RunBytes runBytes;
+
 // Reads the non-empty `value` and reports its structure to `sink`:
 // - beginWord(depth, follows): a word starts in the text at `depth` (0 is the value itself, 1 a
 //   group in it, and so on); `follows` is true when that text already has a word;
@@ -436,7 +447,7 @@ bool writtenAuthorWords(std::string_view value, std::string& renderings,
     const std::size_t base = renderings.size();
     const std::size_t firstWord = words.size();
     std::size_t depth = 0;
-    bool blank = true;  // white space, or the start of the value, since the last word
+    bool blank = true;   // white space, or the start of the value, since the last word
     bool inWord = false; // a top-level word is open
     std::size_t begin = 0;
     int wordCase = 2;
@@ -466,6 +477,16 @@ bool writtenAuthorWords(std::string_view value, std::string& renderings,
     };
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = p[i];
+        if (runBytes.of[c]) {
+            // A run of plain characters, the bulk of a name.
+            std::size_t end = i + 1;
+            while (end < n && runBytes.of[p[end]])
+                ++end;
+            startWord(i);
+            decide(p + i, end - i);
+            i = end;
+            continue;
+        }
         switch (classOf(c)) {
         case Space:
             if (depth > 0)
@@ -512,7 +533,7 @@ bool writtenAuthorWords(std::string_view value, std::string& renderings,
                 break;
             }
             std::size_t end = i + 1;
-            while (end < n && classOf(p[end]) == Plain && p[end] != ',')
+            while (end < n && runBytes.of[p[end]])
                 ++end;
             startWord(i);
             decide(p + i, end - i);
