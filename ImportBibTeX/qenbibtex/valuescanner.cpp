@@ -471,6 +471,16 @@ bool writtenAuthorWords(std::string_view value, std::string& renderings,
             inWord = false;
         }
     };
+    // The character at `at` and the run of plain characters after it, in the open word; returns
+    // where the run ends.
+    auto takeRun = [&](std::size_t at) {
+        std::size_t end = at + 1;
+        while (end < n && runBytes.of[p[end]])
+            ++end;
+        startWord(at);
+        decide(p + at, end - at);
+        return end;
+    };
     auto giveUp = [&] {
         words.resize(firstWord);
         return false;
@@ -479,12 +489,7 @@ bool writtenAuthorWords(std::string_view value, std::string& renderings,
         const unsigned char c = p[i];
         if (runBytes.of[c]) {
             // A run of plain characters, the bulk of a name.
-            std::size_t end = i + 1;
-            while (end < n && runBytes.of[p[end]])
-                ++end;
-            startWord(i);
-            decide(p + i, end - i);
-            i = end;
+            i = takeRun(i);
             continue;
         }
         switch (classOf(c)) {
@@ -532,12 +537,7 @@ bool writtenAuthorWords(std::string_view value, std::string& renderings,
                 ++i;
                 break;
             }
-            std::size_t end = i + 1;
-            while (end < n && runBytes.of[p[end]])
-                ++end;
-            startWord(i);
-            decide(p + i, end - i);
-            i = end;
+            i = takeRun(i);
             break;
         }
         case Return:
