@@ -16,6 +16,7 @@
 #include <orvel/color.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -120,16 +121,29 @@ void appendSize(std::string& key, std::size_t size) {
 
 // The key of a form of a name: whether a KoRVA member wrote it, then each of its four parts as
 // its number of words and each word with its length before it, so that two names have one key
-// exactly when they are written with the same words in the same parts.
-void writeFormKey(std::string& key, const qenbib::PersonList::Person& author, bool member) {
+// exactly when they are written with the same words in the same parts. Returns whether a word
+// holds a byte outside ASCII or one of LaTeX's markup, which decoding the name costs.
+bool writeFormKey(std::string& key, const qenbib::PersonList::Person& author, bool member) {
+    static constexpr auto marked = [] {
+        std::array<bool, 256> bytes{};
+        for (std::size_t b = 0x80; b < 256; ++b)
+            bytes[b] = true;
+        for (const char c : std::string_view("\\{}~$-`'"))
+            bytes[static_cast<unsigned char>(c)] = true;
+        return bytes;
+    }();
+    bool costly = false;
     key.assign(1, member ? 'm' : '-');
     for (const qenbib::PersonList::Part part : {author.first, author.von, author.last, author.jr}) {
         appendSize(key, part.size());
         for (const std::string_view word : part) {
             appendSize(key, word.size());
             key += word;
+            for (const char c : word)
+                costly |= marked[static_cast<unsigned char>(c)];
         }
     }
+    return costly;
 }
 
 } // namespace
@@ -404,21 +418,23 @@ AuthorTable::Place GraphBuilder::findAuthor(const qenbib::PersonList::Person& au
                                             std::string& label, TeamOf teamOf) {
     // Readable: a form of a name met before gives its label and author at once, without
     // decoding it again. Its label never makes a more complete one than the author has then.
-    ReadableForm* form = nullptr;
-    if (readable_) {
-        writeFormKey(formKey_, author, member);
-        const auto [at, created] =
-            readableForms_.try_emplace(absl::string_view(formKey_.data(), formKey_.size()));
-        form = &at->second;
+    // With publication nodes, where a form keeps its label too, only the forms whose decoding
+    // costs are kept.
+    std::uint32_t form = noForm;
+    if (readable_ && (writeFormKey(formKey_, author, member) || !withPublicationNodes_)) {
+        const auto number = static_cast<std::uint32_t>(formKeys_.size());
+        const auto [found, created] = formIndex_.insert(formKey_, number);
         if (!created) {
             if (withPublicationNodes_)
-                label = form->label;
-            return withAuthorNodes_ ? form->place : noAuthor;
+                label.assign(formLabels_[found]);
+            return withAuthorNodes_ ? formPlaces_[found] : noAuthor;
         }
+        form = formKeys_.add(formKey_);
+        formPlaces_.push_back(noAuthor);
     }
     const bool etAl = writeAuthorLabel(author, label);
-    if (form != nullptr && withPublicationNodes_)
-        form->label = label;
+    if (form != noForm && withPublicationNodes_)
+        formLabels_.add(label);
     // "et al." lists the paper's further authors without naming them: no node for it.
     if (!withAuthorNodes_ || etAl || isOthers(author))
         return noAuthor;
@@ -429,8 +445,8 @@ AuthorTable::Place GraphBuilder::findAuthor(const qenbib::PersonList::Person& au
         readable_ ? std::string_view(identity_)
                   : writeIdentityKeyInto(identity_, author.first, lastNames_, member);
     const auto [place, created] = authorTable_.insert(identity);
-    if (form != nullptr)
-        form->place = place;
+    if (form != noForm)
+        formPlaces_[form] = place;
     if (!created) {
         if (readable_) {
             AuthorRecord record = authorTable_.record(place);
@@ -601,6 +617,10 @@ void GraphBuilder::finish() {
     // No entry comes after the end: the keys seen and the waiting nodes go before the layout.
     entryIndex_.clear();
     entryKeys_.clear();
+    formIndex_.clear();
+    formKeys_.clear();
+    formLabels_.clear();
+    std::vector<AuthorTable::Place>().swap(formPlaces_);
     std::vector<orv::node>().swap(authorNodes_);
 
     if (!withPublicationNodes_)

@@ -141,6 +141,7 @@ private:
     // What findAuthor returns for a name that is no author node: "et al.", or any name in the
     // node mode Publications.
     static constexpr AuthorTable::Place noAuthor = UINT32_MAX;
+    static constexpr std::uint32_t noForm = UINT32_MAX;
     // The place of the author node of `author` in authorTable_, made with its node (of the team
     // `teamOf()` gives, asked only then) when new, or noAuthor; writes its label into `label`
     // as writeAuthorLabel does (in the name style Readable, with publication nodes only).
@@ -255,13 +256,14 @@ private:
     std::string identity_;
     ReadableName readableName_;
     std::string decoded_;
-    // Readable: each form of a name met, by its parts as written and whether a KoRVA member
-    // wrote it (see formKey), with its author and, with publication nodes, its label.
-    struct ReadableForm {
-        AuthorTable::Place place = noAuthor;
-        std::string label;
-    };
-    absl::flat_hash_map<std::string, ReadableForm> readableForms_;
+    // Readable: the forms of names met (with publication nodes, those that hold LaTeX or bytes
+    // outside ASCII), numbered in order, by their parts as written and whether a KoRVA member
+    // wrote them (see writeFormKey), with the place of each one's author (noAuthor for none)
+    // and, with publication nodes, its label.
+    KeyStore formKeys_;
+    KeyIndex<KeyStore::Texts> formIndex_{KeyStore::Texts{&formKeys_}};
+    std::vector<AuthorTable::Place> formPlaces_;
+    KeyStore formLabels_;
     std::string formKey_;
 };
 

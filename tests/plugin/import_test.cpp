@@ -454,7 +454,8 @@ TEST(ReadableNames, AFormMetAgainGivesWhatItGaveTheFirstTime) {
                                                    {"a2", {"Munekazu Sakamoto", "Jörg Müller"}},
                                                    {"a3", {"M. Sakamoto", "Jörg Müller", "al. et"}},
                                                    {"a4", {"M. Sakamoto", "Jörg Müller", "others"}},
-                                                   {"a5", {"M. Sakamoto", "Jörg Müller"}}};
+                                                   {"a5", {"M. Sakamoto", "Jörg Müller"}},
+                                                   {"a6", {"Jörg Müller"}}};
     std::map<std::string, std::string> counts; // by author label
     for (orv::node n : g.nodes()) {
         if (const std::string& entry = key->getNodeValue(n); !entry.empty())
@@ -462,9 +463,9 @@ TEST(ReadableNames, AFormMetAgainGivesWhatItGaveTheFirstTime) {
         else
             counts[stringValue(g, "name", n)] = stringValue(g, "publications", n);
     }
-    EXPECT_EQ(counts, (std::map<std::string, std::string>{{"Jörg Müller", "4"},
+    EXPECT_EQ(counts, (std::map<std::string, std::string>{{"Jörg Müller", "5"},
                                                           {"Munekazu Sakamoto", "5"}}));
-    EXPECT_EQ(g.numberOfEdges(), 9u);
+    EXPECT_EQ(g.numberOfEdges(), 10u);
     Names labels;
     for (orv::node n : coauthors.graph->nodes())
         labels.push_back(stringValue(*coauthors.graph, "name", n));
