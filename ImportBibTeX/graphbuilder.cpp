@@ -121,9 +121,21 @@ void appendSize(std::string& key, std::size_t size) {
 
 // The key of a form of a name: whether a KoRVA member wrote it, then each of its four parts as
 // its number of words and each word with its length before it, so that two names have one key
-// exactly when they are written with the same words in the same parts. Returns whether a word
-// holds a byte outside ASCII or one of LaTeX's markup, which decoding the name costs.
-bool writeFormKey(std::string& key, const qenbib::PersonList::Person& author, bool member) {
+// exactly when they are written with the same words in the same parts.
+void writeFormKey(std::string& key, const qenbib::PersonList::Person& author, bool member) {
+    key.assign(1, member ? 'm' : 'o');
+    for (const qenbib::PersonList::Part part : {author.first, author.von, author.last, author.jr}) {
+        appendSize(key, part.size());
+        for (const std::string_view word : part) {
+            appendSize(key, word.size());
+            key += word;
+        }
+    }
+}
+
+// Whether the form of name whose key is `key` may cost to decode: whether it holds a byte
+// outside ASCII or one of LaTeX's markup (a length byte may count too, which costs nothing).
+bool costlyForm(std::string_view key) {
     static constexpr auto marked = [] {
         std::array<bool, 256> bytes{};
         for (std::size_t b = 0x80; b < 256; ++b)
@@ -132,18 +144,8 @@ bool writeFormKey(std::string& key, const qenbib::PersonList::Person& author, bo
             bytes[static_cast<unsigned char>(c)] = true;
         return bytes;
     }();
-    bool costly = false;
-    key.assign(1, member ? 'm' : '-');
-    for (const qenbib::PersonList::Part part : {author.first, author.von, author.last, author.jr}) {
-        appendSize(key, part.size());
-        for (const std::string_view word : part) {
-            appendSize(key, word.size());
-            key += word;
-            for (const char c : word)
-                costly |= marked[static_cast<unsigned char>(c)];
-        }
-    }
-    return costly;
+    return std::any_of(key.begin(), key.end(),
+                       [](char c) { return marked[static_cast<unsigned char>(c)]; });
 }
 
 } // namespace
@@ -421,7 +423,9 @@ AuthorTable::Place GraphBuilder::findAuthor(const qenbib::PersonList::Person& au
     // With publication nodes, where a form keeps its label too, only the forms whose decoding
     // costs are kept.
     std::uint32_t form = noForm;
-    if (readable_ && (writeFormKey(formKey_, author, member) || !withPublicationNodes_)) {
+    if (readable_)
+        writeFormKey(formKey_, author, member);
+    if (readable_ && (!withPublicationNodes_ || costlyForm(formKey_))) {
         const auto number = static_cast<std::uint32_t>(formKeys_.size());
         const auto [found, created] = formIndex_.insert(formKey_, number);
         if (!created) {
