@@ -230,9 +230,7 @@ public:
         }
         // The coarse levels are done with: their memory goes back before stress majorisation
         // takes its own.
-        hierarchy = {};
-        cx = {};
-        cy = {};
+        giveBack(hierarchy, cx, cy);
 
         // Post-processing on the finest level.
         ForceSettings calm;

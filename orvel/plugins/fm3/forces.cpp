@@ -44,8 +44,8 @@ ForceLayout::ForceLayout(unsigned multipoleTerms, ThreadPool& pool)
 
 void ForceLayout::release() {
     multipole_.release();
-    fx_ = {}, fy_ = {}, stepX_ = {}, stepY_ = {}, partial_ = {}, inverseLength_ = {};
-    xy_ = {}, stiffness_ = {}, closeness_ = {};
+    giveBack(fx_, fy_, stepX_, stepY_, partial_, inverseLength_);
+    giveBack(xy_, stiffness_, closeness_);
 }
 
 void ForceLayout::repulsion(const LevelGraph& g, const std::vector<double>& x,

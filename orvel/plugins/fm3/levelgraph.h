@@ -11,6 +11,16 @@ namespace fm3::detail {
 
 inline constexpr std::uint32_t kNone = UINT32_MAX;
 
+/// Empties `v` and gives its memory back (`v = {}` would keep the capacity: it assigns an
+/// empty initializer list).
+template <typename T> void giveBack(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+template <typename T, typename... More> void giveBack(std::vector<T>& v, More&... more) {
+    giveBack(v);
+    giveBack(more...);
+}
+
 /// An edge of the input of buildLevelGraph().
 struct WeightedEdge {
     std::uint32_t source, target;

@@ -6,6 +6,8 @@
 // around a target cell's centre as a local power series sum_l a_l (z - c)^l.
 #include "multipole.h"
 
+#include "levelgraph.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -109,12 +111,12 @@ void exactRepulsion(std::span<const double> x, std::span<const double> y,
 }
 
 void Multipole::release() {
-    keys_ = {}, keysScratch_ = {}, farPairs_ = {}, nearPairs_ = {};
-    order_ = {}, orderScratch_ = {}, leaves_ = {};
-    farOffsets_ = {}, farSources_ = {}, nearOffsets_ = {}, nearSources_ = {};
-    px_ = {}, py_ = {}, pq_ = {}, pfx_ = {}, pfy_ = {};
-    cells_ = {};
-    multipole_ = {}, local_ = {};
+    giveBack(keys_, keysScratch_, farPairs_, nearPairs_);
+    giveBack(order_, orderScratch_, leaves_);
+    giveBack(farOffsets_, farSources_, nearOffsets_, nearSources_);
+    giveBack(px_, py_, pq_, pfx_, pfy_);
+    giveBack(cells_);
+    giveBack(multipole_, local_);
 }
 
 Multipole::Multipole(unsigned terms, unsigned leafSize)
