@@ -257,6 +257,26 @@ TEST_P(LayoutProperties, IsolatedNodesLieBeneathTheComponents) {
     EXPECT_LT(ratio, 2.0);
 }
 
+// A component's drawing does not depend on the components after it: the tree, the largest
+// component of severalComponents(), is laid out in the memory of the whole graph; with a
+// larger grid after it, the grid is, and the tree is copied out. Packing may turn drawings,
+// so their distances are compared.
+TEST_P(LayoutProperties, ComponentsDrawnAloneOrInPlaceAlike) {
+    const TestGraph alone = severalComponents();
+    TestGraph followed = alone;
+    const TestGraph square = grid(10);
+    for (auto [s, t] : square.edges)
+        followed.edges.emplace_back(alone.nodes + s, alone.nodes + t);
+    followed.nodes += square.nodes;
+    const Drawing a = draw(alone), b = draw(followed);
+    // The tree, the path, the triangle, the star and the pair.
+    for (auto [first, count] : {std::pair{0u, 63u}, {63u, 12u}, {75u, 3u}, {79u, 9u}, {88u, 2u}})
+        for (std::uint32_t u = first; u < first + count; ++u)
+            for (std::uint32_t v = u + 1; v < first + count; ++v)
+                ASSERT_NEAR(distance(a[u], a[v]), distance(b[u], b[v]), 1e-9)
+                    << "nodes " << u << " and " << v;
+}
+
 // The drawing depends on the seed only, not on the run or the number of threads. The grid is
 // large enough for the multipole method and for parallel loops of several chunks.
 TEST_P(LayoutProperties, SameSeedGivesSameDrawing) {

@@ -362,21 +362,20 @@ Result layout(const Graph& graph, const Options& options) {
         for (std::uint32_t v = 0; v < n; ++v)
             nodes[fill[component[v]]++] = v;
     }
+    giveBack(component);
     // Progress counts nodes and edges of the components laid out (isolated nodes cost nothing).
     std::uint64_t totalWork = whole.edgeCount();
     for (std::uint32_t v = 0; v < n; ++v)
         totalWork += whole.degree(v) > 0;
 
-    const Preset preset = presetFor(options.quality);
-    ThreadPool pool(options.threads);
-    ProgressTracker progress(options, totalWork);
-    ComponentLayout multilevel(preset, pool, progress);
-    std::vector<double> x(n, 0.0), y(n, 0.0), localX, localY;
-    std::vector<std::uint32_t> localIndex(n);
+    const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
+    // Components are packed in their order, isolated nodes set apart; the largest one (by
+    // rows) is laid out last, in the memory of the whole graph, so that its rows are never
+    // held twice.
     std::vector<std::uint32_t> packOffsets{0}, packNodes, isolated;
-    double drawnArea = 0;
-    std::size_t drawnNodes = 0;
     packNodes.reserve(n);
+    std::uint32_t largest = kNone;
+    std::size_t largestRows = 0;
     for (std::uint32_t c = 0; c < componentCount; ++c) {
         const auto members =
             std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
@@ -384,7 +383,34 @@ Result layout(const Graph& graph, const Options& options) {
             isolated.push_back(members[0]);
             continue;
         }
-        const LevelGraph sub = componentGraph(whole, members, localIndex);
+        packNodes.insert(packNodes.end(), members.begin(), members.end());
+        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+        std::size_t rows = members.size();
+        for (std::uint32_t v : members)
+            rows += whole.degree(v);
+        if (largest == kNone || rows > largestRows)
+            largest = c, largestRows = rows;
+    }
+
+    const Preset preset = presetFor(options.quality);
+    ThreadPool pool(options.threads);
+    ProgressTracker progress(options, totalWork);
+    ComponentLayout multilevel(preset, pool, progress);
+    std::vector<double> x(n, 0.0), y(n, 0.0), localX, localY;
+    std::vector<std::uint32_t> localIndex(n);
+    // The area of each component's drawing, summed in component order below.
+    std::vector<double> area(componentCount, 0.0);
+    std::size_t drawnNodes = 0;
+    auto layOut = [&](std::uint32_t c, bool last) {
+        const auto members =
+            std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
+        LevelGraph sub;
+        if (last) {
+            keepComponent(whole, members, localIndex);
+            sub = std::move(whole);
+        } else {
+            sub = componentGraph(whole, members, localIndex);
+        }
         // Each component has its own generator, so its drawing depends on the seed and on
         // the component alone.
         Random random(options.seed ^ (0x9e3779b97f4a7c15ULL * (std::uint64_t{c} + 1)));
@@ -392,17 +418,23 @@ Result layout(const Graph& graph, const Options& options) {
         progress.finishComponent();
         const auto [minX, maxX] = std::minmax_element(localX.begin(), localX.end());
         const auto [minY, maxY] = std::minmax_element(localY.begin(), localY.end());
-        drawnArea += (*maxX - *minX) * (*maxY - *minY);
+        area[c] = (*maxX - *minX) * (*maxY - *minY);
         drawnNodes += members.size();
         for (std::size_t k = 0; k < members.size(); ++k) {
             x[members[k]] = localX[k];
             y[members[k]] = localY[k];
         }
-        packNodes.insert(packNodes.end(), members.begin(), members.end());
-        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
-    }
+    };
+    for (std::uint32_t c = 0; c < componentCount; ++c)
+        if (c != largest && offsets[c + 1] - offsets[c] > 1)
+            layOut(c, false);
+    if (largest != kNone)
+        layOut(largest, true);
+    giveBack(localX, localY, localIndex);
+    double drawnArea = 0;
+    for (double a : area)
+        drawnArea += a;
 
-    const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
     // Components lie further apart than their edges are long, so that a node's nearest
     // nodes on the page are of its own component.
     const double gap = kComponentGap * spacing;

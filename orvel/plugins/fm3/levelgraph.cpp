@@ -141,29 +141,55 @@ std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint
     return count;
 }
 
-LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t> nodes,
-                          std::vector<std::uint32_t>& localIndex) {
+namespace {
+
+// The subgraph induced by `nodes` into `to`, which may be `from` itself: with the nodes in
+// increasing order every row, mass and offset is written at or before the place it is read
+// from (an offset is overwritten before it is read only where the nodes so far are 0 .. i,
+// and then with its own value).
+void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
+             std::vector<std::uint32_t>& localIndex, LevelGraph& to) {
     for (std::uint32_t i = 0; i < nodes.size(); ++i)
         localIndex[nodes[i]] = i;
-    LevelGraph g;
-    g.offsets.resize(nodes.size() + 1);
-    g.offsets[0] = 0;
-    g.mass.resize(nodes.size());
     std::size_t entries = 0;
     for (std::uint32_t v : nodes)
-        entries += graph.degree(v);
-    g.targets.reserve(entries);
-    g.lengths.reserve(entries);
+        entries += from.degree(v);
+    if (&to != &from) {
+        to.offsets.resize(nodes.size() + 1);
+        to.targets.resize(entries);
+        to.lengths.resize(entries);
+        to.mass.resize(nodes.size());
+    }
+    std::size_t at = 0;
+    to.offsets[0] = 0;
     for (std::uint32_t i = 0; i < nodes.size(); ++i) {
         const std::uint32_t v = nodes[i];
-        for (std::uint32_t j = graph.offsets[v]; j < graph.offsets[v + 1]; ++j) {
-            g.targets.push_back(localIndex[graph.targets[j]]);
-            g.lengths.push_back(graph.lengths[j]);
+        const std::uint32_t begin = from.offsets[v], end = from.offsets[v + 1];
+        for (std::uint32_t j = begin; j < end; ++j, ++at) {
+            to.targets[at] = localIndex[from.targets[j]];
+            to.lengths[at] = from.lengths[j];
         }
-        g.offsets[i + 1] = static_cast<std::uint32_t>(g.targets.size());
-        g.mass[i] = graph.mass[v];
+        to.mass[i] = from.mass[v];
+        to.offsets[i + 1] = static_cast<std::uint32_t>(at);
     }
+    to.offsets.resize(nodes.size() + 1);
+    to.targets.resize(entries);
+    to.lengths.resize(entries);
+    to.mass.resize(nodes.size());
+}
+
+} // namespace
+
+LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t> nodes,
+                          std::vector<std::uint32_t>& localIndex) {
+    LevelGraph g;
+    induced(graph, nodes, localIndex, g);
     return g;
+}
+
+void keepComponent(LevelGraph& graph, std::span<const std::uint32_t> nodes,
+                   std::vector<std::uint32_t>& localIndex) {
+    induced(graph, nodes, localIndex, graph);
 }
 
 } // namespace fm3::detail

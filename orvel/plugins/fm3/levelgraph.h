@@ -60,5 +60,9 @@ std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint
 /// per node of `graph`.
 LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t> nodes,
                           std::vector<std::uint32_t>& localIndex);
+/// The same in place of `graph`, for `nodes` in increasing order: no second copy of the rows
+/// (the arrays keep the room of the rows left out).
+void keepComponent(LevelGraph& graph, std::span<const std::uint32_t> nodes,
+                   std::vector<std::uint32_t>& localIndex);
 
 } // namespace fm3::detail
