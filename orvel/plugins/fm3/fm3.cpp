@@ -223,6 +223,8 @@ public:
                 x.resize(level(i).nodeCount());
                 y.resize(level(i).nodeCount());
                 placeFromCoarse(level(i), hierarchy[i], cx, cy, x, y, random);
+                // Level i + 1 and the systems that led to it are done with.
+                hierarchy[i] = SolarSystems{};
             }
             ForceSettings settings;
             settings.iterations = iterations(i);
