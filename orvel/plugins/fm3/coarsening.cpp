@@ -111,7 +111,13 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
         coarseMass[s.system[v]] += g.mass[v];
     }
 
+    // The edges between systems, counted first so that the list takes exactly its room.
+    std::size_t betweenCount = 0;
+    for (std::uint32_t u = 0; u < n; ++u)
+        for (std::uint32_t i = g.offsets[u]; i < g.offsets[u + 1]; ++i)
+            betweenCount += u < g.targets[i] && s.system[u] != s.system[g.targets[i]];
     std::vector<WeightedEdge> between;
+    between.reserve(betweenCount);
     for (std::uint32_t u = 0; u < n; ++u)
         for (std::uint32_t i = g.offsets[u]; i < g.offsets[u + 1]; ++i) {
             const std::uint32_t w = g.targets[i];
