@@ -44,7 +44,7 @@ ForceLayout::ForceLayout(unsigned multipoleTerms, ThreadPool& pool)
 
 void ForceLayout::release() {
     multipole_.release();
-    giveBack(fx_, fy_, stepX_, stepY_, partial_, inverseLength_);
+    giveBack(fx_, fy_, stepX_, stepY_, partial_);
     giveBack(xy_, stiffness_, closeness_);
 }
 
@@ -74,9 +74,6 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
     stepX_.assign(n, 0.0);
     stepY_.assign(n, 0.0);
     xy_.resize(2 * std::size_t{n});
-    inverseLength_.resize(g.lengths.size());
-    for (std::size_t i = 0; i < g.lengths.size(); ++i)
-        inverseLength_[i] = 1 / g.lengths[i];
     const std::size_t chunks = ThreadPool::chunkCount(n, kNodeGrain);
     partial_.resize(chunks);
 
@@ -114,7 +111,7 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
                         // the force is s (dx, dy) with s = q log2(d / l), q = d / l^3; zero for
                         // coinciding ends (fastLog2(0) is finite). f'(d) = q (2 log2(d / l) +
                         // 1 / ln 2).
-                        const double il = inverseLength_[i];
+                        const double il = 1 / g.lengths[i];
                         const double q = springScale * std::sqrt(d2) * il * il * il;
                         const double lg = fastLog2(d2 * il * il); // 2 log2(d / l)
                         const double s = 0.5 * q * lg;
