@@ -355,6 +355,26 @@ TEST(LayoutCore, HonoursEdgeLengths) {
     EXPECT_GT(distance(two[1], two[2]), 2 * distance(two[0], two[1]));
 }
 
+// Once the layout says it has copied the edges and their lengths, the caller may reuse them:
+// spoiled then, they change nothing in the drawing.
+TEST(LayoutCore, EdgesMayBeReusedOnceCopied) {
+    const TestGraph g = severalComponents();
+    std::vector<double> lengths(g.edges.size());
+    for (std::size_t e = 0; e < lengths.size(); ++e)
+        lengths[e] = 5.0 + static_cast<double>(e % 3);
+    const Drawing kept = fm3::layout({g.nodes, g.edges, lengths, {}}).positions;
+    Edges edges = g.edges;
+    unsigned calls = 0;
+    fm3::Options options;
+    options.edgesCopied = [&] {
+        ++calls;
+        std::fill(edges.begin(), edges.end(), std::pair<std::uint32_t, std::uint32_t>{0, 1});
+        std::fill(lengths.begin(), lengths.end(), 1.0);
+    };
+    EXPECT_EQ(fm3::layout({g.nodes, edges, lengths, {}}, options).positions, kept);
+    EXPECT_EQ(calls, 1u);
+}
+
 // Progress goes up to the total; a callback that says stop ends the iterations early with every
 // node still placed.
 TEST(LayoutCore, ReportsProgressAndStops) {

@@ -350,6 +350,8 @@ Result layout(const Graph& graph, const Options& options) {
         }
         whole = buildLevelGraph(n, std::move(edges), std::vector<double>(n, 1.0));
     }
+    if (options.edgesCopied)
+        options.edgesCopied();
 
     // Components, each node list in increasing order; isolated nodes go into one block.
     std::vector<std::uint32_t> component;
