@@ -326,7 +326,6 @@ Result layout(const Graph& graph, const Options& options) {
         throw std::invalid_argument("fm3::layout: the unit edge length must be positive");
     const std::uint32_t n = graph.nodeCount;
     Result result;
-    result.positions.resize(n);
     if (n == 0)
         return result;
     const double pageRatio =
@@ -479,6 +478,8 @@ Result layout(const Graph& graph, const Options& options) {
         }
     }
 
+    // The positions are made last, when the layout's own arrays are gone.
+    result.positions.resize(n);
     for (std::uint32_t v = 0; v < n; ++v)
         result.positions[v] = Point{x[v], y[v]};
     result.stopped = progress.stopped();
