@@ -6,6 +6,7 @@
 #include "forces.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +77,14 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
     xy_.resize(2 * std::size_t{n});
     const std::size_t chunks = ThreadPool::chunkCount(n, kNodeGrain);
     partial_.resize(chunks);
+    // The desired length of entry i is lengths[i] times pull[multiplicity[i]] where parallel
+    // edges were merged (LevelGraph::desired()); its inverse is taken in the loop below
+    // instead of being kept for every entry.
+    const bool plain = g.multiplicity.empty();
+    std::array<double, kMostParallel + 1> pull{};
+    if (!plain)
+        for (std::uint32_t k = 0; k <= kMostParallel; ++k)
+            pull[k] = pullOf(k);
 
     unsigned done = 0;
     while (done < settings.iterations) {
@@ -111,7 +120,8 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
                         // the force is s (dx, dy) with s = q log2(d / l), q = d / l^3; zero for
                         // coinciding ends (fastLog2(0) is finite). f'(d) = q (2 log2(d / l) +
                         // 1 / ln 2).
-                        const double il = 1 / g.lengths[i];
+                        const double il =
+                            1 / (plain ? g.lengths[i] : g.lengths[i] * pull[g.multiplicity[i]]);
                         const double q = springScale * std::sqrt(d2) * il * il * il;
                         const double lg = fastLog2(d2 * il * il); // 2 log2(d / l)
                         const double s = 0.5 * q * lg;

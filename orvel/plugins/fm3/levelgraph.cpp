@@ -2,9 +2,24 @@
 #include "levelgraph.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <numeric>
 
 namespace fm3::detail {
+
+double pullOf(std::uint32_t count) {
+    // 1 / (1 + log2(count) / 4): two parallel edges ask for 0.8 of the length, four for 0.67,
+    // sixteen for 0.5, kMostParallel for a third.
+    static const std::array<double, kMostParallel + 1> table = [] {
+        std::array<double, kMostParallel + 1> t{};
+        t[0] = 1;
+        for (std::uint32_t k = 1; k <= kMostParallel; ++k)
+            t[k] = 1 / (1 + std::log2(static_cast<double>(k)) / 4);
+        return t;
+    }();
+    return table[std::min(count, kMostParallel)];
+}
 
 double LevelGraph::meanEdgeLength() const {
     if (lengths.empty())
@@ -50,7 +65,8 @@ RawRows rawRows(std::uint32_t nodeCount, std::span<const WeightedEdge> edges) {
 
 // Each row of `raw` merged in place of a fresh one. Both rows of a merged edge sum the same
 // lengths in the same order, so the two directions carry exactly the same length.
-LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass) {
+LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass,
+                      Parallel parallel) {
     const std::vector<std::uint32_t>& rawOffsets = raw.offsets;
     const std::vector<std::uint32_t>& rawTargets = raw.targets;
     const std::vector<double>& rawLengths = raw.lengths;
@@ -92,26 +108,35 @@ LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<d
             }
         }
         for (std::size_t i = rowStart; i < g.targets.size(); ++i) {
-            g.lengths[i] /= multiplicity[i - rowStart];
+            const std::uint32_t count = multiplicity[i - rowStart];
+            g.lengths[i] /= count;
             slot[g.targets[i]] = kNone;
+            if (parallel == Parallel::Pull && count > 1) {
+                if (g.multiplicity.empty()) // the first parallel edges: every entry gets a count
+                    g.multiplicity.reserve(mergedCount);
+                g.multiplicity.resize(i, 1);
+                g.multiplicity.push_back(static_cast<std::uint8_t>(std::min(count, kMostParallel)));
+            }
         }
         g.offsets[u + 1] = static_cast<std::uint32_t>(g.targets.size());
     }
+    if (!g.multiplicity.empty())
+        g.multiplicity.resize(g.targets.size(), 1);
     return g;
 }
 
 } // namespace
 
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
-                           std::vector<double> mass) {
-    return mergedRows(nodeCount, rawRows(nodeCount, edges), std::move(mass));
+                           std::vector<double> mass, Parallel parallel) {
+    return mergedRows(nodeCount, rawRows(nodeCount, edges), std::move(mass), parallel);
 }
 
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::vector<WeightedEdge>&& edges,
-                           std::vector<double> mass) {
+                           std::vector<double> mass, Parallel parallel) {
     const RawRows raw = rawRows(nodeCount, edges);
     std::vector<WeightedEdge>().swap(edges);
-    return mergedRows(nodeCount, raw, std::move(mass));
+    return mergedRows(nodeCount, raw, std::move(mass), parallel);
 }
 
 std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint32_t>& component) {
@@ -154,11 +179,18 @@ void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
     std::size_t entries = 0;
     for (std::uint32_t v : nodes)
         entries += from.degree(v);
+    // Counts of parallel edges only where the component has some.
+    bool pulled = false;
+    for (std::size_t k = 0; k < nodes.size() && !from.multiplicity.empty() && !pulled; ++k)
+        for (std::uint32_t j = from.offsets[nodes[k]]; j < from.offsets[nodes[k] + 1]; ++j)
+            pulled = pulled || from.multiplicity[j] > 1;
     if (&to != &from) {
         to.offsets.resize(nodes.size() + 1);
         to.targets.resize(entries);
         to.lengths.resize(entries);
         to.mass.resize(nodes.size());
+        if (pulled)
+            to.multiplicity.resize(entries);
     }
     std::size_t at = 0;
     to.offsets[0] = 0;
@@ -168,6 +200,8 @@ void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
         for (std::uint32_t j = begin; j < end; ++j, ++at) {
             to.targets[at] = localIndex[from.targets[j]];
             to.lengths[at] = from.lengths[j];
+            if (pulled)
+                to.multiplicity[at] = from.multiplicity[j];
         }
         to.mass[i] = from.mass[v];
         to.offsets[i + 1] = static_cast<std::uint32_t>(at);
@@ -176,6 +210,10 @@ void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
     to.targets.resize(entries);
     to.lengths.resize(entries);
     to.mass.resize(nodes.size());
+    if (pulled)
+        to.multiplicity.resize(entries);
+    else
+        giveBack(to.multiplicity);
 }
 
 } // namespace
