@@ -348,10 +348,11 @@ Result layout(const Graph& graph, const Options& options) {
             edges[e] = WeightedEdge{
                 s, t, std::max(base, 1e-3 * options.unitEdgeLength) + radius(s) + radius(t)};
         }
+        // The caller's arrays are copied: it may give them back before the rows are built.
+        if (options.edgesCopied)
+            options.edgesCopied();
         whole = buildLevelGraph(n, std::move(edges), std::vector<double>(n, 1.0), Parallel::Pull);
     }
-    if (options.edgesCopied)
-        options.edgesCopied();
 
     // Components, each node list in increasing order; isolated nodes go into one block.
     std::vector<std::uint32_t> component;
