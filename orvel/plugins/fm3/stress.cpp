@@ -120,9 +120,10 @@ public:
             reach_[v] = -1.0;
     }
 
-private:
+    /// The length of entry i of the rows that distances go by.
     double length(std::size_t i) const { return desired_ ? g_.desired(i) : g_.lengths[i]; }
 
+private:
     const LevelGraph& g_;
     bool desired_, uniform_;
     double unit_;
@@ -345,18 +346,23 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                 }
             }
         });
-        // Each node's nearest nodes, found one node after the other (they are few). The graph
-        // is connected, so a node gets as many as it asks for, up to all others: the storage
-        // is reserved at its size instead of doubling on the way.
+        // Each node's nearest nodes, found one node after the other (they are few). A node asks
+        // for at least its neighbours, and they come first, in the order of its row: only the
+        // nodes beyond them are stored, the neighbours are read from the row. The graph is
+        // connected, so a node gets as many as it asks for, up to all others: the storage is
+        // reserved at its size instead of doubling on the way.
         ballOffsets.assign(n + 1, 0);
         {
             std::size_t size = 0;
             for (std::uint32_t v = 0; v < n; ++v)
-                size += std::min(n - 1, std::max(settings.ball, g.degree(v)));
+                size += std::min(n - 1, std::max(settings.ball, g.degree(v))) - g.degree(v);
             ball.reserve(size);
         }
+        std::vector<Local> found;
         for (std::uint32_t v = 0; v < n; ++v) {
-            near.nearest(v, std::max(settings.ball, g.degree(v)), ball);
+            found.clear();
+            near.nearest(v, std::max(settings.ball, g.degree(v)), found);
+            ball.insert(ball.end(), found.begin() + g.degree(v), found.end());
             ballOffsets[v + 1] = static_cast<std::uint32_t>(ball.size());
         }
         // Sources of its own to judge the result by: the model fits its pivots best.
@@ -427,6 +433,13 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                                     addTerm(vx, vy, px[w], py[w], d, 1 / (d * d), sx, sy, sw);
                                 }
                         } else {
+                            // The neighbours at the distances nearest() gives them, then the
+                            // nearest nodes beyond.
+                            for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
+                                const double d = static_cast<float>(near.length(i));
+                                addTerm(vx, vy, px[g.targets[i]], py[g.targets[i]], d, 1 / (d * d),
+                                        sx, sy, sw);
+                            }
                             for (std::uint32_t i = ballOffsets[v]; i < ballOffsets[v + 1]; ++i) {
                                 const double d = ball[i].distance;
                                 addTerm(vx, vy, px[ball[i].node], py[ball[i].node], d, 1 / (d * d),
