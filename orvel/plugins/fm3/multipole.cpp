@@ -145,6 +145,9 @@ void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
         return;
     sortPoints(x, y, charge);
     buildTree();
+    // The keys and the sort's scratch arrays are done with until the next call: their room goes
+    // to the expansions and interactions.
+    giveBack(keys_, keysScratch_, orderScratch_);
     expandUpwards();
     collectInteractions();
     evaluate(pool);
