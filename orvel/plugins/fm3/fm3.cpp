@@ -264,6 +264,9 @@ public:
         rescaleToDesired(g, x, y);
     }
 
+    /// Gives back the memory of the force iterations' buffers.
+    void release() { forces_.release(); }
+
 private:
     /// Small graphs are refined by stress majorisation over all pairs. Larger ones use the
     /// sparse model, but not when they are as sparse as trees or power grids: there it packs
@@ -401,7 +404,9 @@ Result layout(const Graph& graph, const Options& options) {
     ThreadPool pool(options.threads);
     ProgressTracker progress(options, totalWork);
     ComponentLayout multilevel(preset, pool, progress);
-    std::vector<double> x(n, 0.0), y(n, 0.0), localX, localY;
+    // The drawings of the components before the largest, one after the other; the positions
+    // of all nodes are made once the largest is drawn and the force buffers are gone.
+    std::vector<double> localX, localY, doneX, doneY;
     std::vector<std::uint32_t> localIndex(n);
     // The area of each component's drawing, summed in component order below.
     std::vector<double> area(componentCount, 0.0);
@@ -425,9 +430,9 @@ Result layout(const Graph& graph, const Options& options) {
         const auto [minY, maxY] = std::minmax_element(localY.begin(), localY.end());
         area[c] = (*maxX - *minX) * (*maxY - *minY);
         drawnNodes += members.size();
-        for (std::size_t k = 0; k < members.size(); ++k) {
-            x[members[k]] = localX[k];
-            y[members[k]] = localY[k];
+        if (!last) {
+            doneX.insert(doneX.end(), localX.begin(), localX.end());
+            doneY.insert(doneY.end(), localY.begin(), localY.end());
         }
     };
     for (std::uint32_t c = 0; c < componentCount; ++c)
@@ -435,7 +440,19 @@ Result layout(const Graph& graph, const Options& options) {
             layOut(c, false);
     if (largest != kNone)
         layOut(largest, true);
-    giveBack(localX, localY, localIndex);
+    multilevel.release();
+    std::vector<double> x(n, 0.0), y(n, 0.0);
+    std::size_t done = 0;
+    for (std::uint32_t c = 0; c < componentCount; ++c) {
+        if (offsets[c + 1] - offsets[c] < 2)
+            continue;
+        const bool last = c == largest;
+        for (std::uint32_t k = 0; k < offsets[c + 1] - offsets[c]; ++k, done += !last) {
+            x[nodes[offsets[c] + k]] = last ? localX[k] : doneX[done];
+            y[nodes[offsets[c] + k]] = last ? localY[k] : doneY[done];
+        }
+    }
+    giveBack(localX, localY, doneX, doneY, localIndex);
     double drawnArea = 0;
     for (double a : area)
         drawnArea += a;
