@@ -82,7 +82,7 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
             s.system[planet] = id;
             s.role[planet] = Role::Planet;
             s.anchor[planet] = sun;
-            s.sunDistance[planet] = g.lengths[i];
+            s.sunDistance[planet] = g.length(i);
             mass += g.mass[planet];
             drop(planet);
             for (std::uint32_t j = g.offsets[planet]; j < g.offsets[planet + 1]; ++j)
@@ -100,9 +100,9 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
         double best = 0;
         for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
             const std::uint32_t w = g.targets[i];
-            if (s.role[w] == Role::Planet && (planet == kNone || g.lengths[i] < best)) {
+            if (s.role[w] == Role::Planet && (planet == kNone || g.length(i) < best)) {
                 planet = w;
-                best = g.lengths[i];
+                best = g.length(i);
             }
         }
         s.system[v] = s.system[planet];
@@ -123,7 +123,7 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
             const std::uint32_t w = g.targets[i];
             if (u < w && s.system[u] != s.system[w])
                 between.push_back(WeightedEdge{s.system[u], s.system[w],
-                                               s.sunDistance[u] + g.lengths[i] + s.sunDistance[w]});
+                                               s.sunDistance[u] + g.length(i) + s.sunDistance[w]});
         }
     const auto coarseCount = static_cast<std::uint32_t>(coarseMass.size());
     s.coarse = buildLevelGraph(coarseCount, std::move(between), std::move(coarseMass));
@@ -233,7 +233,7 @@ void placeFromCoarse(const LevelGraph& g, const SolarSystems& s, std::span<const
             if (to == from)
                 continue;
             const double dx = cx[to] - cx[from], dy = cy[to] - cy[from];
-            const double total = s.sunDistance[v] + g.lengths[i] + s.sunDistance[w];
+            const double total = s.sunDistance[v] + g.length(i) + s.sunDistance[w];
             const double lambda = total > 0 ? s.sunDistance[v] / total : 0.5;
             const double jitter = kJitter * std::sqrt(dx * dx + dy * dy);
             sumX += cx[from] + lambda * dx + random.uniform(-jitter, jitter);

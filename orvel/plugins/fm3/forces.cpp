@@ -121,7 +121,7 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
                         // coinciding ends (fastLog2(0) is finite). f'(d) = q (2 log2(d / l) +
                         // 1 / ln 2).
                         const double il =
-                            1 / (plain ? g.lengths[i] : g.lengths[i] * pull[g.multiplicity[i]]);
+                            1 / (plain ? g.length(i) : g.length(i) * pull[g.multiplicity[i]]);
                         const double q = springScale * std::sqrt(d2) * il * il * il;
                         const double lg = fastLog2(d2 * il * il); // 2 log2(d / l)
                         const double s = 0.5 * q * lg;

@@ -32,7 +32,10 @@ struct WeightedEdge {
 struct LevelGraph {
     std::vector<std::uint32_t> offsets{0};
     std::vector<std::uint32_t> targets;
+    /// The desired length of each entry of targets, or empty where every edge has the same
+    /// one, unitLength (the finest level of a graph without edge lengths or node sizes).
     std::vector<double> lengths;
+    double unitLength = 0;
     std::vector<double> mass;
     /// Empty, or beside each entry of targets the number of parallel edges of the input graph
     /// merged into it, up to kMostParallel: they pull their ends closer (desired()). Distances
@@ -42,6 +45,8 @@ struct LevelGraph {
     std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(offsets.size() - 1); }
     std::size_t edgeCount() const { return targets.size() / 2; }
     std::uint32_t degree(std::uint32_t v) const { return offsets[v + 1] - offsets[v]; }
+    /// The desired length of entry i of targets, before the pull of parallel edges.
+    double length(std::size_t i) const { return lengths.empty() ? unitLength : lengths[i]; }
     /// The mean desired edge length; 0 without edges.
     double meanEdgeLength() const;
     /// The length that entry i of targets asks its ends to be drawn apart.
@@ -56,7 +61,7 @@ inline constexpr std::uint32_t kMostParallel = 255;
 double pullOf(std::uint32_t count);
 
 inline double LevelGraph::desired(std::size_t i) const {
-    return multiplicity.empty() ? lengths[i] : lengths[i] * pullOf(multiplicity[i]);
+    return multiplicity.empty() ? length(i) : length(i) * pullOf(multiplicity[i]);
 }
 
 /// What parallel edges of one pair become when they are merged.

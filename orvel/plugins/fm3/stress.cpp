@@ -41,10 +41,10 @@ public:
     Distances(const LevelGraph& g, bool desired)
         : g_(g), desired_(desired && !g.multiplicity.empty()) {
         double lo = std::numeric_limits<double>::infinity(), hi = 0;
-        for (std::size_t i = 0; i < g.lengths.size(); ++i)
+        for (std::size_t i = 0; i < g.targets.size(); ++i)
             lo = std::min(lo, length(i)), hi = std::max(hi, length(i));
-        uniform_ = g.lengths.empty() || hi - lo <= 1e-12 * hi;
-        unit_ = g.lengths.empty() ? 1.0 : hi;
+        uniform_ = g.targets.empty() || hi - lo <= 1e-12 * hi;
+        unit_ = g.targets.empty() ? 1.0 : hi;
     }
 
     /// True when every edge has the same length: distances are then whole hop counts times
@@ -121,7 +121,7 @@ public:
     }
 
     /// The length of entry i of the rows that distances go by.
-    double length(std::size_t i) const { return desired_ ? g_.desired(i) : g_.lengths[i]; }
+    double length(std::size_t i) const { return desired_ ? g_.desired(i) : g_.length(i); }
 
 private:
     const LevelGraph& g_;
