@@ -30,9 +30,9 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
     // neighbour instead of swallowing their whole neighbourhood as suns.
     std::vector<double> starMass(n);
     for (std::uint32_t v = 0; v < n; ++v) {
-        double m = g.mass[v];
+        double m = g.massOf(v);
         for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i)
-            m += g.mass[g.targets[i]];
+            m += g.massOf(g.targets[i]);
         starMass[v] = m;
     }
 
@@ -76,14 +76,14 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
         s.role[sun] = Role::Sun;
         s.anchor[sun] = sun;
         drop(sun);
-        double mass = g.mass[sun];
+        double mass = g.massOf(sun);
         for (std::uint32_t i = g.offsets[sun]; i < g.offsets[sun + 1]; ++i) {
             const std::uint32_t planet = g.targets[i];
             s.system[planet] = id;
             s.role[planet] = Role::Planet;
             s.anchor[planet] = sun;
             s.sunDistance[planet] = g.length(i);
-            mass += g.mass[planet];
+            mass += g.massOf(planet);
             drop(planet);
             for (std::uint32_t j = g.offsets[planet]; j < g.offsets[planet + 1]; ++j)
                 drop(g.targets[j]);
@@ -108,7 +108,7 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
         s.system[v] = s.system[planet];
         s.anchor[v] = planet;
         s.sunDistance[v] = best + s.sunDistance[planet];
-        coarseMass[s.system[v]] += g.mass[v];
+        coarseMass[s.system[v]] += g.massOf(v);
     }
 
     // The edges between systems, counted first so that the list takes exactly its room.

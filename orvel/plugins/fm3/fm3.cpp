@@ -354,7 +354,7 @@ Result layout(const Graph& graph, const Options& options) {
         // The caller's arrays are copied: it may give them back before the rows are built.
         if (options.edgesCopied)
             options.edgesCopied();
-        whole = buildLevelGraph(n, std::move(edges), std::vector<double>(n, 1.0), Parallel::Pull);
+        whole = buildLevelGraph(n, std::move(edges), {}, Parallel::Pull);
     }
 
     // Components, each node list in increasing order; isolated nodes go into one block.

@@ -222,7 +222,8 @@ void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
         to.targets.resize(entries);
         if (withLengths)
             to.lengths.resize(entries);
-        to.mass.resize(nodes.size());
+        if (!from.mass.empty())
+            to.mass.resize(nodes.size());
         if (pulled)
             to.multiplicity.resize(entries);
     }
@@ -239,14 +240,16 @@ void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
             if (pulled)
                 to.multiplicity[at] = from.multiplicity[j];
         }
-        to.mass[i] = from.mass[v];
+        if (!from.mass.empty())
+            to.mass[i] = from.mass[v];
         to.offsets[i + 1] = static_cast<std::uint32_t>(at);
     }
     to.offsets.resize(nodes.size() + 1);
     to.targets.resize(entries);
     if (withLengths)
         to.lengths.resize(entries);
-    to.mass.resize(nodes.size());
+    if (!from.mass.empty())
+        to.mass.resize(nodes.size());
     if (pulled)
         to.multiplicity.resize(entries);
     else

@@ -36,6 +36,7 @@ struct LevelGraph {
     /// one, unitLength (the finest level of a graph without edge lengths or node sizes).
     std::vector<double> lengths;
     double unitLength = 0;
+    /// The mass of each node, or empty where every node has mass 1 (the finest level).
     std::vector<double> mass;
     /// Empty, or beside each entry of targets the number of parallel edges of the input graph
     /// merged into it, up to kMostParallel: they pull their ends closer (desired()). Distances
@@ -47,6 +48,7 @@ struct LevelGraph {
     std::uint32_t degree(std::uint32_t v) const { return offsets[v + 1] - offsets[v]; }
     /// The desired length of entry i of targets, before the pull of parallel edges.
     double length(std::size_t i) const { return lengths.empty() ? unitLength : lengths[i]; }
+    double massOf(std::uint32_t v) const { return mass.empty() ? 1.0 : mass[v]; }
     /// The mean desired edge length; 0 without edges.
     double meanEdgeLength() const;
     /// The length that entry i of targets asks its ends to be drawn apart.
@@ -71,9 +73,9 @@ enum class Parallel {
              ///< kept in LevelGraph::multiplicity)
 };
 
-/// The graph of `nodeCount` nodes with the given masses and the edges of `edges`, self-loops
-/// dropped and parallel edges merged into one whose length is their mean. Each row lists the
-/// neighbours in the order of their first edge.
+/// The graph of `nodeCount` nodes with the given masses (empty: all 1) and the edges of `edges`,
+/// self-loops dropped and parallel edges merged into one whose length is their mean. Each row lists
+/// the neighbours in the order of their first edge.
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
                            std::vector<double> mass, Parallel parallel = Parallel::Average);
 /// The same, giving back the memory of `edges` (left empty) before the rows are merged.
