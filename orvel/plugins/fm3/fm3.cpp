@@ -71,6 +71,12 @@ constexpr std::size_t kLargeBunch = 10, kSmallBunch = 5;
 /// at least this many edges per node.
 constexpr std::uint32_t kSparseStressUpTo = 65536;
 constexpr double kSparseStressDensity = 1.5;
+/// After majorisation, this many calm force iterations (a tenth of the step), kept when they
+/// lower stress by at least kPolishGain of it, judged from kPolishJudges random sources or,
+/// for a graph majorised over all pairs, from every node.
+constexpr unsigned kPolishIterations = 5;
+constexpr std::uint32_t kPolishJudges = 32;
+constexpr double kPolishGain = 1e-3;
 /// Packed components keep this many mean edge lengths apart.
 constexpr double kComponentGap = 1.5;
 
@@ -205,7 +211,7 @@ public:
             return count;
         };
         double work = (kPostIterations + preset_.fineTuningIterations +
-                       (refinedByStress(g) ? stress_.iterations : 0)) *
+                       (refinedByStress(g) ? stress_.iterations + kPolishIterations : 0)) *
                       cost(0);
         for (unsigned i = 0; i <= coarsest; ++i)
             work += iterations(i) * cost(i);
@@ -259,6 +265,7 @@ public:
             // are artefacts; the sparse model lines up even a handful.
             placeLeaves(g, x, y, 0,
                         g.nodeCount() <= stress_.allPairsUpTo ? kLargeBunch : kSmallBunch);
+            polish(g, x, y, random, cost(0));
         }
         rescaleToDesired(g, x, y);
     }
@@ -273,6 +280,37 @@ private:
         return n <= stress_.allPairsUpTo ||
                (n <= kSparseStressUpTo &&
                 static_cast<double>(g.edgeCount()) >= kSparseStressDensity * n);
+    }
+
+    /// A few calm force iterations on the majorised drawing: they even out the edge lengths
+    /// and local shapes that the sparse model leaves uneven (the cells of a mesh, its corners
+    /// pinched or sheared), and let go of leaves held beside hubs of hundreds where the
+    /// majorisation kept the force drawing. Kept only where they lower stress: elsewhere the
+    /// forces would draw the drawing back from the minimum the majorisation found.
+    void polish(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y, Random& random,
+                double cost) {
+        if (progress_.stopped())
+            return;
+        const std::uint32_t n = g.nodeCount();
+        std::vector<std::uint32_t> judges;
+        if (n <= stress_.allPairsUpTo)
+            for (std::uint32_t v = 0; v < n; ++v)
+                judges.push_back(v);
+        else
+            for (std::uint32_t j = 0; j < kPolishJudges; ++j)
+                judges.push_back(random.below(n));
+        rescaleToDesired(g, x, y);
+        std::vector<double> px = x, py = y;
+        ForceSettings calm;
+        calm.iterations = kPolishIterations;
+        calm.stepFactor /= 10;
+        iterate(g, px, py, calm, cost);
+        forces_.release();
+        const auto [before, after] = sampledStress(g, x, y, px, py, judges);
+        if (after < before * (1 - kPolishGain)) {
+            x.swap(px);
+            y.swap(py);
+        }
     }
 
     void iterate(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,

@@ -56,7 +56,8 @@ struct Result {
 
 /// Lays out `graph`: each connected component on its own by the multilevel method, its leaves
 /// spread beside their hubs, refined by stress majorisation where that helps (all but the
-/// sparsest large components), then the components packed into a compact drawing of about
+/// sparsest large components) and by a few calm force iterations where they lower stress
+/// further, then the components packed into a compact drawing of about
 /// Options::pageRatio, one and a half mean edge lengths apart, isolated nodes in a
 /// grid block beneath it, as wide as it is (or square for the page ratio, when wider). The mean
 /// edge length of each component's drawing is its mean desired edge length.
