@@ -211,7 +211,8 @@ public:
             return count;
         };
         double work = (kPostIterations + preset_.fineTuningIterations +
-                       (refinedByStress(g) ? stress_.iterations + kPolishIterations : 0)) *
+                       (refinedByStress(g) ? stress_.iterations : 0) +
+                       (polished(g) ? kPolishIterations : 0)) *
                       cost(0);
         for (unsigned i = 0; i <= coarsest; ++i)
             work += iterations(i) * cost(i);
@@ -252,7 +253,7 @@ public:
         ForceSettings tuning;
         tuning.iterations = preset_.fineTuningIterations;
         iterate(g, x, y, tuning, cost(0));
-        // Leaves beside their hubs, then stress majorisation where it helps.
+        // Leaves beside their hubs, then stress majorisation where it helps, then the polish.
         placeLeaves(g, x, y, kLeafDistance);
         if (refinedByStress(g) && !progress_.stopped()) {
             forces_.release(); // the forces are done with this component
@@ -265,8 +266,9 @@ public:
             // are artefacts; the sparse model lines up even a handful.
             placeLeaves(g, x, y, 0,
                         g.nodeCount() <= stress_.allPairsUpTo ? kLargeBunch : kSmallBunch);
-            polish(g, x, y, random, cost(0));
         }
+        if (polished(g))
+            polish(g, x, y, random, cost(0));
         rescaleToDesired(g, x, y);
     }
 
@@ -282,10 +284,18 @@ private:
                 static_cast<double>(g.edgeCount()) >= kSparseStressDensity * n);
     }
 
-    /// A few calm force iterations on the majorised drawing: they even out the edge lengths
+    /// Every component but the sparse ones of fewer than kSmallComponent nodes is polished:
+    /// those (power grids) keep their neighbours nearest best without, and the polish does
+    /// not lower their stress by much.
+    bool polished(const LevelGraph& g) const {
+        return refinedByStress(g) || g.nodeCount() >= kSmallComponent;
+    }
+
+    /// A few calm force iterations on the finished drawing: they even out the edge lengths
     /// and local shapes that the sparse model leaves uneven (the cells of a mesh, its corners
-    /// pinched or sheared), and let go of leaves held beside hubs of hundreds where the
-    /// majorisation kept the force drawing. Kept only where they lower stress: elsewhere the
+    /// pinched or sheared), let go of leaves held beside hubs of hundreds where the
+    /// majorisation kept the force drawing, and spread the branches of large trees and the
+    /// core of large random graphs a little. Kept only where they lower stress: elsewhere the
     /// forces would draw the drawing back from the minimum the majorisation found.
     void polish(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y, Random& random,
                 double cost) {
