@@ -285,8 +285,8 @@ private:
     }
 
     /// Every component but the sparse ones of fewer than kSmallComponent nodes is polished:
-    /// those (power grids) keep their neighbours nearest best without, and the polish does
-    /// not lower their stress by much.
+    /// there (power grids) it would lower stress a little but loosen the drawing enough that a
+    /// tenth fewer of a node's nearest nodes on the page are its neighbours.
     bool polished(const LevelGraph& g) const {
         return refinedByStress(g) || g.nodeCount() >= kSmallComponent;
     }
