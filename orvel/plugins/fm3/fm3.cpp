@@ -58,7 +58,8 @@ constexpr unsigned kSmallLevelIterations = 100;
 constexpr std::uint32_t kSmallComponent = 10000;
 /// A coarse level costs at most this many times the finest level's fixed iterations.
 constexpr double kCoarseWorkCap = 1.0;
-/// Post-processing: a few iterations with a step ten times smaller.
+/// Post-processing of drawings that majorisation does not refine: a few iterations with a
+/// step ten times smaller.
 constexpr unsigned kPostIterations = 10;
 /// Leaves go this share of their edge's desired length from their hub: nearer to it than to
 /// any other node.
@@ -210,8 +211,8 @@ public:
             }
             return count;
         };
-        double work = (kPostIterations + preset_.fineTuningIterations +
-                       (refinedByStress(g) ? stress_.iterations : 0) +
+        double work = (preset_.fineTuningIterations +
+                       (refinedByStress(g) ? stress_.iterations : kPostIterations) +
                        (polished(g) ? kPolishIterations : 0)) *
                       cost(0);
         for (unsigned i = 0; i <= coarsest; ++i)
@@ -241,11 +242,14 @@ public:
         cx = {};
         cy = {};
 
-        // Post-processing on the finest level.
-        ForceSettings calm;
-        calm.iterations = kPostIterations;
-        calm.stepFactor /= 10;
-        iterate(g, x, y, calm, cost(0));
+        // Post-processing on the finest level: a few calm iterations where the force drawing
+        // is the final one (majorisation and the polish after it do their work otherwise).
+        if (!refinedByStress(g)) {
+            ForceSettings calm;
+            calm.iterations = kPostIterations;
+            calm.stepFactor /= 10;
+            iterate(g, x, y, calm, cost(0));
+        }
         rescaleToDesired(g, x, y);
         // Fine-tuning runs the plain forces: with steps bounded by the springs' stiffness,
         // stronger springs no longer even out edge lengths better, and they cost stress (trees
