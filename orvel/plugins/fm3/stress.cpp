@@ -509,7 +509,7 @@ std::pair<double, double> sampledStress(const LevelGraph& g, const std::vector<d
                                         const std::vector<double>& bx,
                                         const std::vector<double>& by,
                                         const std::vector<std::uint32_t>& sources) {
-    Distances distances(g);
+    Distances distances(g, false);
     std::vector<double> row(g.nodeCount());
     StressSums a, b;
     for (std::uint32_t s : sources) {

@@ -47,8 +47,8 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
 
 /// The stress of two drawings (ax, ay) and (bx, by) of the connected graph `g` at their best
 /// scales, over the pairs of each of `sources` with every node, with distances along the
-/// desired edge lengths and weights d^-2: 0 for a drawing whose distances are the graph's, up
-/// to 1.
+/// edges' lengths (not the shorter ones that parallel edges ask for) and weights d^-2: 0 for a
+/// drawing whose distances are the graph's, up to 1.
 std::pair<double, double> sampledStress(const LevelGraph& g, const std::vector<double>& ax,
                                         const std::vector<double>& ay,
                                         const std::vector<double>& bx,
