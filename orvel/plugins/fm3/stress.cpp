@@ -44,6 +44,10 @@ public:
             lo = std::min(lo, length(i)), hi = std::max(hi, length(i));
         uniform_ = g.targets.empty() || hi - lo <= 1e-12 * hi;
         unit_ = g.targets.empty() ? 1.0 : hi;
+        if (g.lengths.empty())
+            for (std::uint32_t k = 0; k < byCount_.size(); ++k)
+                byCount_[k] =
+                    static_cast<float>(desired_ ? g.unitLength * pullOf(k) : g.unitLength);
     }
 
     /// True when every edge has the same length: distances are then whole hop counts times
@@ -121,6 +125,12 @@ public:
 
     /// The length of entry i of the rows that distances go by.
     double length(std::size_t i) const { return desired_ ? g_.desired(i) : g_.length(i); }
+    /// The same as a float, looked up by the count of parallel edges where every edge has one
+    /// length.
+    float rowDistance(std::size_t i) const {
+        return g_.lengths.empty() ? byCount_[desired_ ? g_.multiplicity[i] : 0]
+                                  : static_cast<float>(length(i));
+    }
 
 private:
     const LevelGraph& g_;
@@ -128,6 +138,7 @@ private:
     double unit_;
     std::vector<std::uint32_t> hops_, queue_;
     std::vector<double> exact_, reach_;
+    std::array<float, kMostParallel + 1> byCount_{};
 };
 
 /// Sums for the stress of a drawing at its best scale: 1 - B^2 / (A C) with A = sum w x^2,
@@ -450,7 +461,7 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                             // The neighbours at the distances nearest() gives them, then the
                             // nearest nodes beyond.
                             for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
-                                const double d = static_cast<float>(near.length(i));
+                                const double d = near.rowDistance(i);
                                 addTerm(vx, vy, px[g.targets[i]], py[g.targets[i]], d, 1 / (d * d),
                                         sx, sy, sw);
                             }
