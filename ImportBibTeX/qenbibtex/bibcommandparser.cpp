@@ -93,8 +93,14 @@ void bibcommandparser::entry() {
     matchText(TYPE, typeText_);
     const int close = openBody();
     std::string k = key();
-    entryBody(typeText_, line, k);
-    match(close);
+    // An entry broken after its key keeps the fields read before the error.
+    try {
+        entryBody(typeText_, line, k);
+        match(close);
+    } catch (...) {
+        collector_.finish();
+        throw;
+    }
     endEntry();
 }
 
@@ -200,7 +206,13 @@ void bibcommandparser::field() {
     const int line = next().line;
     const int column = next().column;
     match(EQUAL);
-    fieldValue();
+    beginField(name, line);
+    try {
+        fieldValue();
+    } catch (...) {
+        dropField();
+        throw;
+    }
     storeField(name, line, column);
     releaseLargeParts();
 }

@@ -1,7 +1,10 @@
 // Value parts, fields, field handles and entries of the bibliography document model, and the
 // compact storage of an entry's fields: one block with the fields sorted by key, whose names
-// (which know their keys) live in a shared pool, followed by the value parts of all fields.
+// (which know their keys) live in a shared pool, followed by the value parts of all fields; and
+// the reader's gathering of an entry's fields before they go into that block at once.
 #include "entry.h"
+
+#include "fieldcollector.h"
 
 #include <algorithm>
 #include <array>
@@ -117,6 +120,22 @@ public:
         const FieldName* stored = intern(name);
         stored->key = &key->text;
         return stored;
+    }
+
+    /// The stored `name` as written, which knows its key: found as it is written, since a file
+    /// writes each name the same way again and again, and lower-cased only when new.
+    const FieldName* written(std::string_view name) {
+        const FieldName*& recent = recent_[slotOf(name)];
+        if (recent != nullptr && recent->text == name && recent->key != nullptr)
+            return recent;
+        auto found = names_.find(name);
+        if (found != names_.end() && found->key != nullptr) {
+            recent = &*found;
+            return recent;
+        }
+        const std::string lower = lowerCased(std::string(name));
+        const FieldName* keyName = key(lower);
+        return lower == name ? keyName : this->name(name, keyName);
     }
 
     std::size_t users = 1;
@@ -401,8 +420,11 @@ void FieldMap::sort() const {
     inRuns_ = 0;
 }
 
-inline std::pair<std::size_t, bool> FieldMap::emplace(std::string_view key, std::string_view name,
-                                                      int line) {
+inline std::pair<std::size_t, bool> FieldMap::emplace(std::string_view name, int line) {
+    if (names_ == nullptr)
+        names_ = new NamePool;
+    const FieldName* stored = names_->written(name);
+    const std::string& key = *stored->key;
     std::size_t at = size_;
     if (inRuns_) {
         if (const std::size_t found = indexOf(key); found < size_)
@@ -415,15 +437,7 @@ inline std::pair<std::size_t, bool> FieldMap::emplace(std::string_view key, std:
         if (size_ >= fewFields && at < size_)
             inRuns_ = 1;
     }
-    const FieldName* stored = storedName(key, name);
     return {inRuns_ ? insertIntoRuns(stored, line) : insert(at, stored, line), true};
-}
-
-inline const FieldName* FieldMap::storedName(std::string_view key, std::string_view name) {
-    if (names_ == nullptr)
-        names_ = new NamePool;
-    const FieldName* keyName = names_->key(key);
-    return name == key ? keyName : names_->name(name, keyName);
 }
 
 inline void FieldMap::reserveField() {
@@ -686,11 +700,11 @@ FieldHandle Entry::firstField() {
 }
 
 FieldHandle Entry::addField(const std::string& name, int line) {
-    return FieldHandle(this, fields_.at(fields_.emplace(lowerCased(name), name, line).first));
+    return FieldHandle(this, fields_.at(fields_.emplace(name, line).first));
 }
 
 std::optional<std::size_t> Entry::insertFieldIfAbsent(const std::string& name, int line) {
-    const auto [at, inserted] = fields_.emplace(lowerCased(name), name, line);
+    const auto [at, inserted] = fields_.emplace(name, line);
     if (!inserted)
         return std::nullopt;
     return at;
@@ -708,6 +722,153 @@ const std::string& Entry::longestFieldName() const {
         }
     }
     return *longest;
+}
+
+// --- gathering an entry's fields for the reader ---
+
+namespace {
+
+// Up to this many fields, a new key is compared with each gathered one.
+constexpr std::size_t fewGathered = 16;
+// Storage for parts that grew past this is given back once the entry is stored.
+constexpr std::size_t largeParts = std::size_t(1) << 20;
+
+// The first eight bytes of `key` as a number whose order is theirs (missing bytes count as 0):
+// two keys whose numbers differ are in the order of their numbers, so that sorting compares
+// the bytes after them only for keys alike in their first eight.
+std::uint64_t orderOf(const std::string& key) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), 8));
+    std::uint64_t order = 0;
+    for (unsigned char byte : bytes)
+        order = order << 8 | byte;
+    return order;
+}
+
+} // namespace
+
+void FieldCollector::begin(Entry& entry) {
+    reset();
+    entry_ = &entry;
+}
+
+NamePool* FieldCollector::pool() {
+    NamePool*& names = entry_->fields_.names_;
+    if (names == nullptr)
+        names = new NamePool;
+    return names;
+}
+
+bool FieldCollector::hasKey(const std::string* key) {
+    if (fields_.size() <= fewGathered) {
+        for (const Pending& field : fields_)
+            if (field.name->key == key)
+                return true;
+        return false;
+    }
+    if (keys_.empty())
+        for (const Pending& field : fields_)
+            keys_.insert(field.name->key);
+    return keys_.count(key) > 0;
+}
+
+bool FieldCollector::addField(std::string_view name, int line) {
+    const FieldName* stored = pool()->written(name);
+    if (hasKey(stored->key))
+        return false;
+    if (fields_.size() >= maxFields)
+        throw std::length_error("too many fields in one entry");
+    if (!keys_.empty())
+        keys_.insert(stored->key);
+    fields_.push_back(Pending{stored, orderOf(*stored->key), line, 0, partsSize_});
+    return true;
+}
+
+void FieldCollector::dropLast() {
+    const Pending& last = fields_.back();
+    if (!keys_.empty())
+        keys_.erase(last.name->key);
+    partsSize_ = last.offset;
+    fields_.pop_back();
+}
+
+void FieldCollector::addPart(ValuePartType type, std::string_view content) {
+    Pending& field = fields_.back();
+    if (field.partCount == (1u << 31) - 1)
+        throw std::length_error("too many parts in one field");
+    const std::size_t size = encodedSize(content.size());
+    reserveParts(size);
+    encode(parts_.get() + partsSize_, type, content);
+    partsSize_ += size;
+    ++field.partCount;
+}
+
+void FieldCollector::reserveParts(std::size_t bytes) {
+    if (partsCapacity_ - partsSize_ >= bytes)
+        return;
+    const std::size_t capacity =
+        std::max({partsSize_ + bytes, 2 * partsCapacity_, std::size_t(4096)});
+    auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    if (partsSize_ > 0)
+        std::memcpy(grown.get(), parts_.get(), partsSize_);
+    parts_ = std::move(grown);
+    partsCapacity_ = capacity;
+}
+
+void FieldCollector::finish() {
+    if (entry_ == nullptr)
+        return;
+    struct ResetAfter {
+        FieldCollector& collector;
+        ~ResetAfter() { collector.reset(); }
+    } resetAfter{*this};
+    if (fields_.empty())
+        return;
+    FieldMap& map = entry_->fields_;
+    if (!map.empty()) {
+        // Fields that reached the entry another way come first, as they would have.
+        for (const Pending& field : fields_) {
+            const auto [at, inserted] = map.emplace(field.name->text, field.line);
+            if (!inserted)
+                continue;
+            for (ValuePartView part : ValueParts(parts_.get() + field.offset, field.partCount))
+                map.append(at, part.type(), part.content());
+        }
+        map.shrinkToFit();
+        return;
+    }
+    std::sort(fields_.begin(), fields_.end(), [](const Pending& a, const Pending& b) {
+        return a.order != b.order ? a.order < b.order : *a.name->key < *b.name->key;
+    });
+    const std::size_t count = fields_.size();
+    auto* block = static_cast<unsigned char*>(::operator new(count * sizeof(Field) + partsSize_));
+    Field* to = std::launder(reinterpret_cast<Field*>(block));
+    unsigned char* parts = block + count * sizeof(Field);
+    if (partsSize_ > 0)
+        std::memcpy(parts, parts_.get(), partsSize_);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Pending& field = fields_[i];
+        Field* stored = new (&to[i]) Field(field.name, field.line);
+        stored->partCount_ = field.partCount;
+        if (field.partCount > 0)
+            stored->parts_ = parts + field.offset;
+    }
+    map.block_ = block;
+    map.size_ = static_cast<std::uint32_t>(count);
+    map.capacity_ = static_cast<std::uint32_t>(count);
+    map.inRuns_ = 0;
+    map.partsSize_ = map.partsCapacity_ = partsSize_;
+}
+
+void FieldCollector::reset() {
+    entry_ = nullptr;
+    fields_.clear();
+    keys_.clear();
+    partsSize_ = 0;
+    if (partsCapacity_ >= largeParts) {
+        parts_.reset();
+        partsCapacity_ = 0;
+    }
 }
 
 } // namespace qenbib

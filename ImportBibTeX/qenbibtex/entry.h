@@ -102,6 +102,7 @@ public:
 
 private:
     friend class Field;
+    friend class FieldCollector;
     friend class FieldMap;
     ValueParts(const unsigned char* data, std::size_t count) : data_(data), count_(count) {}
 
@@ -109,6 +110,7 @@ private:
     std::size_t count_ = 0;
 };
 
+class FieldCollector;
 class FieldHandle;
 class FieldMap;
 class NamePool;
@@ -138,6 +140,7 @@ public:
     int line() const { return line_; }
 
 private:
+    friend class FieldCollector;
     friend class FieldMap;
     friend class FieldHandle;
     friend void swap(Field& a, Field& b) noexcept;
@@ -231,6 +234,7 @@ public:
 
 private:
     friend class Entry;
+    friend class FieldCollector;
     friend class FieldHandle;
     friend class File;
     friend void swap(FieldMap& a, FieldMap& b) noexcept;
@@ -252,12 +256,10 @@ private:
     // Puts fields kept in sorted runs into key order.
     void sort() const;
     static bool keyLess(const Field& a, const Field& b);
-    // The index of the field keyed `key` and false when there is one; otherwise the index of a
-    // new field without parts keyed `key`, named `name`, at `line`, and true. The index is valid
+    // The index of the field keyed `name` lower-cased and false when there is one; otherwise the
+    // index of a new field without parts named `name`, at `line`, and true. The index is valid
     // until the next change of the map.
-    std::pair<std::size_t, bool> emplace(std::string_view key, std::string_view name, int line);
-    // The pool's entry of the name `name` whose key is `key`.
-    const FieldName* storedName(std::string_view key, std::string_view name);
+    std::pair<std::size_t, bool> emplace(std::string_view name, int line);
     // Makes room for one more field.
     void reserveField();
     // Inserts a field without parts at `index` of the fields in key order; returns `index`.
@@ -426,6 +428,7 @@ private:
     // Inserts the field as addField does when it is absent, and returns its place.
     std::optional<std::size_t> insertFieldIfAbsent(const std::string& name, int line);
 
+    friend class FieldCollector;
     friend class FieldHandle;
     friend class File;
 

@@ -1,0 +1,67 @@
+// The fields of the entry that the reader is reading, gathered apart from the entry and stored
+// in it at once when its command ends: one block of the exact size, the fields put in key order
+// once, where adding them one by one to the entry would grow its block and shrink it again. The
+// storage of the gathering serves again for every entry of a read.
+#pragma once
+
+#include "entry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace qenbib {
+
+class FieldCollector {
+public:
+    FieldCollector() = default;
+    FieldCollector(const FieldCollector&) = delete;
+    FieldCollector& operator=(const FieldCollector&) = delete;
+
+    /// Gathers the fields of `entry`, which has none yet, from now on.
+    void begin(Entry& entry);
+    /// Gathers a field named `name` at `line`, whose parts follow through addPart, unless a
+    /// field of its key was gathered; returns whether it was gathered.
+    bool addField(std::string_view name, int line);
+    /// Appends a part to the field gathered last.
+    void addPart(ValuePartType type, std::string_view content);
+    /// Forgets the field gathered last, with its parts: a field whose value turned out broken.
+    void dropLast();
+    /// Stores the fields gathered in the entry, in key order, and gathers no more; nothing when
+    /// no entry is being gathered. The entry then holds exactly what adding the same fields one
+    /// by one and giving back the room kept for more would leave in it.
+    void finish();
+    /// Gives back the storage of the parts when it has grown large (a huge value), since the
+    /// read may go on for long after it.
+    void releaseLarge();
+
+private:
+    struct Pending {
+        const FieldName* name;
+        std::uint64_t order; // of its key's first bytes, for sorting
+        int line;
+        std::uint32_t partCount;
+        std::size_t offset; // where its parts start in parts_
+    };
+
+    // The pool of the entry's names, made when its first field comes.
+    NamePool* pool();
+    // Whether a field of the stored key `key` was gathered.
+    bool hasKey(const std::string* key);
+    void reserveParts(std::size_t bytes);
+    void reset();
+
+    Entry* entry_ = nullptr;
+    std::vector<Pending> fields_;
+    std::unique_ptr<unsigned char[]> parts_;
+    std::size_t partsSize_ = 0;
+    std::size_t partsCapacity_ = 0;
+    // The keys gathered, once an entry has many fields; a few are compared one by one.
+    std::unordered_set<const std::string*> keys_;
+};
+
+} // namespace qenbib
