@@ -78,6 +78,7 @@ void bibcommandparser::storeField(const std::string& name, int line, int column)
                                     static_cast<std::uint32_t>(column));
     }
     if (!gathered) {
+        releaseLargeParts();
         parsedFile->issueWarning(qenbib::DiagnosticKind::RepeatedField,
                                  "multiple field " + name + " in " + currentEntry->key() +
                                      " -> extra ignored",

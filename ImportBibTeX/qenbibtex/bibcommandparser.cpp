@@ -146,6 +146,7 @@ void bibcommandparser::stringdef() {
     fieldValue();
     match(close);
     defineMacro(line, column, name);
+    releaseLargeParts();
 }
 
 // preamble : PREAMBLE ( LPARENTHESIS fieldValue RPARENTHESIS | LBRACE fieldValue RBRACE ) ;
@@ -156,6 +157,7 @@ void bibcommandparser::preamble() {
     fieldValue();
     match(close);
     storePreamble();
+    releaseLargeParts();
 }
 
 // key : NAME | NUMBER ;
@@ -202,19 +204,18 @@ void bibcommandparser::fields() {
 
 // field : id EQUAL fieldValue ;
 void bibcommandparser::field() {
-    const std::string name = id();
+    matchText(NAME, fieldName_);
     const int line = next().line;
     const int column = next().column;
     match(EQUAL);
-    beginField(name, line);
+    beginField(fieldName_, line);
     try {
         fieldValue();
     } catch (...) {
         dropField();
         throw;
     }
-    storeField(name, line, column);
-    releaseLargeParts();
+    storeField(fieldName_, line, column);
 }
 
 // fieldValue : fieldValuePart ( POUND fieldValuePart )* ;

@@ -118,4 +118,5 @@ private:
     bool gathering_ = false;           // whether the parts go to the field gathered last
     std::size_t partsMacroText_ = 0;   // the length of the macro texts that the parts name
     std::string typeText_;             // the type of the entry being read
+    std::string fieldName_;            // the name of the field being read
 };

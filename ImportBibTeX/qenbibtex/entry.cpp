@@ -22,6 +22,16 @@ namespace qenbib {
 
 namespace {
 
+// The first eight bytes of `key` as a number whose order is theirs (missing bytes count as 0):
+// two keys whose numbers differ are in the order of their numbers, so that sorting compares
+// the bytes after them only for keys alike in their first eight.
+std::uint64_t orderOf(std::string_view key) {
+    std::uint64_t order = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        order = order << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return order;
+}
+
 // The name of a default field, whose text is the process-wide empty string: also the longest
 // field name of an entry without fields.
 const FieldName& emptyName() {
@@ -113,12 +123,14 @@ public:
     const FieldName* key(std::string_view key) {
         const FieldName* stored = intern(key);
         stored->key = &stored->text;
+        stored->keyOrder = orderOf(key);
         return stored;
     }
     /// The stored `name`, whose key is `key` (stored by key()).
     const FieldName* name(std::string_view name, const FieldName* key) {
         const FieldName* stored = intern(name);
         stored->key = &key->text;
+        stored->keyOrder = key->keyOrder;
         return stored;
     }
 
@@ -733,18 +745,6 @@ constexpr std::size_t fewGathered = 16;
 // Storage for parts that grew past this is given back once the entry is stored.
 constexpr std::size_t largeParts = std::size_t(1) << 20;
 
-// The first eight bytes of `key` as a number whose order is theirs (missing bytes count as 0):
-// two keys whose numbers differ are in the order of their numbers, so that sorting compares
-// the bytes after them only for keys alike in their first eight.
-std::uint64_t orderOf(const std::string& key) {
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), 8));
-    std::uint64_t order = 0;
-    for (unsigned char byte : bytes)
-        order = order << 8 | byte;
-    return order;
-}
-
 } // namespace
 
 void FieldCollector::begin(Entry& entry) {
@@ -759,13 +759,7 @@ NamePool* FieldCollector::pool() {
     return names;
 }
 
-bool FieldCollector::hasKey(const std::string* key) {
-    if (fields_.size() <= fewGathered) {
-        for (const Pending& field : fields_)
-            if (field.name->key == key)
-                return true;
-        return false;
-    }
+bool FieldCollector::hasManyKey(const std::string* key) {
     if (keys_.empty())
         for (const Pending& field : fields_)
             keys_.insert(field.name->key);
@@ -774,13 +768,18 @@ bool FieldCollector::hasKey(const std::string* key) {
 
 bool FieldCollector::addField(std::string_view name, int line) {
     const FieldName* stored = pool()->written(name);
-    if (hasKey(stored->key))
+    if (fields_.size() <= fewGathered) {
+        for (const Pending& field : fields_)
+            if (field.name->key == stored->key)
+                return false;
+    } else if (hasManyKey(stored->key)) {
         return false;
+    }
     if (fields_.size() >= maxFields)
         throw std::length_error("too many fields in one entry");
     if (!keys_.empty())
         keys_.insert(stored->key);
-    fields_.push_back(Pending{stored, orderOf(*stored->key), line, 0, partsSize_});
+    fields_.push_back(Pending{stored, stored->keyOrder, line, 0, partsSize_});
     return true;
 }
 
@@ -797,15 +796,14 @@ void FieldCollector::addPart(ValuePartType type, std::string_view content) {
     if (field.partCount == (1u << 31) - 1)
         throw std::length_error("too many parts in one field");
     const std::size_t size = encodedSize(content.size());
-    reserveParts(size);
+    if (partsCapacity_ - partsSize_ < size)
+        reserveParts(size);
     encode(parts_.get() + partsSize_, type, content);
     partsSize_ += size;
     ++field.partCount;
 }
 
 void FieldCollector::reserveParts(std::size_t bytes) {
-    if (partsCapacity_ - partsSize_ >= bytes)
-        return;
     const std::size_t capacity =
         std::max({partsSize_ + bytes, 2 * partsCapacity_, std::size_t(4096)});
     auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);

@@ -116,10 +116,12 @@ class FieldMap;
 class NamePool;
 
 /// A field name as the fields keep it: its text, and the text of its key (the name lower-cased)
-/// for the names that an entry's fields share.
+/// for the names that an entry's fields share, with the first eight bytes of that key as a
+/// number whose order is theirs (missing bytes count as 0), which orders most keys at once.
 struct FieldName {
     std::string text;
     mutable const std::string* key = nullptr;
+    mutable std::uint64_t keyOrder = 0;
 };
 
 /// One field of an entry: its name as first written, its value parts in source order and the

@@ -50,8 +50,9 @@ private:
 
     // The pool of the entry's names, made when its first field comes.
     NamePool* pool();
-    // Whether a field of the stored key `key` was gathered.
-    bool hasKey(const std::string* key);
+    // Whether a field of the stored key `key` was gathered, among many fields.
+    bool hasManyKey(const std::string* key);
+    // Makes room for `bytes` more bytes of parts, when there is not enough.
     void reserveParts(std::size_t bytes);
     void reset();
 

@@ -101,6 +101,17 @@ const Predefined predefinedMacros[] = {
     {"sep", "September"}, {"oct", "October"},  {"nov", "November"}, {"dec", "December"},
 };
 
+// Whether lowerCased(name) is `name`: none of its bytes is an upper-case ASCII letter or above
+// ASCII, where the C library's tolower may change it.
+bool leftByLowerCasing(const std::string& name) {
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || byte >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 const std::string* predefinedMacro(const std::string& key) {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> all;
@@ -150,7 +161,9 @@ void File::define(const std::string& name, std::vector<ValuePart> parts) {
 }
 
 const std::string* File::findMacro(const std::string& name, std::uint32_t definitions) const {
-    const std::string key = lowerCased(name);
+    // Most references are written in lower case already, and need no lower-cased copy.
+    std::string lowered;
+    const std::string& key = leftByLowerCasing(name) ? name : (lowered = lowerCased(name));
     auto found = macros_.find(key);
     if (found != macros_.end()) {
         // The last definition that the entry sees. The definitions are in increasing order and
