@@ -56,8 +56,13 @@ void bibcommandparser::releaseLargeParts() {
             std::string().swap(part.text);
 }
 
-void bibcommandparser::beginField(const std::string& name, int line) {
-    gathering_ = collector_.addField(name, line);
+const std::string& bibcommandparser::nameOfField(const std::string& name) {
+    fieldName_ = collector_.name(name);
+    return fieldName_->text;
+}
+
+void bibcommandparser::beginField(int line) {
+    gathering_ = collector_.addField(fieldName_, line);
 }
 
 void bibcommandparser::dropField() {

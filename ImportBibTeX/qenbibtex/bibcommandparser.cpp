@@ -204,18 +204,21 @@ void bibcommandparser::fields() {
 
 // field : id EQUAL fieldValue ;
 void bibcommandparser::field() {
-    matchText(NAME, fieldName_);
+    if (nextType() != NAME)
+        mismatch(NAME);
+    const std::string& name = nameOfField(next().text());
+    consume();
     const int line = next().line;
     const int column = next().column;
     match(EQUAL);
-    beginField(fieldName_, line);
+    beginField(line);
     try {
         fieldValue();
     } catch (...) {
         dropField();
         throw;
     }
-    storeField(fieldName_, line, column);
+    storeField(name, line, column);
 }
 
 // fieldValue : fieldValuePart ( POUND fieldValuePart )* ;

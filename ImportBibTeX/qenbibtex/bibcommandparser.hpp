@@ -97,9 +97,12 @@ private:
     void beginEntry(const std::string& type, int line, std::string& key);
     // Stores the fields read in the current entry and gives it the comment gathered before it.
     void endEntry();
-    // Starts the field `name` at `line` of the current entry, whose value is read next: its
+    // The name `text` of the field being read, as the current entry's fields store it; valid
+    // while the entry is read.
+    const std::string& nameOfField(const std::string& text);
+    // Starts the field named last at `line` of the current entry, whose value is read next: its
     // parts go straight to the entry's gathered fields, unless the field repeats.
-    void beginField(const std::string& name, int line);
+    void beginField(int line);
     // Forgets the field begun, whose value did not read.
     void dropField();
     // Ends the field `name` begun, whose value was just read, warning when it repeats; the
@@ -118,5 +121,5 @@ private:
     bool gathering_ = false;           // whether the parts go to the field gathered last
     std::size_t partsMacroText_ = 0;   // the length of the macro texts that the parts name
     std::string typeText_;             // the type of the entry being read
-    std::string fieldName_;            // the name of the field being read
+    const qenbib::FieldName* fieldName_ = nullptr; // the name of the field being read
 };

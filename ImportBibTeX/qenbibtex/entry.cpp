@@ -766,8 +766,11 @@ bool FieldCollector::hasManyKey(const std::string* key) {
     return keys_.count(key) > 0;
 }
 
-bool FieldCollector::addField(std::string_view name, int line) {
-    const FieldName* stored = pool()->written(name);
+const FieldName* FieldCollector::name(std::string_view name) {
+    return pool()->written(name);
+}
+
+bool FieldCollector::addField(const FieldName* stored, int line) {
     if (fields_.size() <= fewGathered) {
         for (const Pending& field : fields_)
             if (field.name->key == stored->key)

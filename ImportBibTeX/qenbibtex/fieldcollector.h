@@ -24,9 +24,12 @@ public:
 
     /// Gathers the fields of `entry`, which has none yet, from now on.
     void begin(Entry& entry);
-    /// Gathers a field named `name` at `line`, whose parts follow through addPart, unless a
-    /// field of its key was gathered; returns whether it was gathered.
-    bool addField(std::string_view name, int line);
+    /// The name `name` as the entry's fields store it, which knows its key; valid while the
+    /// entry lives.
+    const FieldName* name(std::string_view name);
+    /// Gathers a field of the stored name `name` at `line`, whose parts follow through addPart,
+    /// unless a field of its key was gathered; returns whether it was gathered.
+    bool addField(const FieldName* name, int line);
     /// Appends a part to the field gathered last.
     void addPart(ValuePartType type, std::string_view content);
     /// Forgets the field gathered last, with its parts: a field whose value turned out broken.
