@@ -113,6 +113,75 @@ constexpr std::uint32_t maxFields = (1u << 31) - 1;
 
 } // namespace
 
+// --- field blocks ---
+
+namespace {
+
+// Every block of a field map starts, this many bytes before its fields, with the chunk that
+// holds it, or null for a block of its own.
+constexpr std::size_t blockHeader = sizeof(BlockChunk*);
+
+unsigned char* newBlock(std::size_t bytes) {
+    auto* start = static_cast<unsigned char*>(::operator new(blockHeader + bytes));
+    BlockChunk* const none = nullptr;
+    std::memcpy(start, &none, sizeof none);
+    return start + blockHeader;
+}
+
+void deleteBlock(unsigned char* block) {
+    if (block == nullptr)
+        return;
+    BlockChunk* chunk;
+    std::memcpy(&chunk, block - blockHeader, sizeof chunk);
+    if (chunk == nullptr)
+        ::operator delete(block - blockHeader);
+    else
+        chunk->release();
+}
+
+// The chunks of an arena double from the first size to the last; a block of more than a
+// quarter of a chunk stands alone.
+constexpr std::size_t firstChunk = std::size_t(16) << 10;
+constexpr std::size_t lastChunk = std::size_t(1) << 20;
+constexpr std::size_t chunkStart = (sizeof(BlockChunk) + 15) & ~std::size_t(15);
+
+} // namespace
+
+void BlockChunk::release() {
+    if (users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        this->~BlockChunk();
+        ::operator delete(static_cast<void*>(this));
+    }
+}
+
+FieldArena::~FieldArena() {
+    if (chunk_ != nullptr)
+        chunk_->release();
+}
+
+unsigned char* FieldArena::allocate(std::size_t bytes) {
+    const std::size_t needed = blockHeader + ((bytes + 7) & ~std::size_t(7));
+    if (chunk_ != nullptr && chunk_->users.load(std::memory_order_acquire) == 1)
+        next_ = start_;
+    if (needed > static_cast<std::size_t>(end_ - next_)) {
+        const std::size_t size = std::min(std::max(2 * chunkSize_, firstChunk), lastChunk);
+        if (needed > size / 4)
+            return newBlock(bytes);
+        auto* memory = static_cast<unsigned char*>(::operator new(size));
+        if (chunk_ != nullptr)
+            chunk_->release();
+        chunk_ = new (memory) BlockChunk;
+        chunkSize_ = size;
+        start_ = next_ = memory + chunkStart;
+        end_ = memory + size;
+    }
+    unsigned char* block = next_ + blockHeader;
+    std::memcpy(next_, &chunk_, sizeof chunk_);
+    chunk_->users.fetch_add(1, std::memory_order_relaxed);
+    next_ += needed;
+    return block;
+}
+
 // --- the name pool ---
 
 /// The field keys and names of a set of entries, each stored once with its key; counted by the
@@ -315,7 +384,7 @@ FieldMap::~FieldMap() {
     Field* fields = this->fields();
     for (std::size_t i = 0; i < size_; ++i)
         fields[i].~Field();
-    ::operator delete(block_);
+    deleteBlock(block_);
     release(names_);
 }
 
@@ -337,7 +406,7 @@ void swap(FieldMap& a, FieldMap& b) noexcept {
 void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
     const TailRecord tail = tailRecord();
     std::size_t bytes = capacity * sizeof(Field) + partsCapacity;
-    auto* block = bytes > 0 ? static_cast<unsigned char*>(::operator new(bytes)) : nullptr;
+    auto* block = bytes > 0 ? newBlock(bytes) : nullptr;
     Field* from = fields();
     Field* to = std::launder(reinterpret_cast<Field*>(block));
     unsigned char* oldParts = parts();
@@ -350,7 +419,7 @@ void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
             field->parts_ = newParts + (field->parts_ - oldParts);
         from[i].~Field();
     }
-    ::operator delete(block_);
+    deleteBlock(block_);
     block_ = block;
     capacity_ = capacity;
     partsCapacity_ = partsCapacity;
@@ -361,7 +430,7 @@ void FieldMap::relocateFrom(const FieldMap& other) {
     std::size_t bytes = other.size_ * sizeof(Field) + other.partsSize_;
     if (bytes == 0)
         return;
-    block_ = static_cast<unsigned char*>(::operator new(bytes));
+    block_ = newBlock(bytes);
     capacity_ = size_ = other.size_;
     inRuns_ = other.inRuns_;
     partsCapacity_ = partsSize_ = other.partsSize_;
@@ -842,7 +911,7 @@ void FieldCollector::finish() {
         return a.order != b.order ? a.order < b.order : *a.name->key < *b.name->key;
     });
     const std::size_t count = fields_.size();
-    auto* block = static_cast<unsigned char*>(::operator new(count * sizeof(Field) + partsSize_));
+    unsigned char* block = arena_.allocate(count * sizeof(Field) + partsSize_);
     Field* to = std::launder(reinterpret_cast<Field*>(block));
     unsigned char* parts = block + count * sizeof(Field);
     if (partsSize_ > 0)

@@ -1,11 +1,13 @@
 // The fields of the entry that the reader is reading, gathered apart from the entry and stored
 // in it at once when its command ends: one block of the exact size, the fields put in key order
 // once, where adding them one by one to the entry would grow its block and shrink it again. The
-// storage of the gathering serves again for every entry of a read.
+// storage of the gathering serves again for every entry of a read, and the blocks are cut from
+// chunks of memory shared by many entries.
 #pragma once
 
 #include "entry.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,34 @@
 #include <vector>
 
 namespace qenbib {
+
+/// A chunk of memory holding the field blocks of many entries, counted by its blocks and by
+/// the arena that cuts them; the last one to let go gives it back.
+struct BlockChunk {
+    std::atomic<std::size_t> users{1};
+    void release();
+};
+
+/// Cuts field blocks from chunks, each block preceded by the chunk that holds it. While no
+/// block of its current chunk is held any more (a read that hands each entry over and drops
+/// it), the next blocks take the same memory again.
+class FieldArena {
+public:
+    FieldArena() = default;
+    FieldArena(const FieldArena&) = delete;
+    FieldArena& operator=(const FieldArena&) = delete;
+    ~FieldArena();
+
+    /// A block of `bytes` bytes, to be given back by the field map that takes it.
+    unsigned char* allocate(std::size_t bytes);
+
+private:
+    BlockChunk* chunk_ = nullptr;
+    unsigned char* start_ = nullptr; // of the blocks in the chunk
+    unsigned char* next_ = nullptr;
+    unsigned char* end_ = nullptr;
+    std::size_t chunkSize_ = 0; // of the last chunk, which doubles up to a limit
+};
 
 class FieldCollector {
 public:
@@ -60,6 +90,7 @@ private:
     void reset();
 
     Entry* entry_ = nullptr;
+    FieldArena arena_;
     std::vector<Pending> fields_;
     std::unique_ptr<unsigned char[]> parts_;
     std::size_t partsSize_ = 0;
