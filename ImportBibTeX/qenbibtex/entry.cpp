@@ -219,6 +219,9 @@ public:
         return lower == name ? keyName : this->name(name, keyName);
     }
 
+    /// The stored `text`, kept as long as the pool: an entry type.
+    const std::string* text(std::string_view text) { return &intern(text)->text; }
+
     std::size_t users = 1;
 
 private:
@@ -734,13 +737,24 @@ std::string lowerCased(const std::string& name) {
     return key;
 }
 
-Entry::Entry(std::string type, std::string key, int line)
-    : type_(std::move(type)), key_(std::move(key)), line_(line) {}
+Entry::Entry() : type_(&emptyString()) {}
+
+Entry::Entry(std::string type, std::string key, int line) : Entry() {
+    assign(type, std::move(key), line, nullptr);
+}
 
 Entry::Entry(const Entry& other)
     : type_(other.type_), key_(other.key_), fields_(other.fields_),
       sortKey_(other.sortKey_ ? std::make_unique<std::string>(*other.sortKey_) : nullptr),
       line_(other.line_), fileDefinitions_(other.fileDefinitions_), comment_(other.comment_) {}
+
+// The type stays in the pool that the fields take along.
+Entry::Entry(Entry&& other) noexcept
+    : type_(other.type_), key_(std::move(other.key_)), fields_(std::move(other.fields_)),
+      sortKey_(std::move(other.sortKey_)), line_(other.line_),
+      fileDefinitions_(other.fileDefinitions_), comment_(std::move(other.comment_)) {
+    other.type_ = &emptyString();
+}
 
 Entry& Entry::operator=(const Entry& other) {
     if (this != &other) {
@@ -748,6 +762,39 @@ Entry& Entry::operator=(const Entry& other) {
         *this = std::move(copy);
     }
     return *this;
+}
+
+Entry& Entry::operator=(Entry&& other) noexcept {
+    if (this != &other) {
+        type_ = other.type_;
+        other.type_ = &emptyString();
+        key_ = std::move(other.key_);
+        fields_ = std::move(other.fields_);
+        sortKey_ = std::move(other.sortKey_);
+        line_ = other.line_;
+        fileDefinitions_ = other.fileDefinitions_;
+        comment_ = std::move(other.comment_);
+    }
+    return *this;
+}
+
+void Entry::assign(std::string_view type, std::string key, int line, NamePool* names) {
+    if (names == nullptr)
+        names = new NamePool;
+    else
+        share(names);
+    release(fields_.names_);
+    fields_.names_ = names;
+    type_ = names->text(type);
+    key_ = std::move(key);
+    line_ = line;
+}
+
+void Entry::shareNames(NamePool* pool) {
+    if (pool == nullptr || !fields_.empty() || pool == fields_.names_)
+        return;
+    type_ = pool->text(*type_);
+    fields_.shareNames(pool);
 }
 
 void Entry::setSortKey(const std::string& text) {

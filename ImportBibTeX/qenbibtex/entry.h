@@ -380,19 +380,19 @@ public:
     using FieldMap = qenbib::FieldMap;
 
     /// Empty type, key, sort key and comment; no fields.
-    Entry() = default;
+    Entry();
     /// The sort key is the key; the comment is empty; no fields.
     Entry(std::string type, std::string key, int line);
     Entry(const Entry& other);
-    Entry(Entry&&) noexcept = default;
+    Entry(Entry&& other) noexcept;
     Entry& operator=(const Entry& other);
-    Entry& operator=(Entry&&) noexcept = default;
+    Entry& operator=(Entry&& other) noexcept;
     virtual ~Entry();
 
     /// The text of the macro `name`; a plain entry knows no macros and yields "".
     virtual std::string valueOf(const std::string& name) const;
 
-    const std::string& type() const { return type_; }
+    const std::string& type() const { return *type_; }
     const std::string& key() const { return key_; }
     const std::string& sortKey() const { return sortKey_ ? *sortKey_ : key_; }
     const std::string& comment() const { return comment_; }
@@ -429,12 +429,17 @@ public:
 private:
     // Inserts the field as addField does when it is absent, and returns its place.
     std::optional<std::size_t> insertFieldIfAbsent(const std::string& name, int line);
+    // Makes this entry without fields the entry of `type`, `key` and `line` whose type and field
+    // names go to `names` (a pool of its own when null).
+    void assign(std::string_view type, std::string key, int line, NamePool* names);
+    // Uses `pool` for the type and the names of the fields to come, when there are no fields yet.
+    void shareNames(NamePool* pool);
 
     friend class FieldCollector;
     friend class FieldHandle;
     friend class File;
 
-    std::string type_;
+    const std::string* type_; // in the pool of the field names, which every entry has
     std::string key_;
     FieldMap fields_;
     std::unique_ptr<std::string> sortKey_; // none while it is the key

@@ -52,7 +52,9 @@ Entry* File::addEntry(Entry&& entry) {
 // Entries are filled in file order: the one before the new entry is complete.
 Entry* File::addEntry(std::string type, std::string key, int line) {
     finishLastEntry();
-    entries_.emplace_back(std::move(type), std::move(key), line, this);
+    FileEntry& entry = entries_.emplace_back();
+    entry.file = this;
+    entry.assign(type, std::move(key), line, sharedNames());
     return bindLastEntry();
 }
 
@@ -65,7 +67,7 @@ Entry* File::append(FileEntry&& entry) {
 Entry* File::bindLastEntry() {
     entries_.back().fileDefinitions_ = definitions_;
     seenDefinitions_ = definitions_;
-    entries_.back().fields_.shareNames(sharedNames());
+    entries_.back().shareNames(sharedNames());
     return &entries_.back();
 }
 
