@@ -980,12 +980,16 @@ void FieldCollector::finish() {
 void FieldCollector::reset() {
     entry_ = nullptr;
     fields_.clear();
-    keys_.clear();
     partsSize_ = 0;
     if (partsCapacity_ >= largeParts) {
         parts_.reset();
         partsCapacity_ = 0;
     }
+    if (fields_.capacity() * sizeof(Pending) >= largeParts) {
+        std::vector<Pending>().swap(fields_);
+        std::unordered_set<const std::string*>().swap(keys_);
+    }
+    keys_.clear();
 }
 
 } // namespace qenbib

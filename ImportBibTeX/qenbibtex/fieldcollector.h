@@ -46,6 +46,8 @@ private:
     std::size_t chunkSize_ = 0; // of the last chunk, which doubles up to a limit
 };
 
+/// The fields of one entry at a time, for the command parser; storage that grew large for a
+/// huge value is given back once its entry is stored.
 class FieldCollector {
 public:
     FieldCollector() = default;
@@ -68,9 +70,6 @@ public:
     /// no entry is being gathered. The entry then holds exactly what adding the same fields one
     /// by one and giving back the room kept for more would leave in it.
     void finish();
-    /// Gives back the storage of the parts when it has grown large (a huge value), since the
-    /// read may go on for long after it.
-    void releaseLarge();
 
 private:
     struct Pending {
