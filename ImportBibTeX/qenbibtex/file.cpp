@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -330,13 +331,16 @@ void File::reserveEntriesFor(const std::string& path) {
     // When there is no memory for the guess, the read goes on without it.
     try {
         std::ifstream input(path, std::ios::binary);
-        std::vector<char> block(1 << 20);
+        // Blocks of 64 KiB, not cleared first: a small buffer that stays in the cache, whose
+        // pages the read touches once.
+        constexpr std::size_t blockSize = std::size_t(1) << 16;
+        const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
         std::size_t count = 0;
         char before = '\n'; // the character before the block
         while (input) {
-            input.read(block.data(), static_cast<std::streamsize>(block.size()));
+            input.read(block.get(), static_cast<std::streamsize>(blockSize));
             auto got = static_cast<std::size_t>(input.gcount());
-            const char* begin = block.data();
+            const char* begin = block.get();
             const char* end = begin + got;
             for (const char* at = begin;
                  (at = static_cast<const char*>(
