@@ -58,7 +58,8 @@ constexpr unsigned kSmallLevelIterations = 100;
 constexpr std::uint32_t kSmallComponent = 10000;
 /// A coarse level costs at most this many times the finest level's fixed iterations.
 constexpr double kCoarseWorkCap = 1.0;
-/// Post-processing: a few iterations with a step ten times smaller.
+/// Post-processing of drawings that majorisation does not refine: a few iterations with a
+/// step ten times smaller.
 constexpr unsigned kPostIterations = 10;
 /// Leaves go this share of their edge's desired length from their hub: nearer to it than to
 /// any other node.
@@ -71,6 +72,12 @@ constexpr std::size_t kLargeBunch = 10, kSmallBunch = 5;
 /// at least this many edges per node.
 constexpr std::uint32_t kSparseStressUpTo = 65536;
 constexpr double kSparseStressDensity = 1.5;
+/// After majorisation, this many calm force iterations (a tenth of the step), kept when they
+/// lower stress by at least kPolishGain of it, judged from kPolishJudges random sources or,
+/// for a graph majorised over all pairs, from every node.
+constexpr unsigned kPolishIterations = 5;
+constexpr std::uint32_t kPolishJudges = 32;
+constexpr double kPolishGain = 1e-3;
 /// Packed components keep this many mean edge lengths apart.
 constexpr double kComponentGap = 1.5;
 
@@ -204,8 +211,9 @@ public:
             }
             return count;
         };
-        double work = (kPostIterations + preset_.fineTuningIterations +
-                       (refinedByStress(g) ? stress_.iterations : 0)) *
+        double work = (preset_.fineTuningIterations +
+                       (refinedByStress(g) ? stress_.iterations : kPostIterations) +
+                       (polished(g) ? kPolishIterations : 0)) *
                       cost(0);
         for (unsigned i = 0; i <= coarsest; ++i)
             work += iterations(i) * cost(i);
@@ -234,11 +242,14 @@ public:
         cx = {};
         cy = {};
 
-        // Post-processing on the finest level.
-        ForceSettings calm;
-        calm.iterations = kPostIterations;
-        calm.stepFactor /= 10;
-        iterate(g, x, y, calm, cost(0));
+        // Post-processing on the finest level: a few calm iterations where the force drawing
+        // is the final one (majorisation and the polish after it do their work otherwise).
+        if (!refinedByStress(g)) {
+            ForceSettings calm;
+            calm.iterations = kPostIterations;
+            calm.stepFactor /= 10;
+            iterate(g, x, y, calm, cost(0));
+        }
         rescaleToDesired(g, x, y);
         // Fine-tuning runs the plain forces: with steps bounded by the springs' stiffness,
         // stronger springs no longer even out edge lengths better, and they cost stress (trees
@@ -246,7 +257,7 @@ public:
         ForceSettings tuning;
         tuning.iterations = preset_.fineTuningIterations;
         iterate(g, x, y, tuning, cost(0));
-        // Leaves beside their hubs, then stress majorisation where it helps.
+        // Leaves beside their hubs, then stress majorisation where it helps, then the polish.
         placeLeaves(g, x, y, kLeafDistance);
         if (refinedByStress(g) && !progress_.stopped()) {
             forces_.release(); // the forces are done with this component
@@ -261,6 +272,8 @@ public:
             placeLeaves(g, x, y, 0,
                         g.nodeCount() <= stress_.allPairsUpTo ? kLargeBunch : kSmallBunch);
         }
+        if (polished(g))
+            polish(g, x, y, random, cost(0));
         rescaleToDesired(g, x, y);
     }
 
@@ -274,6 +287,45 @@ private:
         return n <= stress_.allPairsUpTo ||
                (n <= kSparseStressUpTo &&
                 static_cast<double>(g.edgeCount()) >= kSparseStressDensity * n);
+    }
+
+    /// Every component but the sparse ones of fewer than kSmallComponent nodes is polished:
+    /// there (power grids) it would lower stress a little but loosen the drawing enough that a
+    /// tenth fewer of a node's nearest nodes on the page are its neighbours.
+    bool polished(const LevelGraph& g) const {
+        return refinedByStress(g) || g.nodeCount() >= kSmallComponent;
+    }
+
+    /// A few calm force iterations on the finished drawing: they even out the edge lengths
+    /// and local shapes that the sparse model leaves uneven (the cells of a mesh, its corners
+    /// pinched or sheared), let go of leaves held beside hubs of hundreds where the
+    /// majorisation kept the force drawing, and spread the branches of large trees and the
+    /// core of large random graphs a little. Kept only where they lower stress: elsewhere the
+    /// forces would draw the drawing back from the minimum the majorisation found.
+    void polish(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y, Random& random,
+                double cost) {
+        if (progress_.stopped())
+            return;
+        const std::uint32_t n = g.nodeCount();
+        std::vector<std::uint32_t> judges;
+        if (n <= stress_.allPairsUpTo)
+            for (std::uint32_t v = 0; v < n; ++v)
+                judges.push_back(v);
+        else
+            for (std::uint32_t j = 0; j < kPolishJudges; ++j)
+                judges.push_back(random.below(n));
+        rescaleToDesired(g, x, y);
+        std::vector<double> px = x, py = y;
+        ForceSettings calm;
+        calm.iterations = kPolishIterations;
+        calm.stepFactor /= 10;
+        iterate(g, px, py, calm, cost);
+        forces_.release();
+        const auto [before, after] = sampledStress(g, x, y, px, py, judges);
+        if (after < before * (1 - kPolishGain)) {
+            x.swap(px);
+            y.swap(py);
+        }
     }
 
     void iterate(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,

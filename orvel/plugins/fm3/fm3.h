@@ -58,10 +58,11 @@ struct Result {
 
 /// Lays out `graph`: each connected component on its own by the multilevel method, its leaves
 /// spread beside their hubs, refined by stress majorisation where that helps (all but the
-/// sparsest large components), then the components packed into a compact drawing of about
-/// Options::pageRatio, one and a half mean edge lengths apart, isolated nodes in a
-/// grid block beneath it, as wide as it is (or square for the page ratio, when wider). The mean
-/// edge length of each component's drawing is its mean desired edge length.
+/// sparsest large components) and, but for small sparse components, by a few calm force
+/// iterations where they lower stress further; then the components packed into a compact
+/// drawing of about Options::pageRatio, one and a half mean edge lengths apart, isolated nodes
+/// in a grid block beneath it, as wide as it is (or square for the page ratio, when wider). The
+/// mean edge length of each component's drawing is its mean desired edge length.
 /// Throws std::invalid_argument for an edge end out of range, a length array of the wrong size,
 /// or a desired length or radius that is negative or not finite.
 Result layout(const Graph& graph, const Options& options = {});

@@ -12,7 +12,6 @@
 #include "stress.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <queue>
@@ -128,6 +127,29 @@ private:
     double unit_;
     std::vector<std::uint32_t> hops_, queue_;
     std::vector<double> exact_, reach_;
+};
+
+/// Sums for the stress of a drawing at its best scale: 1 - B^2 / (A C) with A = sum w x^2,
+/// B = sum w x d, C = sum w d^2 over pairs of drawn distance x, graph distance d, weight
+/// w = d^-2.
+struct StressSums {
+    double A = 0, B = 0, C = 0;
+
+    void add(const std::vector<double>& x, const std::vector<double>& y, std::size_t v,
+             std::size_t w, double d) {
+        if (!(d > 0))
+            return;
+        const double dx = x[v] - x[w], dy = y[v] - y[w];
+        const double r = std::sqrt(dx * dx + dy * dy);
+        A += r * r / (d * d);
+        B += r / d;
+        C += 1;
+    }
+    StressSums& operator+=(const StressSums& o) {
+        A += o.A, B += o.B, C += o.C;
+        return *this;
+    }
+    double stress() const { return A > 0 ? 1 - B * B / (A * C) : 1.0; }
 };
 
 /// Adds the term of a node at (vx, vy) towards the point at distance d from (tx, ty).
@@ -369,33 +391,25 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
     }
 
     // The stress of a drawing at its best scale, over all pairs or those of a node and each
-    // judge: 1 - B^2 / (A C) with A = sum w x^2, B = sum w x d, C = sum w d^2 for drawn
-    // distance x, graph distance d, weight w = d^-2.
+    // judge.
     const std::uint32_t sources = allPairs ? n : settings.judges;
     const std::vector<std::uint32_t>& source = allPairs ? pivot : judges;
     const std::size_t chunks = ThreadPool::chunkCount(n, kNodeGrain);
-    std::vector<std::array<double, 3>> sums(chunks);
+    std::vector<StressSums> sums(chunks);
     auto stressOf = [&](const std::vector<double>& px, const std::vector<double>& py) {
-        pool.forEachChunk(
-            n, kNodeGrain, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
-                double A = 0, B = 0, C = 0;
-                for (std::size_t v = begin; v < end; ++v)
-                    for (std::uint32_t p = 0; p < sources; ++p) {
-                        const double d = allPairs ? dist[v * n + p] : judgeDist[p * n + v];
-                        if (!(d > 0))
-                            continue;
-                        const double dx = px[v] - px[source[p]], dy = py[v] - py[source[p]];
-                        const double r = std::sqrt(dx * dx + dy * dy);
-                        A += r * r / (d * d);
-                        B += r / d;
-                        C += 1;
-                    }
-                sums[chunk] = {A, B, C};
-            });
-        double A = 0, B = 0, C = 0;
-        for (const auto& s : sums)
-            A += s[0], B += s[1], C += s[2];
-        return A > 0 ? 1 - B * B / (A * C) : 1.0;
+        pool.forEachChunk(n, kNodeGrain,
+                          [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+                              StressSums sum;
+                              for (std::size_t v = begin; v < end; ++v)
+                                  for (std::uint32_t p = 0; p < sources; ++p)
+                                      sum.add(px, py, v, source[p],
+                                              allPairs ? dist[v * n + p] : judgeDist[p * n + v]);
+                              sums[chunk] = sum;
+                          });
+        StressSums total;
+        for (const StressSums& s : sums)
+            total += s;
+        return total.stress();
     };
     const double L = g.meanEdgeLength();
     std::vector<double> nx(n), ny(n);
@@ -488,6 +502,24 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
         x = startX;
         y = startY;
     }
+}
+
+std::pair<double, double> sampledStress(const LevelGraph& g, const std::vector<double>& ax,
+                                        const std::vector<double>& ay,
+                                        const std::vector<double>& bx,
+                                        const std::vector<double>& by,
+                                        const std::vector<std::uint32_t>& sources) {
+    Distances distances(g, false);
+    std::vector<double> row(g.nodeCount());
+    StressSums a, b;
+    for (std::uint32_t s : sources) {
+        distances.from(s, row.data());
+        for (std::uint32_t v = 0; v < g.nodeCount(); ++v) {
+            a.add(ax, ay, v, s, row[v]);
+            b.add(bx, by, v, s, row[v]);
+        }
+    }
+    return {a.stress(), b.stress()};
 }
 
 } // namespace fm3::detail
