@@ -150,16 +150,24 @@ std::string_view writeIdentityKeyInto(std::string& buffer, Words firstNames,
     char* const begin = buffer.data();
     char* out = begin;
     for (std::size_t i = 0; i < used; ++i) {
-        const std::string_view initial = initialOf(firstNames[i]);
-        if (initial.empty())
+        const std::string_view name = firstNames[i];
+        if (name.empty())
             continue;
         if (out != begin)
             *out++ = ' ';
-        out = std::copy(initial.begin(), initial.end(), out);
+        // An ASCII first byte is the initial, the common case.
+        if (static_cast<unsigned char>(name[0]) < 0x80) {
+            *out++ = name[0];
+        } else {
+            const std::string_view initial = initialOf(name);
+            out = std::copy(initial.begin(), initial.end(), out);
+        }
         *out++ = '.';
     }
     *out++ = ' ';
-    out = std::copy(lastNames.begin(), lastNames.end(), out);
+    if (!lastNames.empty())
+        std::memcpy(out, lastNames.data(), lastNames.size());
+    out += lastNames.size();
     const auto size = static_cast<std::size_t>(out - begin);
     return {begin, foldVowelsIn(begin, size)};
 }
