@@ -112,25 +112,41 @@ bool isBareNumber(const qenbib::Field& field) {
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
-// Appends `size` in as few bytes as it takes, seven bits to a byte.
-void appendSize(std::string& key, std::size_t size) {
+// Writes `size` at `out` in as few bytes as it takes, seven bits to a byte; returns the end.
+char* putSize(char* out, std::size_t size) {
     for (; size >= 0x80; size >>= 7)
-        key += static_cast<char>(0x80 | (size & 0x7F));
-    key += static_cast<char>(size);
+        *out++ = static_cast<char>(0x80 | (size & 0x7F));
+    *out++ = static_cast<char>(size);
+    return out;
 }
 
 // The key of a form of a name: whether a KoRVA member wrote it, then each of its four parts as
 // its number of words and each word with its length before it, so that two names have one key
-// exactly when they are written with the same words in the same parts.
-void writeFormKey(std::string& key, const qenbib::PersonList::Person& author, bool member) {
-    key.assign(1, member ? 'm' : 'o');
-    for (const qenbib::PersonList::Part part : {author.first, author.von, author.last, author.jr}) {
-        appendSize(key, part.size());
+// exactly when they are written with the same words in the same parts. Written at the front of
+// `buffer`, which grows as needed and is never made shorter: the key is the view returned.
+std::string_view writeFormKey(std::string& buffer, const qenbib::PersonList::Person& author,
+                              bool member) {
+    const qenbib::PersonList::Part parts[] = {author.first, author.von, author.last, author.jr};
+    // A size takes at most ten bytes.
+    std::size_t most = 1;
+    for (const qenbib::PersonList::Part part : parts) {
+        most += 10 + 10 * part.size();
+        for (const std::string_view word : part)
+            most += word.size();
+    }
+    if (buffer.size() < most)
+        buffer.resize(std::max(most, 2 * buffer.size()));
+    char* const begin = buffer.data();
+    char* out = begin;
+    *out++ = member ? 'm' : 'o';
+    for (const qenbib::PersonList::Part part : parts) {
+        out = putSize(out, part.size());
         for (const std::string_view word : part) {
-            appendSize(key, word.size());
-            key += word;
+            out = putSize(out, word.size());
+            out = std::copy(word.begin(), word.end(), out);
         }
     }
+    return {begin, static_cast<std::size_t>(out - begin)};
 }
 
 // Whether the form of name whose key is `key` may cost to decode: whether it holds a byte
@@ -423,17 +439,17 @@ AuthorTable::Place GraphBuilder::findAuthor(const qenbib::PersonList::Person& au
     // With publication nodes, where a form keeps its label too, only the forms whose decoding
     // costs are kept.
     std::uint32_t form = noForm;
-    if (readable_)
-        writeFormKey(formKey_, author, member);
-    if (readable_ && (!withPublicationNodes_ || costlyForm(formKey_))) {
+    const std::string_view formKey =
+        readable_ ? writeFormKey(formKey_, author, member) : std::string_view();
+    if (readable_ && (!withPublicationNodes_ || costlyForm(formKey))) {
         const auto number = static_cast<std::uint32_t>(formKeys_.size());
-        const auto [found, created] = formIndex_.insert(formKey_, number);
+        const auto [found, created] = formIndex_.insert(formKey, number);
         if (!created) {
             if (withPublicationNodes_)
                 label.assign(formLabels_[found]);
             return withAuthorNodes_ ? formPlaces_[found] : noAuthor;
         }
-        form = formKeys_.add(formKey_);
+        form = formKeys_.add(formKey);
         formPlaces_.push_back(noAuthor);
     }
     const bool etAl = writeAuthorLabel(author, label);

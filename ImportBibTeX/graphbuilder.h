@@ -264,7 +264,7 @@ private:
     KeyIndex<KeyStore::Texts> formIndex_{KeyStore::Texts{&formKeys_}};
     std::vector<AuthorTable::Place> formPlaces_;
     KeyStore formLabels_;
-    std::string formKey_;
+    std::string formKey_; // the buffer the key of the form at hand is written into
 };
 
 /// Whether `author` is BibTeX's "et al.": a person whose only word is `others`.
