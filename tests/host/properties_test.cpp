@@ -409,6 +409,38 @@ TEST(PropertyStorage, FewHeldValuesAmongManyElementsThenMany) {
     EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
 }
 
+TEST(PropertyStorage, StringPropertiesOfAGraphShareTheirStrings) {
+    // A value that two properties hold is one string, which stays while either holds it; a
+    // property of no graph keeps its own.
+    orv::Graph g;
+    growGraph(g, 3, 1);
+    auto* key = g.getLocalProperty<orv::StringProperty>("key");
+    auto* label = g.getLocalProperty<orv::StringProperty>("viewLabel");
+    const std::string text = "a value past the inline size of a string";
+    key->setNodeValue(orv::node(1), text);
+    label->setNodeValue(orv::node(1), text);
+    label->setEdgeValue(orv::edge(0), text);
+    const std::string* shared = &key->getNodeValue(orv::node(1));
+    EXPECT_EQ(&label->getNodeValue(orv::node(1)), shared);
+    EXPECT_EQ(&label->getEdgeValue(orv::edge(0)), shared);
+
+    key->setAllNodeValue("other");
+    g.delLocalProperty("key");
+    EXPECT_EQ(&label->getNodeValue(orv::node(1)), shared);
+    EXPECT_EQ(label->getNodeValue(orv::node(1)), text);
+    label->setNodeValue(orv::node(1), "");
+    EXPECT_EQ(label->getEdgeValue(orv::edge(0)), text);
+    auto* again = g.getLocalProperty<orv::StringProperty>("key");
+    again->setNodeValue(orv::node(2), text);
+    EXPECT_EQ(&again->getNodeValue(orv::node(2)), shared);
+
+    orv::StringProperty alone(nullptr, "alone");
+    EXPECT_EQ(alone.getNodeValue(orv::node(0)), "");
+    alone.setAllNodeValue(text);
+    EXPECT_EQ(alone.getNodeValue(orv::node(5)), text);
+    EXPECT_EQ(label->getEdgeValue(orv::edge(0)), text);
+}
+
 TEST(Color, NamedColoursHaveTheirWebValues) {
     EXPECT_EQ(orv::Color::Beige, orv::Color(245, 245, 220, 255));
     EXPECT_EQ(orv::Color::Aquamarine, orv::Color(127, 255, 212, 255));

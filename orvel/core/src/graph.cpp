@@ -7,7 +7,7 @@
 
 namespace orv {
 
-Graph::Graph() = default;
+Graph::Graph() : strings_(std::make_unique<detail::StringPool>()) {}
 Graph::~Graph() = default;
 
 void Graph::addNodes(unsigned n, std::vector<node>& added) {

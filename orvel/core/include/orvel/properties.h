@@ -1,6 +1,7 @@
 // Properties: values attached to the nodes and edges of a graph, one typed property per name,
-// stored in arrays indexed by element id (strings as slots of a pool that keeps repeated values
-// once), with the text forms used by files and the command.
+// stored in arrays indexed by element id (strings as slots of a pool, shared by the string
+// properties of a graph, that keeps repeated values once), with the text forms used by files and
+// the command.
 #pragma once
 
 #include <orvel/color.h>
@@ -95,12 +96,13 @@ private:
 
 namespace detail {
 
-/// The strings of one column of string values, each with the number of slots that hold it.
-/// A value met again (in a row, like the key of a publication on each of its edges, or among
-/// the distinct values met recently, like a type or a texture) shares the copy it had, so that
-/// a repeated value costs one slot number per element; a value met once costs little more than
-/// the string itself, as no index of every string is kept. A string keeps its slot and its
-/// address until its last reference is released.
+/// The strings of the string properties of a graph, each with the number of slots that hold it.
+/// A value met again (in a row, like the key of a publication on each of its edges or as its
+/// label, or among the distinct values met recently, like a type or a texture) shares the copy
+/// it had, so that a repeated value costs one slot number per element, also when several
+/// properties hold it; a value met once costs little more than the string itself, as no index of
+/// every string is kept. A string keeps its slot and its address until its last reference is
+/// released.
 class StringPool {
 public:
     using Slot = std::uint32_t;
@@ -146,7 +148,9 @@ private:
     // The recently met distinct values, one per place, chosen by hash. A pool of fewer strings
     // than kFewStrings has no such cache and compares with each of them: a column that few
     // elements hold stays small.
-    static constexpr std::size_t kRecentPlaces = 256;
+    // Enough places that the values of one column recur before the other columns' values,
+    // met in between, take their places.
+    static constexpr std::size_t kRecentPlaces = 4096;
     static constexpr std::size_t kFewStrings = 8;
     struct Recent {
         Slot slot = kNoSlot;
@@ -274,7 +278,10 @@ public:
     /// The values of a sparse column, which often holds few.
     using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = std::conditional_t<std::is_same_v<T, bool>, bool, const T&>;
+    /// Whether the slots hold references to shared values, which release() gives back.
+    static constexpr bool kShared = false;
 
+    explicit ColumnValues(Graph*) {}
     Slot acquire(const T& value) { return value; }
     Slot acquire(T&& value) { return Slot(std::move(value)); }
     template <class S> void assign(S& slots, std::size_t i, const T& value) { slots[i] = value; }
@@ -287,21 +294,28 @@ public:
         to[i] = std::move(from[at]);
     }
     void addReferences(const Slot&, std::size_t) {}
+    void release(const Slot&) {}
     static ConstRef read(const Slot& slot) { return slot; }
     /// Whether the two slots hold equal values.
     static bool same(const Slot& a, const Slot& b) { return a == b; }
     /// Whether `slot` holds `value`.
     static bool holds(const Slot& slot, const T& value) { return read(slot) == value; }
-    void clear() {}
 };
 
-/// Strings are kept in a pool, and each element holds the slot of its string.
+/// Strings are kept in the pool of the graph, and each element holds the slot of its string.
 template <> class ColumnValues<std::string> {
 public:
     using Slot = StringPool::Slot;
     using Slots = SlotArray;
     using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = const std::string&;
+    static constexpr bool kShared = true;
+
+    /// The values of a property of `graph` go to its pool; those of a property of no graph to
+    /// a pool of their own.
+    explicit ColumnValues(Graph* graph)
+        : own_(graph == nullptr ? std::make_unique<StringPool>() : nullptr),
+          pool_(graph == nullptr ? *own_ : graph->stringPool()) {}
 
     template <class V> Slot acquire(V&& value) { return pool_.acquire(std::forward<V>(value)); }
     template <class V> void assign(Slots& slots, std::size_t i, V&& value) {
@@ -320,14 +334,15 @@ public:
         pool_.release(old);
     }
     void addReferences(Slot slot, std::size_t count) { pool_.addReferences(slot, count); }
+    void release(Slot slot) { pool_.release(slot); }
     ConstRef read(Slot slot) const { return pool_.text(slot); }
     /// Two slots may hold equal strings.
     bool same(Slot a, Slot b) const { return a == b || pool_.text(a) == pool_.text(b); }
     bool holds(Slot slot, const std::string& value) const { return pool_.text(slot) == value; }
-    void clear() { pool_.clear(); }
 
 private:
-    StringPool pool_;
+    std::unique_ptr<StringPool> own_;
+    StringPool& pool_;
 };
 
 /// The places of the elements that hold a value in a sparse column: element ids in the order
@@ -379,7 +394,8 @@ public:
     /// What the getters return: a reference, a copy for bool.
     using ConstRef = typename Values::ConstRef;
 
-    TypedProperty(Graph* graph, const std::string& name) : PropertyInterface(graph, name) {}
+    TypedProperty(Graph* graph, const std::string& name)
+        : PropertyInterface(graph, name), nodes_(graph), edges_(graph) {}
 
     /// The value of `n`: the stored one, else the node default.
     ConstRef getNodeValue(node n) const { return nodes_.get(n); }
@@ -434,7 +450,10 @@ private:
     // the default, holds one reference to its value.
     template <class Element> class Column {
     public:
-        Column() : defaultSlot_(values_.acquire(T{})) {}
+        explicit Column(Graph* graph) : values_(graph), defaultSlot_(values_.acquire(T{})) {}
+        ~Column() { releaseAll(); }
+        Column(const Column&) = delete;
+        Column& operator=(const Column&) = delete;
 
         ConstRef get(Element x) const {
             if (dense_)
@@ -454,9 +473,9 @@ private:
         }
         void setAll(const T& value) {
             const T kept = value; // `value` may be one of the values about to go
+            releaseAll();
             dense_.reset();
             held_.reset();
-            values_.clear();
             defaultSlot_ = values_.acquire(kept);
         }
         unsigned nonDefaultCount(const Graph& graph) const {
@@ -531,6 +550,16 @@ private:
                 values_.transfer(*dense_, index.idAt(at), held_->slots, at);
             held_->slots.clear(); // their references went with them
             held_.reset();
+        }
+        // Gives back the references of every slot and of the default.
+        void releaseAll() {
+            if constexpr (Values::kShared) {
+                for (std::size_t i = 0; dense_ && i < dense_->size(); ++i)
+                    values_.release((*dense_)[i]);
+                for (std::size_t at = 0; held_ && at < held_->slots.size(); ++at)
+                    values_.release(held_->slots[at]);
+                values_.release(defaultSlot_);
+            }
         }
         // Gives the elements up to `end` that have no slot yet the default.
         void fillDefaults(std::size_t end) {
