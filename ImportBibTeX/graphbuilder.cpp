@@ -166,13 +166,41 @@ void GraphBuilder::findNumberFields(const qenbib::Entry& entry) {
     }
 }
 
-// Only the first entry with a key is imported.
+GraphBuilder::~GraphBuilder() {
+    releaseEntryKeys();
+}
+
+std::string_view GraphBuilder::EntryKeys::operator()(std::uint32_t number) const {
+    if (builder->withPublicationNodes_)
+        return builder->graph_.stringPool().text(number);
+    return builder->entryKeys_[number];
+}
+
+// Only the first entry with a key is imported. With publication nodes, the key's string in the
+// graph's pool is the one that the publication's key and label then share.
 bool GraphBuilder::repeatedKey(const std::string& key) {
-    const auto number = static_cast<std::uint32_t>(entryKeys_.size());
-    if (!entryIndex_.insert(key, number).second)
-        return true;
-    entryKeys_.add(key);
-    return false;
+    if (!withPublicationNodes_) {
+        const auto number = static_cast<std::uint32_t>(entryKeys_.size());
+        if (!entryIndex_.insert(key, number).second)
+            return true;
+        entryKeys_.add(key);
+        return false;
+    }
+    orv::detail::StringPool& pool = graph_.stringPool();
+    const orv::detail::StringPool::Slot slot = pool.acquire(key);
+    if (entryIndex_.insert(key, slot).second)
+        return false;
+    pool.release(slot);
+    return true;
+}
+
+void GraphBuilder::releaseEntryKeys() {
+    if (withPublicationNodes_) {
+        orv::detail::StringPool& pool = graph_.stringPool();
+        entryIndex_.forEach([&pool](std::uint32_t slot) { pool.release(slot); });
+    }
+    entryIndex_.clear();
+    entryKeys_.clear();
 }
 
 // The entries of a file share one string per field key, so a key is found by its address, and
@@ -316,9 +344,9 @@ void GraphBuilder::makeNumberProperties() {
         auto* text = static_cast<orv::StringProperty*>(target.property);
         auto numbers = std::make_unique<orv::IntegerProperty>(&graph_, text->getName());
         // A value is never empty: the publications without the field have none.
-        for (orv::node publication : publications_)
-            if (const std::string& value = text->getNodeValue(publication); !value.empty())
-                numbers->setNodeStringValue(publication, value);
+        for (std::size_t i = 0; i < publications_.size(); ++i)
+            if (const std::string& value = text->getNodeValue(publications_[i]); !value.empty())
+                numbers->setNodeStringValue(publications_[i], value);
         target = FieldProperty();
         graph_.replaceLocalProperty(std::move(numbers));
     }
@@ -520,25 +548,21 @@ void GraphBuilder::finish() {
     // not reached) hold a place each before the author nodes.
     const std::size_t used = publications_.size();
     const std::size_t entries = std::max(entriesSeen_, fileEntries_);
-    if (withPublicationNodes_ && entries > used) {
-        std::vector<orv::node> places;
+    std::vector<orv::node> places;
+    if (withPublicationNodes_ && entries > used)
         graph_.addNodes(static_cast<unsigned>(entries - used), places);
-        publications_.insert(publications_.end(), places.begin(), places.end());
-    }
     if (authorshipEdges_)
         addWaitingAuthors();
     authorTable_.forEach([this](const AuthorRecord& author) {
         const orv::node n = authorshipEdges_ ? authorNodes_[author.node] : orv::node(author.node);
         publicationCount_->setNodeValue(n, static_cast<int>(author.entries));
     });
-    for (std::size_t i = used; i < publications_.size(); ++i)
-        graph_.delNode(publications_[i], false);
-    publications_.resize(used);
+    for (orv::node place : places)
+        graph_.delNode(place, false);
     if (withPublicationNodes_)
         makeNumberProperties();
     // No entry comes after the end: the keys seen and the waiting nodes go before the layout.
-    entryIndex_.clear();
-    entryKeys_.clear();
+    releaseEntryKeys();
     std::vector<orv::node>().swap(authorNodes_);
 
     if (!withPublicationNodes_)

@@ -76,6 +76,7 @@ public:
                  std::size_t coauthorLimit = 0);
     GraphBuilder(const GraphBuilder&) = delete;
     GraphBuilder& operator=(const GraphBuilder&) = delete;
+    ~GraphBuilder();
 
     /// The name of the first property that the node mode writes but that the graph already holds
     /// with another type, so that it cannot be written; empty when there is none. The builder
@@ -133,6 +134,8 @@ private:
     void findNumberFields(const qenbib::Entry& entry);
     // Whether an entry with `key` was added before; remembers the key.
     bool repeatedKey(const std::string& key);
+    // Forgets the keys of the entries seen, giving back their strings.
+    void releaseEntryKeys();
     // The place of the field key `key` in bareNumbers_, made on first use.
     std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
@@ -208,11 +211,20 @@ private:
 
     // The author nodes by identity key, with their counts: see AuthorTable.
     AuthorTable authorTable_{readable_};
-    std::uint32_t entries_ = 0;           // entries with an author list so far
-    std::vector<orv::node> publications_; // one per imported entry
-    // The keys of the entries so far, numbered in order, to find the repeated ones.
+    std::uint32_t entries_ = 0; // entries with an author list so far
+    // One per imported entry, in blocks that growing does not copy.
+    orv::detail::BlockArray<orv::node> publications_;
+    // The keys of the entries so far, to find the repeated ones. With publication nodes, each is
+    // the graph's own string of the key, the one the publication's key and label hold, found by
+    // its slot in the graph's pool, where the index holds a reference to it (a field named "key"
+    // may give the key property another value); without, they are numbered in a store of their
+    // own.
+    struct EntryKeys {
+        const GraphBuilder* builder;
+        std::string_view operator()(std::uint32_t number) const;
+    };
     KeyStore entryKeys_;
-    KeyIndex<KeyStore::Texts> entryIndex_{KeyStore::Texts{&entryKeys_}};
+    KeyIndex<EntryKeys> entryIndex_{EntryKeys{this}};
     std::size_t entriesSeen_ = 0;
     std::size_t fileEntries_ = 0; // the entries of the files given to build()
     bool finished_ = false;

@@ -307,6 +307,33 @@ TEST(Graphs, AuthorsCountTheirPublicationsOncePerImportedEntry) {
     EXPECT_FALSE(importFile(path, 2).graph->existLocalProperty("publications"));
 }
 
+// Only the first entry of a key is imported, also when a field named "key" gives that entry's
+// key property another text, and a later entry has that text as its key.
+TEST(Graphs, RepeatedKeysAreSkippedWhateverTheKeyFieldSays) {
+    const fs::path path = fs::path(testing::TempDir()) / "repeated-keys.bib";
+    std::ofstream(path) << "@misc{k1, key = {other}, title = {first}}\n"
+                           "@misc{k1, title = {second}}\n"
+                           "@misc{other, title = {third}}\n"
+                           "@misc{other, title = {fourth}}\n"
+                           "@misc{k1, key = {k1}, title = {fifth}}\n";
+    for (unsigned mode : {0u, 1u, 2u}) {
+        SCOPED_TRACE(mode);
+        const Outcome outcome = importFile(path.string(), mode);
+        const std::string at = path.string() + ":";
+        EXPECT_EQ(outcome.notes, "warning 3 entries left out for a key already used: " + at +
+                                     "2: repeated entry k1; " + at + "4: repeated entry other; " +
+                                     at + "5: repeated entry k1\n");
+        if (mode == 0)
+            continue;
+        const auto* title = outcome.graph->findLocalProperty<orv::StringProperty>("title");
+        ASSERT_NE(title, nullptr);
+        std::vector<std::string> titles;
+        for (orv::node n : outcome.graph->nodes())
+            titles.push_back(title->getNodeValue(n));
+        EXPECT_EQ(titles, (std::vector<std::string>{"first", "third"}));
+    }
+}
+
 TEST(Graphs, ModeDefaultsToAuthors) {
     const std::string path = dataDir + "/graphs/library.bib";
     EXPECT_EQ(dump(*importFile(path, std::nullopt).graph), dump(*importFile(path, 0).graph));
