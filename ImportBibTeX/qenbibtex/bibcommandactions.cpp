@@ -22,12 +22,15 @@ void bibcommandparser::setBraceStartsValue(bool startsValue) {
 }
 
 // The parts of the values read before, and their texts' storage, serve again.
-void bibcommandparser::addPart(qenbib::ValuePartType type, const qenbib::Lookahead& token) {
+void bibcommandparser::addPart(qenbib::ValuePartType type, qenbib::Lookahead& token) {
     if (partCount_ == parts_.size())
         parts_.push_back(Part{type, std::string()});
     Part& part = parts_[partCount_++];
     part.kind = type;
-    part.text = token.text();
+    if (token.text().size() >= largePart && reader_.active())
+        reader_.takeText(token, part.text);
+    else
+        part.text = token.text();
 }
 
 void bibcommandparser::clearParts() {

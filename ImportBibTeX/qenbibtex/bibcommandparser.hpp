@@ -80,8 +80,9 @@ private:
     // Switches the command lexer between '{' as a delimiter (false) and '{' starting a braced
     // value (true), for every token not yet read.
     void setBraceStartsValue(bool startsValue);
-    // Appends a part with the text of `token` to the value being read.
-    void addPart(qenbib::ValuePartType type, const qenbib::Lookahead& token);
+    // Appends a part with the text of `token` to the value being read; a text of a megabyte or
+    // more moves into the part instead of being copied.
+    void addPart(qenbib::ValuePartType type, qenbib::Lookahead& token);
     // Empties the value being read, keeping its parts' storage for the next value.
     void clearParts();
     // Gives back the storage of the parts of a megabyte or more: a huge value is stored in its
