@@ -1,6 +1,8 @@
 // The progress display on standard error: one labelled line per phase, redrawn in place.
 #include "terminalprogress.h"
 
+#include <orvel/counts.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,17 +48,6 @@ std::string shortened(const std::string& label, std::size_t columns) {
 std::size_t terminalColumns() {
     winsize size{};
     return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-// `n` with a comma between groups of three digits: "200,000".
-std::string groupedNumber(std::uint64_t n) {
-    std::string digits = std::to_string(n), text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
 }
 
 // "[=====>    ]": the share done of a bar, an arrow at its head until it is full.
@@ -147,7 +138,7 @@ void TerminalProgress::redraw() {
         if (phase.unit == orv::ProgressUnit::Bytes)
             line += "  " + sizeText(done_) + " of " + sizeText(total_);
         else if (phase.unit == orv::ProgressUnit::Items)
-            line += "  " + groupedNumber(done_) + " of " + groupedNumber(total_) +
+            line += "  " + orv::groupedNumber(done_) + " of " + orv::groupedNumber(total_) +
                     (phase.items.empty() ? "" : " " + phase.items);
     }
     if (!getComment().empty())

@@ -4,6 +4,7 @@
 #include "text.h"
 #include "xmlwriter.h"
 
+#include <orvel/counts.h>
 #include <orvel/export.h>
 
 #include <algorithm>
@@ -45,19 +46,8 @@ std::string hundredths(double v) {
     return output::numberText(std::round(v * 100) / 100);
 }
 
-// A count with thousands separated by commas.
-std::string counted(std::size_t n) {
-    std::string digits = std::to_string(n), text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += ',';
-        text += digits[i];
-    }
-    return text;
-}
-
 std::string plural(std::size_t n, const std::string& one, const std::string& many) {
-    return counted(n) + " " + (n == 1 ? one : many);
+    return groupedNumber(n) + " " + (n == 1 ? one : many);
 }
 
 // `text` cut with an ellipsis to at most `width` pixels at `size`.
@@ -247,12 +237,13 @@ double writeLegend(XmlWriter* xml, const Map& map, double x, double y) {
         heading("Colour: community (largest " + one + ")");
         for (const output::LegendCommunity& c : legend.communities) {
             swatch(c.color);
-            line(std::to_string(c.community) + " · " + c.largest + " (" + counted(c.size) + ")");
+            line(std::to_string(c.community) + " · " + c.largest + " (" + groupedNumber(c.size) +
+                 ")");
         }
         if (legend.otherCommunities > 0) {
             swatch(output::otherColor());
             line(plural(legend.otherCommunities, "more community", "more communities") + " (" +
-                 counted(legend.otherCommunityNodes) + ")");
+                 groupedNumber(legend.otherCommunityNodes) + ")");
         }
         if (legend.noCommunityNodes > 0) {
             swatch(output::otherColor());
@@ -322,7 +313,7 @@ double writeLegend(XmlWriter* xml, const Map& map, double x, double y) {
     }
 
     heading("Shown");
-    line(plural(legend.shownNodes, one, one + "s") + " of " + counted(legend.nodes));
+    line(plural(legend.shownNodes, one, one + "s") + " of " + groupedNumber(legend.nodes));
     if (legend.edges > 0) {
         line(plural(legend.pairs, "pair", "pairs") + " joined by");
         line(plural(legend.edges, "edge", "edges"));
@@ -331,7 +322,7 @@ double writeLegend(XmlWriter* xml, const Map& map, double x, double y) {
     if (legend.edgesNotDrawn > 0) {
         heading("Left out");
         line(plural(legend.edgesNotDrawn, "weaker pair", "weaker pairs") + " not drawn");
-        line("(the " + counted(map.edges.size()) + " strongest are)");
+        line("(the " + groupedNumber(map.edges.size()) + " strongest are)");
     }
     if (legend.hiddenIsolated > 0) {
         if (legend.edgesNotDrawn == 0)
