@@ -170,12 +170,6 @@ GraphBuilder::~GraphBuilder() {
     releaseEntryKeys();
 }
 
-std::string_view GraphBuilder::EntryKeys::operator()(std::uint32_t number) const {
-    if (builder->withPublicationNodes_)
-        return builder->graph_.stringPool().text(number);
-    return builder->entryKeys_[number];
-}
-
 // Only the first entry with a key is imported. With publication nodes, the key's string in the
 // graph's pool is the one that the publication's key and label then share.
 bool GraphBuilder::repeatedKey(const std::string& key) {
@@ -188,17 +182,16 @@ bool GraphBuilder::repeatedKey(const std::string& key) {
     }
     orv::detail::StringPool& pool = graph_.stringPool();
     const orv::detail::StringPool::Slot slot = pool.acquire(key);
-    if (entryIndex_.insert(key, slot).second)
+    if (pooledKeys_.insert(key, slot).second)
         return false;
     pool.release(slot);
     return true;
 }
 
 void GraphBuilder::releaseEntryKeys() {
-    if (withPublicationNodes_) {
-        orv::detail::StringPool& pool = graph_.stringPool();
-        entryIndex_.forEach([&pool](std::uint32_t slot) { pool.release(slot); });
-    }
+    orv::detail::StringPool& pool = graph_.stringPool();
+    pooledKeys_.forEach([&pool](std::uint32_t slot) { pool.release(slot); });
+    pooledKeys_.clear();
     entryIndex_.clear();
     entryKeys_.clear();
 }

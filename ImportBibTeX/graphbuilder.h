@@ -217,14 +217,17 @@ private:
     // The keys of the entries so far, to find the repeated ones. With publication nodes, each is
     // the graph's own string of the key, the one the publication's key and label hold, found by
     // its slot in the graph's pool, where the index holds a reference to it (a field named "key"
-    // may give the key property another value); without, they are numbered in a store of their
-    // own.
-    struct EntryKeys {
-        const GraphBuilder* builder;
-        std::string_view operator()(std::uint32_t number) const;
+    // may give the key property another value); each is looked up once, so that index keeps no
+    // hashes. Without, they are numbered in a store of their own.
+    struct PoolKeys {
+        orv::Graph* graph;
+        std::string_view operator()(std::uint32_t slot) const {
+            return graph->stringPool().text(slot);
+        }
     };
+    KeyIndex<PoolKeys, false> pooledKeys_{PoolKeys{&graph_}};
     KeyStore entryKeys_;
-    KeyIndex<EntryKeys> entryIndex_{EntryKeys{this}};
+    KeyIndex<KeyStore::Texts> entryIndex_{KeyStore::Texts{&entryKeys_}};
     std::size_t entriesSeen_ = 0;
     std::size_t fileEntries_ = 0; // the entries of the files given to build()
     bool finished_ = false;
