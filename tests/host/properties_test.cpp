@@ -294,6 +294,19 @@ TEST(PropertyStorage, StringValuesReadBackLikeAPlainArray) {
         text += std::to_string(k);
         return text;
     });
+    // Lists of strings, in the same pool: empty lists, empty items, and items whose lengths
+    // take one, two and three bytes to write.
+    runAgainstModel(g, g.getLocalProperty<orv::StringVectorProperty>("l"), 300, 5000,
+                    [](unsigned k) {
+                        std::vector<std::string> list;
+                        const std::size_t lengths[] = {0, 5, 200};
+                        for (unsigned i = 0; i < k % 4; ++i)
+                            list.push_back(std::string(lengths[(k + i) % 3], char('a' + i)) +
+                                           (k % 5 == 0 ? "" : std::to_string(k)));
+                        if (k % 1000 == 1)
+                            list.push_back(std::string(20000, 'z'));
+                        return list;
+                    });
 }
 
 TEST(PropertyStorage, OtherValuesReadBackLikeAPlainArray) {

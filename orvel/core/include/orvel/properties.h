@@ -345,6 +345,42 @@ private:
     StringPool& pool_;
 };
 
+/// Lists of strings are kept as one string each in the pool of the graph, their items end to
+/// end, each after its length, so that a list costs about its text and a list that several
+/// elements hold is kept once; a read makes the list from that string.
+template <> class ColumnValues<std::vector<std::string>> {
+public:
+    using List = std::vector<std::string>;
+    using Slot = StringPool::Slot;
+    using Slots = SlotArray;
+    using HeldSlots = BlockArray<Slot, 2>;
+    using ConstRef = List;
+    static constexpr bool kShared = true;
+
+    explicit ColumnValues(Graph* graph) : strings_(graph) {}
+
+    Slot acquire(const List& value) { return strings_.acquire(encoded(value)); }
+    template <class S> void assign(S& slots, std::size_t i, const List& value) {
+        strings_.assign(slots, i, encoded(value));
+    }
+    void transfer(Slots& to, std::size_t i, const HeldSlots& from, std::size_t at) {
+        strings_.transfer(to, i, from, at);
+    }
+    void addReferences(Slot slot, std::size_t count) { strings_.addReferences(slot, count); }
+    void release(Slot slot) { strings_.release(slot); }
+    ConstRef read(Slot slot) const { return decoded(strings_.read(slot)); }
+    bool same(Slot a, Slot b) const { return strings_.same(a, b); }
+    bool holds(Slot slot, const List& value) const { return strings_.holds(slot, encoded(value)); }
+
+private:
+    // The string of `value`, in a buffer that serves again.
+    const std::string& encoded(const List& value) const;
+    static List decoded(const std::string& text);
+
+    ColumnValues<std::string> strings_;
+    mutable std::string encoded_;
+};
+
 /// The places of the elements that hold a value in a sparse column: element ids in the order
 /// they were added, found through an open-addressing table of their places (at most half full),
 /// so that an element costs 12 bytes or less here, and an absent one nothing.
@@ -391,7 +427,7 @@ template <class T> class TypedProperty : public PropertyInterface {
 
 public:
     using ValueType = T;
-    /// What the getters return: a reference, a copy for bool.
+    /// What the getters return: a reference, a copy for bool and for a list of strings.
     using ConstRef = typename Values::ConstRef;
 
     TypedProperty(Graph* graph, const std::string& name)
