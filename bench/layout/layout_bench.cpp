@@ -47,8 +47,6 @@ namespace {
 using namespace layoutbench;
 using Clock = std::chrono::steady_clock;
 
-/// Graphs up to this many nodes are judged on all pairs and all nodes, larger ones on samples.
-constexpr std::uint32_t allPairsNodes = 12000;
 /// Without --cpu, the layouts run on the last processors this process may use, this many.
 constexpr std::size_t defaultCpus = 4;
 
@@ -587,10 +585,7 @@ int main(int argc, char** argv) {
             if (s.layouts[l] && cells[k][l].timedOut() && cells[k][l].note.empty())
                 saveRuns(s, g, Layout(l), cells[k][l]);
         // All pairs where the graph is small enough, sampled sources otherwise.
-        const std::uint32_t n = g.edges.nodeCount;
-        QualitySamples samples;
-        samples.stressSources = n <= allPairsNodes ? 0 : 1000;
-        samples.neighbourhoodNodes = n <= allPairsNodes ? 0 : 5000;
+        const QualitySamples samples = benchmarkSamples(g.edges.nodeCount);
         const std::vector<DrawingQuality> q = measureDrawings(g.edges, drawings, samples);
         for (std::size_t i = 0; i < q.size(); ++i)
             cells[k][of[i]].quality = q[i];

@@ -148,6 +148,14 @@ private:
 
 } // namespace
 
+QualitySamples benchmarkSamples(std::uint32_t nodeCount) {
+    constexpr std::uint32_t allPairsNodes = 12000;
+    QualitySamples samples;
+    samples.stressSources = nodeCount <= allPairsNodes ? 0 : 1000;
+    samples.neighbourhoodNodes = nodeCount <= allPairsNodes ? 0 : 5000;
+    return samples;
+}
+
 DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>& p,
                               const QualitySamples& samples) {
     return measureDrawings(graph, {&p}, samples).front();

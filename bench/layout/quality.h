@@ -34,6 +34,10 @@ struct QualitySamples {
     std::uint64_t seed = 7;
 };
 
+/// The samples the benchmark judges a graph of `nodeCount` nodes on: all pairs and every node
+/// up to 12,000 nodes, else 1,000 BFS sources and 5,000 nodes.
+QualitySamples benchmarkSamples(std::uint32_t nodeCount);
+
 /// Measures the drawing `positions` of `graph` (self-loops ignored, parallel edges once).
 DrawingQuality measureDrawing(const EdgeList& graph, const std::vector<Position>& positions,
                               const QualitySamples& samples = {});

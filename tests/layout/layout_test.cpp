@@ -175,16 +175,48 @@ TEST_P(LayoutProperties, NodesGetFiniteDistinctPositions) {
     }
 }
 
-// Self-loops are ignored and parallel edges count once: the drawing is the one of the simple
-// graph.
-TEST_P(LayoutProperties, SelfLoopsAndParallelEdgesDoNotChangeTheDrawing) {
+// Self-loops are ignored: the drawing is the one of the graph without them.
+TEST_P(LayoutProperties, SelfLoopsDoNotChangeTheDrawing) {
     const TestGraph simple = grid(8);
-    TestGraph multi = simple;
+    TestGraph looped = simple;
     for (std::uint32_t v = 0; v < simple.nodes; v += 5)
-        multi.edges.emplace_back(v, v);
-    for (std::size_t e = 0; e < simple.edges.size(); e += 3)
-        multi.edges.emplace_back(simple.edges[e].second, simple.edges[e].first);
-    EXPECT_EQ(draw(simple), draw(multi));
+        looped.edges.emplace_back(v, v);
+    EXPECT_EQ(draw(simple), draw(looped));
+}
+
+// Parallel edges (joint publications of two authors) pull their ends closer, the more the
+// closer, everything else equal: some edges of a grid drawn once, twice and eight times (in
+// either direction). The grid of side 8 is refined over all pairs, that of side 30 by the
+// sparse stress model.
+TEST_P(LayoutProperties, ParallelEdgesPullTheirEndsCloser) {
+    for (const std::uint32_t side : {8u, 30u}) {
+        SCOPED_TRACE("grid side " + std::to_string(side));
+        const TestGraph simple = grid(side);
+        Edges joined; // every seventh edge
+        for (std::size_t e = 0; e < simple.edges.size(); e += 7)
+            joined.push_back(simple.edges[e]);
+        auto meanLength = [&](const TestGraph& g) {
+            const Drawing d = draw(g);
+            double sum = 0, all = 0;
+            for (auto [s, t] : joined)
+                sum += distance(d[s], d[t]);
+            for (auto [s, t] : simple.edges)
+                all += distance(d[s], d[t]);
+            // Relative to the mean edge, so that a drawing scaled as a whole does not count.
+            return sum / static_cast<double>(joined.size()) /
+                   (all / static_cast<double>(simple.edges.size()));
+        };
+        double previous = meanLength(simple);
+        for (const unsigned copies : {2u, 8u}) {
+            TestGraph multi = simple;
+            for (auto [s, t] : joined)
+                for (unsigned c = 1; c < copies; ++c)
+                    multi.edges.emplace_back(c % 2 ? t : s, c % 2 ? s : t);
+            const double length = meanLength(multi);
+            EXPECT_LT(length, 0.95 * previous) << copies << " edges";
+            previous = length;
+        }
+    }
 }
 
 // Packed components keep apart: their bounding boxes are disjoint.

@@ -67,8 +67,9 @@ Edges coauthors(std::uint32_t authors, std::uint32_t papers) {
 }
 
 // A hub with many co-authors who wrote with nobody else, in a larger network: they spread
-// around it rather than lining up on one arc. Small graphs and large ones (the sparse stress
-// model) are drawn by different paths.
+// around it at varied distances rather than lining up on one arc or one circle. Small graphs
+// and large ones (the sparse stress model: the grid of side 30 and the 2,000 co-authors) are
+// drawn by different paths.
 TEST(LayoutShape, SatellitesSpreadAroundTheirHub) {
     struct Case {
         std::string name;
@@ -95,12 +96,14 @@ TEST(LayoutShape, SatellitesSpreadAroundTheirHub) {
         const Drawing d = draw(first + satellites, c.edges);
 
         std::vector<double> angles;
-        double nearest = INFINITY, farthest = 0;
+        double nearest = INFINITY, farthest = 0, sum = 0, squares = 0;
         for (std::uint32_t s = first; s < first + satellites; ++s) {
             angles.push_back(std::atan2(d[s].y - d[c.hub].y, d[s].x - d[c.hub].x));
             const double r = std::hypot(d[s].x - d[c.hub].x, d[s].y - d[c.hub].y);
             nearest = std::min(nearest, r);
             farthest = std::max(farthest, r);
+            sum += r;
+            squares += r * r;
         }
         std::sort(angles.begin(), angles.end());
         double widestGap = angles.front() + 2 * std::numbers::pi - angles.back();
@@ -112,6 +115,11 @@ TEST(LayoutShape, SatellitesSpreadAroundTheirHub) {
         // Beside the hub: within two unit edge lengths (10 each).
         EXPECT_LT(farthest, 20.0);
         EXPECT_GT(nearest, 0.5);
+        // Not on one circle either: their distances from the hub vary by at least a tenth
+        // (standard deviation over mean; graph-tool's sfdp: 0.13 to 0.34 on TUGboat's
+        // co-author graph). One circle around the hub reads as an arc at any zoom.
+        const double mean = sum / satellites;
+        EXPECT_GT(std::sqrt(squares / satellites - mean * mean) / mean, 0.1);
     }
 }
 

@@ -128,7 +128,7 @@ void rescaleToDesired(const LevelGraph& g, std::vector<double>& x, std::vector<d
             const std::uint32_t w = g.targets[i];
             const double dx = x[w] - x[v], dy = y[w] - y[v];
             drawn += std::sqrt(dx * dx + dy * dy);
-            desired += g.lengths[i];
+            desired += g.desired(i);
         }
     if (!(drawn > 0))
         return;
@@ -155,7 +155,7 @@ public:
         x.assign(n, 0.0);
         y.assign(n, 0.0);
         if (n == 2) {
-            x[1] = g.lengths[0];
+            x[1] = g.desired(0);
             return;
         }
         if (n < 2)
@@ -254,9 +254,10 @@ public:
                            [&] { return progress_.advance(cost(0)); });
             // Majorisation can pull all leaves of a hub the same way, onto one arc (the sparse
             // model's pivots do, and so do the hub's other neighbours where they lie on one
-            // side): such leaves are spread again, each at the distance majorisation gave it.
-            // Over all pairs a few leaves side by side are its minimum, only large bunches
-            // are artefacts; the sparse model lines up even a handful.
+            // side), and the sparse model puts them all at one distance: such leaves are spread
+            // again about the distances majorisation gave them, staggered where crowded. Over
+            // all pairs a few leaves side by side are its minimum, only large bunches are
+            // artefacts; the sparse model lines up even a handful.
             placeLeaves(g, x, y, 0,
                         g.nodeCount() <= stress_.allPairsUpTo ? kLargeBunch : kSmallBunch);
         }
@@ -336,7 +337,7 @@ Result layout(const Graph& graph, const Options& options) {
     };
 
     // Preparation: the desired length of an edge is its own (or the unit) length plus the radii
-    // of its ends; self-loops go, parallel edges merge.
+    // of its ends; self-loops go, parallel edges merge into one that pulls its ends closer.
     LevelGraph whole;
     {
         std::vector<WeightedEdge> edges(graph.edges.size());
@@ -348,7 +349,7 @@ Result layout(const Graph& graph, const Options& options) {
             edges[e] = WeightedEdge{
                 s, t, std::max(base, 1e-3 * options.unitEdgeLength) + radius(s) + radius(t)};
         }
-        whole = buildLevelGraph(n, std::move(edges), std::vector<double>(n, 1.0));
+        whole = buildLevelGraph(n, std::move(edges), std::vector<double>(n, 1.0), Parallel::Pull);
     }
 
     // Components, each node list in increasing order; isolated nodes go into one block.

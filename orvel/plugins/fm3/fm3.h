@@ -16,7 +16,9 @@ struct Point {
 };
 
 /// The graph to lay out: nodes 0 .. nodeCount - 1 and undirected edges between them.
-/// Self-loops are ignored and parallel edges count once.
+/// Self-loops are ignored. Parallel edges merge into one of their mean desired length that
+/// pulls its ends closer the more edges it stands for: k of them ask for 1 / (1 + log2(k) / 4)
+/// of that length (two 0.8, sixteen 0.5, 255 or more about a third).
 struct Graph {
     std::uint32_t nodeCount = 0;
     std::span<const std::pair<std::uint32_t, std::uint32_t>> edges;

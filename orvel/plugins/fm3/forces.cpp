@@ -76,7 +76,7 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
     xy_.resize(2 * std::size_t{n});
     inverseLength_.resize(g.lengths.size());
     for (std::size_t i = 0; i < g.lengths.size(); ++i)
-        inverseLength_[i] = 1 / g.lengths[i];
+        inverseLength_[i] = 1 / g.desired(i);
     const std::size_t chunks = ThreadPool::chunkCount(n, kNodeGrain);
     partial_.resize(chunks);
 

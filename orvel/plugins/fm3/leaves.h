@@ -11,8 +11,10 @@ namespace fm3::detail {
 /// Moves every node of degree one of the connected graph `g` to `fraction` times its edge's
 /// desired length from its neighbour (the hub), or with a fraction of 0 keeps its distance,
 /// the leaves of one hub spread evenly over the angles its other edges leave free, in the
-/// order they had around it. With a `bunch` above 0, only hubs with at least that many
-/// leaves, all within a third of the turn, move them. A graph of two nodes stays as it is.
+/// order they had around it; leaves that would crowd one circle are staggered nearer and
+/// further instead. With a `bunch` above 0, only hubs with at least that many leaves, all
+/// within a third of the turn or all at one distance, move them. A graph of two nodes stays
+/// as it is.
 void placeLeaves(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
                  double fraction, std::size_t bunch = 0);
 

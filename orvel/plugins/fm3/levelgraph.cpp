@@ -2,9 +2,24 @@
 #include "levelgraph.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <numeric>
 
 namespace fm3::detail {
+
+double pullOf(std::uint32_t count) {
+    // 1 / (1 + log2(count) / 4): two parallel edges ask for 0.8 of the length, four for 0.67,
+    // sixteen for 0.5, kMostParallel for a third.
+    static const std::array<double, kMostParallel + 1> table = [] {
+        std::array<double, kMostParallel + 1> t{};
+        t[0] = 1;
+        for (std::uint32_t k = 1; k <= kMostParallel; ++k)
+            t[k] = 1 / (1 + std::log2(static_cast<double>(k)) / 4);
+        return t;
+    }();
+    return table[std::min(count, kMostParallel)];
+}
 
 double LevelGraph::meanEdgeLength() const {
     if (lengths.empty())
@@ -50,7 +65,8 @@ RawRows rawRows(std::uint32_t nodeCount, std::span<const WeightedEdge> edges) {
 
 // Each row of `raw` merged in place of a fresh one. Both rows of a merged edge sum the same
 // lengths in the same order, so the two directions carry exactly the same length.
-LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass) {
+LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass,
+                      Parallel parallel) {
     const std::vector<std::uint32_t>& rawOffsets = raw.offsets;
     const std::vector<std::uint32_t>& rawTargets = raw.targets;
     const std::vector<double>& rawLengths = raw.lengths;
@@ -92,26 +108,35 @@ LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<d
             }
         }
         for (std::size_t i = rowStart; i < g.targets.size(); ++i) {
-            g.lengths[i] /= multiplicity[i - rowStart];
+            const std::uint32_t count = multiplicity[i - rowStart];
+            g.lengths[i] /= count;
             slot[g.targets[i]] = kNone;
+            if (parallel == Parallel::Pull && count > 1) {
+                if (g.multiplicity.empty()) // the first parallel edges: every entry gets a count
+                    g.multiplicity.reserve(mergedCount);
+                g.multiplicity.resize(i, 1);
+                g.multiplicity.push_back(static_cast<std::uint8_t>(std::min(count, kMostParallel)));
+            }
         }
         g.offsets[u + 1] = static_cast<std::uint32_t>(g.targets.size());
     }
+    if (!g.multiplicity.empty())
+        g.multiplicity.resize(g.targets.size(), 1);
     return g;
 }
 
 } // namespace
 
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
-                           std::vector<double> mass) {
-    return mergedRows(nodeCount, rawRows(nodeCount, edges), std::move(mass));
+                           std::vector<double> mass, Parallel parallel) {
+    return mergedRows(nodeCount, rawRows(nodeCount, edges), std::move(mass), parallel);
 }
 
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::vector<WeightedEdge>&& edges,
-                           std::vector<double> mass) {
+                           std::vector<double> mass, Parallel parallel) {
     const RawRows raw = rawRows(nodeCount, edges);
     std::vector<WeightedEdge>().swap(edges);
-    return mergedRows(nodeCount, raw, std::move(mass));
+    return mergedRows(nodeCount, raw, std::move(mass), parallel);
 }
 
 std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint32_t>& component) {
@@ -154,11 +179,20 @@ LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t
         entries += graph.degree(v);
     g.targets.reserve(entries);
     g.lengths.reserve(entries);
+    // Counts of parallel edges only where the component has some.
+    bool pulled = false;
+    for (std::size_t k = 0; k < nodes.size() && !graph.multiplicity.empty() && !pulled; ++k)
+        for (std::uint32_t j = graph.offsets[nodes[k]]; j < graph.offsets[nodes[k] + 1]; ++j)
+            pulled = pulled || graph.multiplicity[j] > 1;
+    if (pulled)
+        g.multiplicity.reserve(entries);
     for (std::uint32_t i = 0; i < nodes.size(); ++i) {
         const std::uint32_t v = nodes[i];
         for (std::uint32_t j = graph.offsets[v]; j < graph.offsets[v + 1]; ++j) {
             g.targets.push_back(localIndex[graph.targets[j]]);
             g.lengths.push_back(graph.lengths[j]);
+            if (pulled)
+                g.multiplicity.push_back(graph.multiplicity[j]);
         }
         g.offsets[i + 1] = static_cast<std::uint32_t>(g.targets.size());
         g.mass[i] = graph.mass[v];

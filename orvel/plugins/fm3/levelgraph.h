@@ -24,22 +24,46 @@ struct LevelGraph {
     std::vector<std::uint32_t> targets;
     std::vector<double> lengths;
     std::vector<double> mass;
+    /// Empty, or beside each entry of targets the number of parallel edges of the input graph
+    /// merged into it, up to kMostParallel: they pull their ends closer (desired()). Distances
+    /// between nodes further apart still go by lengths alone.
+    std::vector<std::uint8_t> multiplicity;
 
     std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(offsets.size() - 1); }
     std::size_t edgeCount() const { return targets.size() / 2; }
     std::uint32_t degree(std::uint32_t v) const { return offsets[v + 1] - offsets[v]; }
     /// The mean desired edge length; 0 without edges.
     double meanEdgeLength() const;
+    /// The length that entry i of targets asks its ends to be drawn apart.
+    double desired(std::size_t i) const;
+};
+
+/// Parallel edges beyond this many pull no further.
+inline constexpr std::uint32_t kMostParallel = 255;
+
+/// The share of its length that an edge merged from `count` parallel edges asks for: 1 for
+/// one, then shorter with the logarithm of the count, down to a third for kMostParallel.
+double pullOf(std::uint32_t count);
+
+inline double LevelGraph::desired(std::size_t i) const {
+    return multiplicity.empty() ? lengths[i] : lengths[i] * pullOf(multiplicity[i]);
+}
+
+/// What parallel edges of one pair become when they are merged.
+enum class Parallel {
+    Average, ///< one edge of their mean length
+    Pull     ///< the same, pulling its ends closer the more edges it stands for (the count
+             ///< kept in LevelGraph::multiplicity)
 };
 
 /// The graph of `nodeCount` nodes with the given masses and the edges of `edges`, self-loops
 /// dropped and parallel edges merged into one whose length is their mean. Each row lists the
 /// neighbours in the order of their first edge.
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
-                           std::vector<double> mass);
+                           std::vector<double> mass, Parallel parallel = Parallel::Average);
 /// The same, giving back the memory of `edges` (left empty) before the rows are merged.
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::vector<WeightedEdge>&& edges,
-                           std::vector<double> mass);
+                           std::vector<double> mass, Parallel parallel = Parallel::Average);
 
 /// The connected components: `component[v]` for every node, components numbered in the order
 /// of their smallest node. Returns the number of components.

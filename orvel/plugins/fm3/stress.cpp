@@ -33,14 +33,18 @@ struct Local {
     float distance;
 };
 
-/// Shortest-path distances from `source` along the desired lengths, into `dist` (the graph is
-/// connected, so every entry is set). Breadth-first when every edge has the same length.
+/// Shortest-path distances from `source` along the edges' lengths, or with `desired` along
+/// the lengths they ask for (LevelGraph::desired), into `dist` (the graph is connected, so every
+/// entry is set). Breadth-first when every edge has the same length.
 class Distances {
 public:
-    explicit Distances(const LevelGraph& g) : g_(g) {
-        const auto [lo, hi] = std::minmax_element(g.lengths.begin(), g.lengths.end());
-        uniform_ = g.lengths.empty() || *hi - *lo <= 1e-12 * *hi;
-        unit_ = g.lengths.empty() ? 1.0 : *hi;
+    Distances(const LevelGraph& g, bool desired)
+        : g_(g), desired_(desired && !g.multiplicity.empty()) {
+        double lo = std::numeric_limits<double>::infinity(), hi = 0;
+        for (std::size_t i = 0; i < g.lengths.size(); ++i)
+            lo = std::min(lo, length(i)), hi = std::max(hi, length(i));
+        uniform_ = g.lengths.empty() || hi - lo <= 1e-12 * hi;
+        unit_ = g.lengths.empty() ? 1.0 : hi;
     }
 
     /// True when every edge has the same length: distances are then whole hop counts times
@@ -79,7 +83,7 @@ public:
             if (d > exact_[v])
                 continue;
             for (std::uint32_t i = g_.offsets[v]; i < g_.offsets[v + 1]; ++i) {
-                const double e = d + g_.lengths[i];
+                const double e = d + length(i);
                 if (e < exact_[g_.targets[i]]) {
                     exact_[g_.targets[i]] = e;
                     heap.emplace(e, g_.targets[i]);
@@ -106,7 +110,7 @@ public:
                 const std::uint32_t w = g_.targets[i];
                 if (reach_[w] >= 0)
                     continue;
-                reach_[w] = reach_[v] + g_.lengths[i];
+                reach_[w] = reach_[v] + length(i);
                 queue_.push_back(w);
                 out.push_back({w, static_cast<float>(reach_[w])});
                 ++found;
@@ -117,8 +121,10 @@ public:
     }
 
 private:
+    double length(std::size_t i) const { return desired_ ? g_.desired(i) : g_.lengths[i]; }
+
     const LevelGraph& g_;
-    bool uniform_;
+    bool desired_, uniform_;
     double unit_;
     std::vector<std::uint32_t> hops_, queue_;
     std::vector<double> exact_, reach_;
@@ -239,8 +245,11 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
     const std::uint32_t n = g.nodeCount();
     if (n < 3)
         return;
-    Distances distances(g);
     const bool allPairs = n <= settings.allPairsUpTo;
+    // Nodes joined by parallel edges ask to be nearer than their edge's length: over all pairs
+    // every distance goes along the lengths so asked for, in the sparse model only the terms of
+    // a node's nearest nodes do (its pivots keep hop counts where edges have one length).
+    Distances distances(g, allPairs), near(g, true);
     const std::uint32_t k = allPairs ? n : std::min(settings.pivots, n);
 
     // All pairs: dist[v * n + w]. The sparse model's terms go node by node: terms[v * k + p]
@@ -347,7 +356,7 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
             ball.reserve(size);
         }
         for (std::uint32_t v = 0; v < n; ++v) {
-            distances.nearest(v, std::max(settings.ball, g.degree(v)), ball);
+            near.nearest(v, std::max(settings.ball, g.degree(v)), ball);
             ballOffsets[v + 1] = static_cast<std::uint32_t>(ball.size());
         }
         // Sources of its own to judge the result by: the model fits its pivots best.
