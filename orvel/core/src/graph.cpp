@@ -8,7 +8,11 @@
 namespace orv {
 
 Graph::Graph() : strings_(std::make_unique<detail::StringPool>()) {}
-Graph::~Graph() = default;
+Graph::~Graph() {
+    // The properties go before the pool of their strings, without giving each string back.
+    strings_->close();
+    properties_.clear();
+}
 
 void Graph::addNodes(unsigned n, std::vector<node>& added) {
     added.clear();

@@ -138,13 +138,22 @@ public:
     }
     /// The string of `slot`.
     const std::string& text(Slot slot) const { return texts_[slot]; }
+    /// Whether `slot` (kNoSlot: none) is in use and holds `text`.
+    bool holds(Slot slot, const std::string& text) const {
+        return slot != kNoSlot && slot < references_.size() && references_[slot] != 0 &&
+               texts_[slot] == text;
+    }
     /// Forgets every string.
     void clear();
+    /// Marks the pool as going with its graph: its users need not give back their references.
+    void close() { closing_ = true; }
+    bool closing() const { return closing_; }
+
+    static constexpr Slot kNoSlot = UINT32_MAX;
 
 private:
     // A string whose count reaches kPinned stays for the pool's life.
     static constexpr std::uint32_t kPinned = UINT32_MAX;
-    static constexpr Slot kNoSlot = UINT32_MAX;
     // The recently met distinct values, one per place, chosen by hash. A pool of fewer strings
     // than kFewStrings has no such cache and compares with each of them: a column that few
     // elements hold stays small.
@@ -187,6 +196,7 @@ private:
     // Its string and its count (null for none), which keep their addresses in the arrays.
     const std::string* lastText_ = nullptr;
     std::uint32_t* lastReferences_ = nullptr;
+    bool closing_ = false;
 };
 
 /// The slot numbers of a column of strings, each in as few bytes (one, two or four) as the
@@ -295,6 +305,7 @@ public:
     }
     void addReferences(const Slot&, std::size_t) {}
     void release(const Slot&) {}
+    bool closing() const { return false; }
     static ConstRef read(const Slot& slot) { return slot; }
     /// Whether the two slots hold equal values.
     static bool same(const Slot& a, const Slot& b) { return a == b; }
@@ -317,15 +328,23 @@ public:
         : own_(graph == nullptr ? std::make_unique<StringPool>() : nullptr),
           pool_(graph == nullptr ? *own_ : graph->stringPool()) {}
 
-    template <class V> Slot acquire(V&& value) { return pool_.acquire(std::forward<V>(value)); }
+    /// A slot that holds `value`. The column's own last value comes first: the pool's last one
+    /// may be another column's, as the properties of an element are set in turn.
+    template <class V> Slot acquire(V&& value) {
+        if (pool_.holds(last_, value)) {
+            pool_.addReference(last_);
+            return last_;
+        }
+        return last_ = pool_.acquire(std::forward<V>(value));
+    }
     template <class V> void assign(Slots& slots, std::size_t i, V&& value) {
         const Slot old = slots[i];
-        slots.set(i, pool_.acquire(std::forward<V>(value)));
+        slots.set(i, acquire(std::forward<V>(value)));
         pool_.release(old);
     }
     template <class V> void assign(HeldSlots& slots, std::size_t i, V&& value) {
         const Slot old = slots[i];
-        slots[i] = pool_.acquire(std::forward<V>(value));
+        slots[i] = acquire(std::forward<V>(value));
         pool_.release(old);
     }
     void transfer(Slots& to, std::size_t i, const HeldSlots& from, std::size_t at) {
@@ -339,10 +358,13 @@ public:
     /// Two slots may hold equal strings.
     bool same(Slot a, Slot b) const { return a == b || pool_.text(a) == pool_.text(b); }
     bool holds(Slot slot, const std::string& value) const { return pool_.text(slot) == value; }
+    /// Whether giving back the references is pointless: the graph and its pool are going.
+    bool closing() const { return pool_.closing(); }
 
 private:
     std::unique_ptr<StringPool> own_;
     StringPool& pool_;
+    Slot last_ = StringPool::kNoSlot; // the slot acquired last by this column
 };
 
 /// Lists of strings are kept as one string each in the pool of the graph, their items end to
@@ -370,6 +392,7 @@ public:
     void release(Slot slot) { strings_.release(slot); }
     ConstRef read(Slot slot) const { return decoded(strings_.read(slot)); }
     bool same(Slot a, Slot b) const { return strings_.same(a, b); }
+    bool closing() const { return strings_.closing(); }
     bool holds(Slot slot, const List& value) const { return strings_.holds(slot, encoded(value)); }
 
 private:
@@ -590,6 +613,8 @@ private:
         // Gives back the references of every slot and of the default.
         void releaseAll() {
             if constexpr (Values::kShared) {
+                if (values_.closing())
+                    return;
                 for (std::size_t i = 0; dense_ && i < dense_->size(); ++i)
                     values_.release((*dense_)[i]);
                 for (std::size_t at = 0; held_ && at < held_->slots.size(); ++at)
