@@ -248,7 +248,8 @@ void GraphBuilder::add(const qenbib::Entry& entry, qenbib::DiagnosticSink* diagn
     if (withPublicationNodes_) {
         findNumberFields(entry);
         publication = graph_.addNode();
-        publications_.push_back(publication);
+        if (publicationNodes_++ == 0)
+            firstPublication_ = publication.id;
     }
     if (diagnostics == nullptr) {
         buildEntry(entry, publication);
@@ -337,9 +338,11 @@ void GraphBuilder::makeNumberProperties() {
         auto* text = static_cast<orv::StringProperty*>(target.property);
         auto numbers = std::make_unique<orv::IntegerProperty>(&graph_, text->getName());
         // A value is never empty: the publications without the field have none.
-        for (std::size_t i = 0; i < publications_.size(); ++i)
-            if (const std::string& value = text->getNodeValue(publications_[i]); !value.empty())
-                numbers->setNodeStringValue(publications_[i], value);
+        for (unsigned i = 0; i < publicationNodes_; ++i) {
+            const orv::node publication(firstPublication_ + i);
+            if (const std::string& value = text->getNodeValue(publication); !value.empty())
+                numbers->setNodeStringValue(publication, value);
+        }
         target = FieldProperty();
         graph_.replaceLocalProperty(std::move(numbers));
     }
@@ -539,7 +542,7 @@ void GraphBuilder::finish() {
     finished_ = true;
     // The entries that made no publication node (repeated keys, and the entries of the file
     // not reached) hold a place each before the author nodes.
-    const std::size_t used = publications_.size();
+    const std::size_t used = publicationNodes_;
     const std::size_t entries = std::max(entriesSeen_, fileEntries_);
     std::vector<orv::node> places;
     if (withPublicationNodes_ && entries > used)

@@ -212,8 +212,10 @@ private:
     // The author nodes by identity key, with their counts: see AuthorTable.
     AuthorTable authorTable_{readable_};
     std::uint32_t entries_ = 0; // entries with an author list so far
-    // One per imported entry, in blocks that growing does not copy.
-    orv::detail::BlockArray<orv::node> publications_;
+    // The publication nodes, one per imported entry: as nothing else makes nodes while the
+    // entries come, their ids follow each other from the first.
+    unsigned firstPublication_ = 0;
+    unsigned publicationNodes_ = 0;
     // The keys of the entries so far, to find the repeated ones. With publication nodes, each is
     // the graph's own string of the key, the one the publication's key and label hold, found by
     // its slot in the graph's pool, where the index holds a reference to it (a field named "key"
