@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -462,7 +463,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
         authorTable_.store(place, record);
         if (authorshipEdges_) {
             waitingAuthors_[record.node].member |= member;
-            waitingEdges_.push_back({record.node, publication.id, year});
+            addWaitingEdge(record.node, publication);
             continue;
         }
         const orv::node authorNode(record.node);
@@ -514,6 +515,19 @@ void GraphBuilder::markMember(orv::node n) {
     viewColor_->setNodeValue(n, orv::Color::Aquamarine);
 }
 
+void GraphBuilder::addWaitingEdge(std::uint32_t author, orv::node publication) {
+    if (author >= kPublicationMark)
+        throw std::length_error("too many authors for one import");
+    if (publication.id != lastEdgePublication_) {
+        const unsigned place = publication.id - firstPublication_;
+        if (place >= kPublicationMark)
+            throw std::length_error("too many publications for one import");
+        waitingEdges_.push_back(kPublicationMark | place);
+        lastEdgePublication_ = publication.id;
+    }
+    waitingEdges_.push_back(author);
+}
+
 void GraphBuilder::addWaitingAuthors() {
     for (std::uint32_t number = 0; number < waitingAuthors_.size(); ++number) {
         WaitingAuthor& author = waitingAuthors_[number];
@@ -527,19 +541,26 @@ void GraphBuilder::addWaitingAuthors() {
     }
     std::vector<WaitingAuthor>().swap(waitingAuthors_);
     waitingTeams_ = {};
-    // The edges leave the queue as they enter the graph, so that both are never whole at once.
-    for (; !waitingEdges_.empty(); waitingEdges_.pop_front()) {
-        const WaitingEdge& edge = waitingEdges_.front();
-        year_->setEdgeValue(graph_.addEdge(authorNodes_[edge.author], orv::node(edge.publication)),
-                            edge.year);
+    orv::node publication;
+    int year = 0;
+    for (std::size_t i = 0; i < waitingEdges_.size(); ++i) {
+        const std::uint32_t word = waitingEdges_[i];
+        if ((word & kPublicationMark) != 0) {
+            publication = orv::node(firstPublication_ + (word & ~kPublicationMark));
+            year = year_->getNodeValue(publication);
+            continue;
+        }
+        year_->setEdgeValue(graph_.addEdge(authorNodes_[word], publication), year);
     }
-    waitingEdges_.shrink_to_fit();
+    waitingEdges_.clear();
 }
 
 void GraphBuilder::finish() {
     if (finished_)
         return;
     finished_ = true;
+    // No entry comes after the end: the keys seen go before the waiting nodes are made.
+    releaseEntryKeys();
     // The entries that made no publication node (repeated keys, and the entries of the file
     // not reached) hold a place each before the author nodes.
     const std::size_t used = publicationNodes_;
@@ -557,8 +578,7 @@ void GraphBuilder::finish() {
         graph_.delNode(place, false);
     if (withPublicationNodes_)
         makeNumberProperties();
-    // No entry comes after the end: the keys seen and the waiting nodes go before the layout.
-    releaseEntryKeys();
+    // The waiting nodes go before the layout.
     std::vector<orv::node>().swap(authorNodes_);
 
     if (!withPublicationNodes_)

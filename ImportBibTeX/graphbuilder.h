@@ -14,8 +14,8 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -134,6 +134,8 @@ private:
     void findNumberFields(const qenbib::Entry& entry);
     // Whether an entry with `key` was added before; remembers the key.
     bool repeatedKey(const std::string& key);
+    // Lets the authorship edge from the author numbered `author` to `publication` wait.
+    void addWaitingEdge(std::uint32_t author, orv::node publication);
     // Forgets the keys of the entries seen, giving back their strings.
     void releaseEntryKeys();
     // The place of the field key `key` in bareNumbers_, made on first use.
@@ -236,19 +238,18 @@ private:
 
     // Mode "Authors & Publications": the author nodes to make, numbered in the order they were
     // met (the number stands for the node in their records until finish()), their KoRVA teams,
-    // the authorship edges in the order they were met, and at the end the nodes by number.
+    // the authorship edges in the order they were met, and at the end the nodes by number. An
+    // edge waits as the number of its author, after a mark with the place of its publication
+    // among the publications where that changes; its year is the publication's.
     struct WaitingAuthor {
         std::string label;
         bool member = false;
     };
-    struct WaitingEdge {
-        std::uint32_t author;
-        unsigned publication;
-        int year;
-    };
+    static constexpr std::uint32_t kPublicationMark = std::uint32_t(1) << 31;
     std::vector<WaitingAuthor> waitingAuthors_;
     absl::flat_hash_map<std::uint32_t, std::string> waitingTeams_;
-    std::deque<WaitingEdge> waitingEdges_;
+    orv::detail::BlockArray<std::uint32_t> waitingEdges_;
+    unsigned lastEdgePublication_ = UINT_MAX; // the publication of the edge that waits last
     std::vector<orv::node> authorNodes_;
 
     // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.
