@@ -221,15 +221,15 @@ private:
     // The keys of the entries so far, to find the repeated ones. With publication nodes, each is
     // the graph's own string of the key, the one the publication's key and label hold, found by
     // its slot in the graph's pool, where the index holds a reference to it (a field named "key"
-    // may give the key property another value); each is looked up once, so that index keeps no
-    // hashes. Without, they are numbered in a store of their own.
+    // may give the key property another value). Without, they are numbered in a store of their
+    // own.
     struct PoolKeys {
         orv::Graph* graph;
         std::string_view operator()(std::uint32_t slot) const {
             return graph->stringPool().text(slot);
         }
     };
-    KeyIndex<PoolKeys, false> pooledKeys_{PoolKeys{&graph_}};
+    KeyIndex<PoolKeys> pooledKeys_{PoolKeys{&graph_}};
     KeyStore entryKeys_;
     KeyIndex<KeyStore::Texts> entryIndex_{KeyStore::Texts{&entryKeys_}};
     std::size_t entriesSeen_ = 0;

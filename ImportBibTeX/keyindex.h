@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,12 +23,9 @@ namespace importbibtex {
 /// `std::string_view textOf(std::uint32_t)`); the set keeps only each number with the string's
 /// hash. That costs eight bytes per string in abseil's flat table, where a table of strings
 /// would hold a std::string or a view of 16 to 32 bytes, and growing the table reads no string.
-/// Without `KeepHashes`, the set keeps the numbers alone, four bytes per string, and growing the
-/// table hashes each string again: for a set that is looked up once per string, such as the
-/// keys of the entries.
-template <class TextOf, bool KeepHashes = true> class KeyIndex {
+template <class TextOf> class KeyIndex {
 public:
-    explicit KeyIndex(TextOf textOf) : keys_(0, Hash{textOf}, Equal{std::move(textOf)}) {}
+    explicit KeyIndex(TextOf textOf) : keys_(0, Hash{}, Equal{std::move(textOf)}) {}
 
     /// Makes room for `count` strings.
     void reserve(std::size_t count) { keys_.reserve(count); }
@@ -46,47 +42,32 @@ public:
     /// entering `text` under `number`. From then on the caller's function must give `text` for
     /// `number`.
     std::pair<std::uint32_t, bool> insert(std::string_view text, std::uint32_t number) {
-        const Probe probe{text, hashOf(text)};
+        // Hashed as abseil's own string view, which abseil mixes itself: Debian's abseil does not
+        // take std::string_view for its own and would hand it to std::hash.
+        const auto hash =
+            absl::Hash<absl::string_view>()(absl::string_view(text.data(), text.size()));
+        const Probe probe{text, static_cast<std::uint32_t>(hash)};
         bool entered = false;
         const auto at = keys_.lazy_emplace(probe, [&](const auto& construct) {
-            if constexpr (KeepHashes)
-                construct(Key{probe.hash, number});
-            else
-                construct(Key{number});
+            construct(Key{probe.hash, number});
             entered = true;
         });
         return {at->number, entered};
     }
 
 private:
-    struct HashedKey {
+    struct Key {
         std::uint32_t hash;
         std::uint32_t number;
     };
-    struct BareKey {
-        std::uint32_t number;
-    };
-    using Key = std::conditional_t<KeepHashes, HashedKey, BareKey>;
     // A look-up: the string and its hash, computed once.
     struct Probe {
         std::string_view text;
         std::uint32_t hash;
     };
-    // Hashed as abseil's own string view, which abseil mixes itself: Debian's abseil does not
-    // take std::string_view for its own and would hand it to std::hash.
-    static std::uint32_t hashOf(std::string_view text) {
-        return static_cast<std::uint32_t>(
-            absl::Hash<absl::string_view>()(absl::string_view(text.data(), text.size())));
-    }
     struct Hash {
         using is_transparent = void;
-        TextOf textOf;
-        std::size_t operator()(const Key& key) const {
-            if constexpr (KeepHashes)
-                return key.hash;
-            else
-                return hashOf(textOf(key.number));
-        }
+        std::size_t operator()(const Key& key) const { return key.hash; }
         std::size_t operator()(const Probe& probe) const { return probe.hash; }
     };
     struct Equal {
@@ -94,10 +75,7 @@ private:
         TextOf textOf;
         bool operator()(const Key& a, const Key& b) const { return a.number == b.number; }
         bool operator()(const Key& key, const Probe& probe) const {
-            if constexpr (KeepHashes)
-                if (key.hash != probe.hash)
-                    return false;
-            return textOf(key.number) == probe.text;
+            return key.hash == probe.hash && textOf(key.number) == probe.text;
         }
         bool operator()(const Probe& probe, const Key& key) const { return (*this)(key, probe); }
     };

@@ -1,7 +1,7 @@
 // Properties: values attached to the nodes and edges of a graph, one typed property per name,
-// stored in arrays indexed by element id (strings as slots of a pool, shared by the string
-// properties of a graph, that keeps repeated values once), with the text forms used by files and
-// the command.
+// stored in arrays indexed by element id (strings, and lists of strings each written as one
+// string, as slots of a pool shared by the properties of a graph that keeps repeated values
+// once), with the text forms used by files and the command.
 #pragma once
 
 #include <orvel/color.h>
@@ -57,7 +57,8 @@ bool valueFromString(const std::string& text, std::vector<int>& value);
 bool valueFromString(const std::string& text, std::vector<std::string>& value);
 
 /// The untyped face of every property: its name, its type name and its values as text.
-/// A property belongs to the graph that created it.
+/// A property belongs to the graph that created it, and must not outlive it: the strings of a
+/// graph's properties live in the graph.
 class PropertyInterface {
 public:
     PropertyInterface(Graph* graph, const std::string& name) : graph_(graph), name_(name) {}
