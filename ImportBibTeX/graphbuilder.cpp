@@ -578,7 +578,8 @@ void GraphBuilder::finish() {
         graph_.delNode(place, false);
     if (withPublicationNodes_)
         makeNumberProperties();
-    // The waiting nodes go before the layout.
+    // The authors' table and the waiting nodes go before the layout.
+    authorTable_.clear();
     std::vector<orv::node>().swap(authorNodes_);
 
     if (!withPublicationNodes_)

@@ -125,7 +125,9 @@ TEST(LayoutShape, SatellitesSpreadAroundTheirHub) {
 
 // The corners of a square grid are drawn near right angles, not pinched into spikes.
 TEST(LayoutShape, GridCornersAreNotPinched) {
-    for (const std::uint32_t side : {12u, 100u}) {
+    // All pairs are majorised up to a few hundred nodes, the sparse model beyond: sides from
+    // 12 to 100 take both paths.
+    for (const std::uint32_t side : {12u, 20u, 30u, 40u, 60u, 100u}) {
         SCOPED_TRACE("grid side " + std::to_string(side));
         const Drawing d = draw(side * side, gridEdges(side));
         const std::uint32_t last = side - 1;

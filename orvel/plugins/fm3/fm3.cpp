@@ -58,7 +58,8 @@ constexpr unsigned kSmallLevelIterations = 100;
 constexpr std::uint32_t kSmallComponent = 10000;
 /// A coarse level costs at most this many times the finest level's fixed iterations.
 constexpr double kCoarseWorkCap = 1.0;
-/// Post-processing: a few iterations with a step ten times smaller.
+/// Post-processing of drawings that majorisation does not refine: a few iterations with a
+/// step ten times smaller.
 constexpr unsigned kPostIterations = 10;
 /// Leaves go this share of their edge's desired length from their hub: nearer to it than to
 /// any other node.
@@ -71,6 +72,12 @@ constexpr std::size_t kLargeBunch = 10, kSmallBunch = 5;
 /// at least this many edges per node.
 constexpr std::uint32_t kSparseStressUpTo = 65536;
 constexpr double kSparseStressDensity = 1.5;
+/// After majorisation, this many calm force iterations (a tenth of the step), kept when they
+/// lower stress by at least kPolishGain of it, judged from kPolishJudges random sources or,
+/// for a graph majorised over all pairs, from every node.
+constexpr unsigned kPolishIterations = 5;
+constexpr std::uint32_t kPolishJudges = 32;
+constexpr double kPolishGain = 1e-3;
 /// Packed components keep this many mean edge lengths apart.
 constexpr double kComponentGap = 1.5;
 
@@ -204,8 +211,9 @@ public:
             }
             return count;
         };
-        double work = (kPostIterations + preset_.fineTuningIterations +
-                       (refinedByStress(g) ? stress_.iterations : 0)) *
+        double work = (preset_.fineTuningIterations +
+                       (refinedByStress(g) ? stress_.iterations : kPostIterations) +
+                       (polished(g) ? kPolishIterations : 0)) *
                       cost(0);
         for (unsigned i = 0; i <= coarsest; ++i)
             work += iterations(i) * cost(i);
@@ -223,6 +231,8 @@ public:
                 x.resize(level(i).nodeCount());
                 y.resize(level(i).nodeCount());
                 placeFromCoarse(level(i), hierarchy[i], cx, cy, x, y, random);
+                // Level i + 1 and the systems that led to it are done with.
+                hierarchy[i] = SolarSystems{};
             }
             ForceSettings settings;
             settings.iterations = iterations(i);
@@ -230,15 +240,16 @@ public:
         }
         // The coarse levels are done with: their memory goes back before stress majorisation
         // takes its own.
-        hierarchy = {};
-        cx = {};
-        cy = {};
+        giveBack(hierarchy, cx, cy);
 
-        // Post-processing on the finest level.
-        ForceSettings calm;
-        calm.iterations = kPostIterations;
-        calm.stepFactor /= 10;
-        iterate(g, x, y, calm, cost(0));
+        // Post-processing on the finest level: a few calm iterations where the force drawing
+        // is the final one (majorisation and the polish after it do their work otherwise).
+        if (!refinedByStress(g)) {
+            ForceSettings calm;
+            calm.iterations = kPostIterations;
+            calm.stepFactor /= 10;
+            iterate(g, x, y, calm, cost(0));
+        }
         rescaleToDesired(g, x, y);
         // Fine-tuning runs the plain forces: with steps bounded by the springs' stiffness,
         // stronger springs no longer even out edge lengths better, and they cost stress (trees
@@ -246,7 +257,7 @@ public:
         ForceSettings tuning;
         tuning.iterations = preset_.fineTuningIterations;
         iterate(g, x, y, tuning, cost(0));
-        // Leaves beside their hubs, then stress majorisation where it helps.
+        // Leaves beside their hubs, then stress majorisation where it helps, then the polish.
         placeLeaves(g, x, y, kLeafDistance);
         if (refinedByStress(g) && !progress_.stopped()) {
             forces_.release(); // the forces are done with this component
@@ -261,8 +272,13 @@ public:
             placeLeaves(g, x, y, 0,
                         g.nodeCount() <= stress_.allPairsUpTo ? kLargeBunch : kSmallBunch);
         }
+        if (polished(g))
+            polish(g, x, y, random, cost(0));
         rescaleToDesired(g, x, y);
     }
+
+    /// Gives back the memory of the force iterations' buffers.
+    void release() { forces_.release(); }
 
 private:
     /// Small graphs are refined by stress majorisation over all pairs. Larger ones use the
@@ -274,6 +290,45 @@ private:
         return n <= stress_.allPairsUpTo ||
                (n <= kSparseStressUpTo &&
                 static_cast<double>(g.edgeCount()) >= kSparseStressDensity * n);
+    }
+
+    /// Every component but the sparse ones of fewer than kSmallComponent nodes is polished:
+    /// there (power grids) it would lower stress a little but loosen the drawing enough that a
+    /// tenth fewer of a node's nearest nodes on the page are its neighbours.
+    bool polished(const LevelGraph& g) const {
+        return refinedByStress(g) || g.nodeCount() >= kSmallComponent;
+    }
+
+    /// A few calm force iterations on the finished drawing: they even out the edge lengths
+    /// and local shapes that the sparse model leaves uneven (the cells of a mesh, its corners
+    /// pinched or sheared), let go of leaves held beside hubs of hundreds where the
+    /// majorisation kept the force drawing, and spread the branches of large trees and the
+    /// core of large random graphs a little. Kept only where they lower stress: elsewhere the
+    /// forces would draw the drawing back from the minimum the majorisation found.
+    void polish(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y, Random& random,
+                double cost) {
+        if (progress_.stopped())
+            return;
+        const std::uint32_t n = g.nodeCount();
+        std::vector<std::uint32_t> judges;
+        if (n <= stress_.allPairsUpTo)
+            for (std::uint32_t v = 0; v < n; ++v)
+                judges.push_back(v);
+        else
+            for (std::uint32_t j = 0; j < kPolishJudges; ++j)
+                judges.push_back(random.below(n));
+        rescaleToDesired(g, x, y);
+        std::vector<double> px = x, py = y;
+        ForceSettings calm;
+        calm.iterations = kPolishIterations;
+        calm.stepFactor /= 10;
+        iterate(g, px, py, calm, cost);
+        forces_.release();
+        const auto [before, after] = sampledStress(g, x, y, px, py, judges);
+        if (after < before * (1 - kPolishGain)) {
+            x.swap(px);
+            y.swap(py);
+        }
     }
 
     void iterate(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
@@ -327,7 +382,6 @@ Result layout(const Graph& graph, const Options& options) {
         throw std::invalid_argument("fm3::layout: the unit edge length must be positive");
     const std::uint32_t n = graph.nodeCount;
     Result result;
-    result.positions.resize(n);
     if (n == 0)
         return result;
     const double pageRatio =
@@ -349,7 +403,10 @@ Result layout(const Graph& graph, const Options& options) {
             edges[e] = WeightedEdge{
                 s, t, std::max(base, 1e-3 * options.unitEdgeLength) + radius(s) + radius(t)};
         }
-        whole = buildLevelGraph(n, std::move(edges), std::vector<double>(n, 1.0), Parallel::Pull);
+        // The caller's arrays are copied: it may give them back before the rows are built.
+        if (options.edgesCopied)
+            options.edgesCopied();
+        whole = buildLevelGraph(n, std::move(edges), {}, Parallel::Pull);
     }
 
     // Components, each node list in increasing order; isolated nodes go into one block.
@@ -365,21 +422,20 @@ Result layout(const Graph& graph, const Options& options) {
         for (std::uint32_t v = 0; v < n; ++v)
             nodes[fill[component[v]]++] = v;
     }
+    giveBack(component);
     // Progress counts nodes and edges of the components laid out (isolated nodes cost nothing).
     std::uint64_t totalWork = whole.edgeCount();
     for (std::uint32_t v = 0; v < n; ++v)
         totalWork += whole.degree(v) > 0;
 
-    const Preset preset = presetFor(options.quality);
-    ThreadPool pool(options.threads);
-    ProgressTracker progress(options, totalWork);
-    ComponentLayout multilevel(preset, pool, progress);
-    std::vector<double> x(n, 0.0), y(n, 0.0), localX, localY;
-    std::vector<std::uint32_t> localIndex(n);
+    const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
+    // Components are packed in their order, isolated nodes set apart; the largest one (by
+    // rows) is laid out last, in the memory of the whole graph, so that its rows are never
+    // held twice.
     std::vector<std::uint32_t> packOffsets{0}, packNodes, isolated;
-    double drawnArea = 0;
-    std::size_t drawnNodes = 0;
     packNodes.reserve(n);
+    std::uint32_t largest = kNone;
+    std::size_t largestRows = 0;
     for (std::uint32_t c = 0; c < componentCount; ++c) {
         const auto members =
             std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
@@ -387,7 +443,36 @@ Result layout(const Graph& graph, const Options& options) {
             isolated.push_back(members[0]);
             continue;
         }
-        const LevelGraph sub = componentGraph(whole, members, localIndex);
+        packNodes.insert(packNodes.end(), members.begin(), members.end());
+        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+        std::size_t rows = members.size();
+        for (std::uint32_t v : members)
+            rows += whole.degree(v);
+        if (largest == kNone || rows > largestRows)
+            largest = c, largestRows = rows;
+    }
+
+    const Preset preset = presetFor(options.quality);
+    ThreadPool pool(options.threads);
+    ProgressTracker progress(options, totalWork);
+    ComponentLayout multilevel(preset, pool, progress);
+    // The drawings of the components before the largest, one after the other; the positions
+    // of all nodes are made once the largest is drawn and the force buffers are gone.
+    std::vector<double> localX, localY, doneX, doneY;
+    std::vector<std::uint32_t> localIndex(n);
+    // The area of each component's drawing, summed in component order below.
+    std::vector<double> area(componentCount, 0.0);
+    std::size_t drawnNodes = 0;
+    auto layOut = [&](std::uint32_t c, bool last) {
+        const auto members =
+            std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
+        LevelGraph sub;
+        if (last) {
+            keepComponent(whole, members, localIndex);
+            sub = std::move(whole);
+        } else {
+            sub = componentGraph(whole, members, localIndex);
+        }
         // Each component has its own generator, so its drawing depends on the seed and on
         // the component alone.
         Random random(options.seed ^ (0x9e3779b97f4a7c15ULL * (std::uint64_t{c} + 1)));
@@ -395,17 +480,35 @@ Result layout(const Graph& graph, const Options& options) {
         progress.finishComponent();
         const auto [minX, maxX] = std::minmax_element(localX.begin(), localX.end());
         const auto [minY, maxY] = std::minmax_element(localY.begin(), localY.end());
-        drawnArea += (*maxX - *minX) * (*maxY - *minY);
+        area[c] = (*maxX - *minX) * (*maxY - *minY);
         drawnNodes += members.size();
-        for (std::size_t k = 0; k < members.size(); ++k) {
-            x[members[k]] = localX[k];
-            y[members[k]] = localY[k];
+        if (!last) {
+            doneX.insert(doneX.end(), localX.begin(), localX.end());
+            doneY.insert(doneY.end(), localY.begin(), localY.end());
         }
-        packNodes.insert(packNodes.end(), members.begin(), members.end());
-        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+    };
+    for (std::uint32_t c = 0; c < componentCount; ++c)
+        if (c != largest && offsets[c + 1] - offsets[c] > 1)
+            layOut(c, false);
+    if (largest != kNone)
+        layOut(largest, true);
+    multilevel.release();
+    std::vector<double> x(n, 0.0), y(n, 0.0);
+    std::size_t done = 0;
+    for (std::uint32_t c = 0; c < componentCount; ++c) {
+        if (offsets[c + 1] - offsets[c] < 2)
+            continue;
+        const bool last = c == largest;
+        for (std::uint32_t k = 0; k < offsets[c + 1] - offsets[c]; ++k, done += !last) {
+            x[nodes[offsets[c] + k]] = last ? localX[k] : doneX[done];
+            y[nodes[offsets[c] + k]] = last ? localY[k] : doneY[done];
+        }
     }
+    giveBack(localX, localY, doneX, doneY, localIndex);
+    double drawnArea = 0;
+    for (double a : area)
+        drawnArea += a;
 
-    const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
     // Components lie further apart than their edges are long, so that a node's nearest
     // nodes on the page are of its own component.
     const double gap = kComponentGap * spacing;
@@ -446,6 +549,8 @@ Result layout(const Graph& graph, const Options& options) {
         }
     }
 
+    // The positions are made last, when the layout's own arrays are gone.
+    result.positions.resize(n);
     for (std::uint32_t v = 0; v < n; ++v)
         result.positions[v] = Point{x[v], y[v]};
     result.stopped = progress.stopped();

@@ -49,6 +49,10 @@ struct Options {
     /// Called now and then with the work done and the total work, in the same arbitrary units.
     /// Returning false stops the iterations early; every node still gets a position.
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
+    /// Empty, or called once the layout holds its own copy of the graph's `edges` and
+    /// `edgeLengths`, before its iterations take their memory: the caller may give back what
+    /// they view then (`nodeRadii` stays in use to the end).
+    std::function<void()> edgesCopied;
 };
 
 struct Result {
@@ -58,10 +62,11 @@ struct Result {
 
 /// Lays out `graph`: each connected component on its own by the multilevel method, its leaves
 /// spread beside their hubs, refined by stress majorisation where that helps (all but the
-/// sparsest large components), then the components packed into a compact drawing of about
-/// Options::pageRatio, one and a half mean edge lengths apart, isolated nodes in a
-/// grid block beneath it, as wide as it is (or square for the page ratio, when wider). The mean
-/// edge length of each component's drawing is its mean desired edge length.
+/// sparsest large components) and, but for small sparse components, by a few calm force
+/// iterations where they lower stress further; then the components packed into a compact
+/// drawing of about Options::pageRatio, one and a half mean edge lengths apart, isolated nodes
+/// in a grid block beneath it, as wide as it is (or square for the page ratio, when wider). The
+/// mean edge length of each component's drawing is its mean desired edge length.
 /// Throws std::invalid_argument for an edge end out of range, a length array of the wrong size,
 /// or a desired length or radius that is negative or not finite.
 Result layout(const Graph& graph, const Options& options = {});

@@ -7,7 +7,9 @@
 #include "parallel.h"
 #include "random.h"
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace fm3::detail {
@@ -42,5 +44,15 @@ struct StressSettings {
 void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
                     const StressSettings& settings, ThreadPool& pool, Random& random,
                     const std::function<bool()>& afterIteration);
+
+/// The stress of two drawings (ax, ay) and (bx, by) of the connected graph `g` at their best
+/// scales, over the pairs of each of `sources` with every node, with distances along the
+/// edges' lengths (not the shorter ones that parallel edges ask for) and weights d^-2: 0 for a
+/// drawing whose distances are the graph's, up to 1.
+std::pair<double, double> sampledStress(const LevelGraph& g, const std::vector<double>& ax,
+                                        const std::vector<double>& ay,
+                                        const std::vector<double>& bx,
+                                        const std::vector<double>& by,
+                                        const std::vector<std::uint32_t>& sources);
 
 } // namespace fm3::detail
