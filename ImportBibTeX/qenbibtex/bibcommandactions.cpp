@@ -25,6 +25,9 @@ void bibcommandparser::setBraceStartsValue(bool startsValue) {
 void bibcommandparser::addPart(qenbib::ValuePartType type, qenbib::Lookahead& token) {
     if (gathering_) {
         collector_.addPart(type, token.text());
+        // The lexer need not keep the room of a huge text for the rest of the read.
+        if (token.text().size() >= largePart && reader_.active())
+            reader_.dropText(token);
         return;
     }
     if (partCount_ == parts_.size())

@@ -369,6 +369,15 @@ public:
             into = slot.text();
         slot.textAt(into);
     }
+    /// Gives back the room of the text of `slot`, a token read ahead, when the lexer holds it,
+    /// as for a huge text once copied; the slot's text is empty from then on.
+    void dropText(Lookahead& slot) {
+        if (lexer_ == nullptr || &slot.text() != &lexer_->tokenText())
+            return;
+        std::string none;
+        lexer_->swapTokenText(none);
+        slot.copyText(std::string());
+    }
     /// Drops the next token; as the token buffer, a consume with none read drops nothing.
     void consume() {
         if (count_ == 0)
