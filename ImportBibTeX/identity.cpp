@@ -262,7 +262,47 @@ void ReadableName::read(const std::vector<std::string>& first, const std::vector
     read(viewsOf(first), viewsOf(von), viewsOf(last), viewsOf(jr));
 }
 
+namespace {
+
+// Whether `word` is a suffix that follows the last name: "Jr.", "Sr." and the like.
+bool isSuffix(std::string_view word) {
+    for (const std::string_view suffix : {"Jr.", "Jr", "Sr.", "Sr", "II", "III", "IV"})
+        if (word == suffix)
+            return true;
+    return false;
+}
+
+// Whether `word` is a homonym number as DBLP writes it: four decimal digits.
+bool isHomonymNumber(std::string_view word) {
+    return word.size() == 4 &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+} // namespace
+
 void ReadableName::read(Words first, Words von, Words last, Words jr) {
+    // A suffix or homonym number as the last word of the last names leaves them; when it is the
+    // whole last name, the last first name becomes the last name.
+    Words suffix;
+    bool homonym = false;
+    if (!last.empty() && (isHomonymNumber(last.back()) || (jr.empty() && isSuffix(last.back())))) {
+        homonym = isHomonymNumber(last.back());
+        if (last.size() > 1) {
+            suffix = last.last(1);
+            last = last.first(last.size() - 1);
+        } else if (von.empty() && !first.empty()) {
+            suffix = last;
+            last = first.last(1);
+            first = first.first(first.size() - 1);
+        }
+    }
+    if (homonym) {
+        decodeWords(suffix, homonym_);
+    } else {
+        homonym_.clear();
+        if (!suffix.empty())
+            jr = suffix;
+    }
     decodeWords(first, first_);
     // The von part and the last names decode as one text, as they are printed together.
     if (von.empty()) {
@@ -277,7 +317,7 @@ void ReadableName::read(Words first, Words von, Words last, Words jr) {
 
 void ReadableName::writeLabel(std::string& label) const {
     label.clear();
-    for (const std::string* part : {&first_, &last_, &jr_}) {
+    for (const std::string* part : {&first_, &last_, &jr_, &homonym_}) {
         if (part->empty())
             continue;
         if (!label.empty())
@@ -307,6 +347,10 @@ void ReadableName::writeIdentityKey(std::string& key, bool member) const {
     }
     key += ' ';
     key += last_;
+    if (!homonym_.empty()) {
+        key += ' ';
+        key += homonym_;
+    }
     foldDiacritics(key);
 }
 

@@ -437,6 +437,20 @@ TEST(ReadableNames, OneNodePerPersonFromThreeSources) {
     EXPECT_EQ(outcome.graph->numberOfEdges(), 3u + 3 + 3 + 1 + 6 + 1);
 }
 
+TEST(ReadableNames, SuffixesWithoutACommaAndHomonymNumbers) {
+    // "Guy L. Steele Jr." (DBLP) is the "Steele, Jr., Guy L." of ACM; DBLP's numbers keep apart
+    // the people who share a name or initials.
+    orv::DataSet dataSet;
+    const Outcome outcome = importNames(dataSet, dataDir + "/names/suffixes.bib", 0, "Readable");
+    std::vector<std::string> labels;
+    for (orv::node n : outcome.graph->nodes())
+        labels.push_back(stringValue(*outcome.graph, "name", n));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Guy L. Steele Jr.", "Wei Wang", "Wei Wang 0001",
+                                                "Wei Wang 0002", "Wei Wu 0001"}));
+    EXPECT_EQ(outcome.graph->numberOfEdges(), 3u + 1 + 1);
+}
+
 TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {
     const std::string path = dataDir + "/names/three-sources.bib";
     orv::DataSet readable, asWritten;
