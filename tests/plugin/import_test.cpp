@@ -451,6 +451,19 @@ TEST(ReadableNames, SuffixesWithoutACommaAndHomonymNumbers) {
     EXPECT_EQ(outcome.graph->numberOfEdges(), 3u + 1 + 1);
 }
 
+TEST(ReadableNames, UtfEightFirstNamesAreFirstNames) {
+    // "Émile" starts with a capital as "{\'{E}}mile" does, so both are the first name of one node.
+    orv::DataSet dataSet;
+    const Outcome outcome =
+        importNames(dataSet, dataDir + "/names/utf8-and-latex.bib", 0, "Readable");
+    std::vector<std::string> labels;
+    for (orv::node n : outcome.graph->nodes())
+        labels.push_back(stringValue(*outcome.graph, "name", n));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Åsa Åberg", "Émile Zola", "Željko de Ávila"}));
+    EXPECT_EQ(outcome.graph->numberOfEdges(), 6u);
+}
+
 TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {
     const std::string path = dataDir + "/names/three-sources.bib";
     orv::DataSet readable, asWritten;

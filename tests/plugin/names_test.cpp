@@ -132,6 +132,10 @@ TEST(ReadableNames, LabelsAndKeysOfRealNames) {
         {"Wei Wang 0001", "Wei Wang 0001", "W. Wang 0001"},
         {"J{\\\"{o}}rg M{\\\"{u}}ller 0002", "Jörg Müller 0002", "J. Muller 0002"},
         {"{Report 2020}", "Report 2020", " Report 2020"},
+        // UTF-8 first names start with a capital as their LaTeX spellings do
+        {"Émile Zola", "Émile Zola", "E. Zola"},
+        {"Åsa Åberg", "Åsa Åberg", "A. Aberg"},
+        {"Željko de Ávila", "Željko de Ávila", "Z. de Avila"},
         // texbook3.bib: a sort key, kerning and a raised accent
         {"{\\noopsort{Han}H{\\`a}n Th{\\^e}{\\kern-.05em}\\llap{\\raise 0.5ex\\hbox{\\'{\\relax}}} "
          "Th{\\`a}nh}",
