@@ -536,9 +536,11 @@ void GraphBuilder::finish() {
     publications_.resize(used);
     if (withPublicationNodes_)
         makeNumberProperties();
-    // No entry comes after the end: the keys seen and the waiting nodes go before the layout.
+    // No entry comes after the end: the keys seen, the authors' table and the waiting nodes go
+    // before the layout.
     entryIndex_.clear();
     entryKeys_.clear();
+    authorTable_.clear();
     std::vector<orv::node>().swap(authorNodes_);
 
     if (!withPublicationNodes_)

@@ -139,6 +139,12 @@ public:
         }
     }
 
+    /// Forgets every author and gives back the memory.
+    void clear() {
+        index_.clear();
+        std::vector<Cell>().swap(cells_);
+    }
+
 private:
     // The buffer is made of 4-byte cells: a record takes four or six, its key the next ones.
     using Cell = std::uint32_t;

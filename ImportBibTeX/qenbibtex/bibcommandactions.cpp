@@ -23,6 +23,10 @@ void bibcommandparser::setBraceStartsValue(bool startsValue) {
 
 // The parts of the values read before, and their texts' storage, serve again.
 void bibcommandparser::addPart(qenbib::ValuePartType type, const qenbib::Lookahead& token) {
+    if (gathering_) {
+        collector_.addPart(type, token.text());
+        return;
+    }
     if (partCount_ == parts_.size())
         parts_.push_back(Part{type, std::string()});
     Part& part = parts_[partCount_++];
@@ -37,9 +41,11 @@ void bibcommandparser::clearParts() {
 
 void bibcommandparser::beginEntry(const std::string& type, int line, std::string& key) {
     currentEntry = parsedFile->file->addEntry(type, std::move(key), line);
+    collector_.begin(*currentEntry);
 }
 
 void bibcommandparser::endEntry() {
+    collector_.finish();
     currentEntry->setComment(parsedFile->currentComment());
     parsedFile->clearCurrentComment();
 }
@@ -50,15 +56,34 @@ void bibcommandparser::releaseLargeParts() {
             std::string().swap(part.text);
 }
 
+const std::string& bibcommandparser::nameOfField(const std::string& name) {
+    fieldName_ = collector_.name(name);
+    return fieldName_->text;
+}
+
+void bibcommandparser::beginField(int line) {
+    gathering_ = collector_.addField(fieldName_, line);
+}
+
+void bibcommandparser::dropField() {
+    if (gathering_)
+        collector_.dropLast();
+    gathering_ = false;
+}
+
 // The first occurrence of a field wins. What a stored field takes from macros counts towards
 // the limit of the read.
 void bibcommandparser::storeField(const std::string& name, int line, int column) {
-    if (partsMacroText_ > qenbib::maxFieldMacroText - parsedFile->fieldMacroText &&
-        !currentEntry->hasField(qenbib::lowerCased(name)))
+    const bool gathered = gathering_;
+    gathering_ = false;
+    if (gathered && partsMacroText_ > qenbib::maxFieldMacroText - parsedFile->fieldMacroText) {
+        collector_.dropLast();
         throw qenbib::parsing_error(getFilename(), qenbib::fieldMacroTextMessage,
                                     static_cast<std::uint32_t>(line),
                                     static_cast<std::uint32_t>(column));
-    if (!currentEntry->addFieldIfAbsent(name, line, partsBegin(), partsEnd())) {
+    }
+    if (!gathered) {
+        releaseLargeParts();
         parsedFile->issueWarning(qenbib::DiagnosticKind::RepeatedField,
                                  "multiple field " + name + " in " + currentEntry->key() +
                                      " -> extra ignored",

@@ -93,8 +93,14 @@ void bibcommandparser::entry() {
     matchText(TYPE, typeText_);
     const int close = openBody();
     std::string k = key();
-    entryBody(typeText_, line, k);
-    match(close);
+    // An entry broken after its key keeps the fields read before the error.
+    try {
+        entryBody(typeText_, line, k);
+        match(close);
+    } catch (...) {
+        collector_.finish();
+        throw;
+    }
     endEntry();
 }
 
@@ -140,6 +146,7 @@ void bibcommandparser::stringdef() {
     fieldValue();
     match(close);
     defineMacro(line, column, name);
+    releaseLargeParts();
 }
 
 // preamble : PREAMBLE ( LPARENTHESIS fieldValue RPARENTHESIS | LBRACE fieldValue RBRACE ) ;
@@ -150,6 +157,7 @@ void bibcommandparser::preamble() {
     fieldValue();
     match(close);
     storePreamble();
+    releaseLargeParts();
 }
 
 // key : NAME | NUMBER ;
@@ -196,13 +204,21 @@ void bibcommandparser::fields() {
 
 // field : id EQUAL fieldValue ;
 void bibcommandparser::field() {
-    const std::string name = id();
+    if (nextType() != NAME)
+        mismatch(NAME);
+    const std::string& name = nameOfField(next().text());
+    consume();
     const int line = next().line;
     const int column = next().column;
     match(EQUAL);
-    fieldValue();
+    beginField(line);
+    try {
+        fieldValue();
+    } catch (...) {
+        dropField();
+        throw;
+    }
     storeField(name, line, column);
-    releaseLargeParts();
 }
 
 // fieldValue : fieldValuePart ( POUND fieldValuePart )* ;

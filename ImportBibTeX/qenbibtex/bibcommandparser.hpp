@@ -11,6 +11,7 @@
 #include "bibcommandparserTokenTypes.hpp"
 #include "bibparser.h"
 #include "entry.h"
+#include "fieldcollector.h"
 #include "parsedbibfile.h"
 
 #include <antlr/TokenBuffer.hpp>
@@ -80,7 +81,8 @@ private:
     // Switches the command lexer between '{' as a delimiter (false) and '{' starting a braced
     // value (true), for every token not yet read.
     void setBraceStartsValue(bool startsValue);
-    // Appends a part with the text of `token` to the value being read.
+    // Appends a part with the text of `token` to the value being read: to the field gathered
+    // for the current entry while there is one, otherwise to the parts below.
     void addPart(qenbib::ValuePartType type, const qenbib::Lookahead& token);
     // Empties the value being read, keeping its parts' storage for the next value.
     void clearParts();
@@ -90,11 +92,20 @@ private:
     // The parts of the value just read.
     const Part* partsBegin() const { return parts_.data(); }
     const Part* partsEnd() const { return parts_.data() + partCount_; }
-    // Stores the entry of `type` (at `line`) and `key` in the File and makes it current.
+    // Stores the entry of `type` (at `line`) and `key` in the File and makes it current; its
+    // fields are gathered until it ends.
     void beginEntry(const std::string& type, int line, std::string& key);
-    // Gives the current entry the comment gathered before it.
+    // Stores the fields read in the current entry and gives it the comment gathered before it.
     void endEntry();
-    // Stores the value just read as field `name` of the current entry, unless it repeats; the
+    // The name `text` of the field being read, as the current entry's fields store it; valid
+    // while the entry is read.
+    const std::string& nameOfField(const std::string& text);
+    // Starts the field named last at `line` of the current entry, whose value is read next: its
+    // parts go straight to the entry's gathered fields, unless the field repeats.
+    void beginField(int line);
+    // Forgets the field begun, whose value did not read.
+    void dropField();
+    // Ends the field `name` begun, whose value was just read, warning when it repeats; the
     // EQUAL token stood at `line` and `column`.
     void storeField(const std::string& name, int line, int column);
     // Defines the macro `name` as the value just read, by the @string at `line` and `column`.
@@ -106,6 +117,9 @@ private:
 
     std::vector<Part> parts_;
     std::size_t partCount_ = 0;
-    std::size_t partsMacroText_ = 0; // the length of the macro texts that the parts name
-    std::string typeText_;           // the type of the entry being read
+    qenbib::FieldCollector collector_; // the fields of the entry being read
+    bool gathering_ = false;           // whether the parts go to the field gathered last
+    std::size_t partsMacroText_ = 0;   // the length of the macro texts that the parts name
+    std::string typeText_;             // the type of the entry being read
+    const qenbib::FieldName* fieldName_ = nullptr; // the name of the field being read
 };

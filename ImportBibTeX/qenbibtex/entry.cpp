@@ -1,7 +1,10 @@
 // Value parts, fields, field handles and entries of the bibliography document model, and the
 // compact storage of an entry's fields: one block with the fields sorted by key, whose names
-// (which know their keys) live in a shared pool, followed by the value parts of all fields.
+// (which know their keys) live in a shared pool, followed by the value parts of all fields; and
+// the reader's gathering of an entry's fields before they go into that block at once.
 #include "entry.h"
+
+#include "fieldcollector.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +21,16 @@
 namespace qenbib {
 
 namespace {
+
+// The first eight bytes of `key` as a number whose order is theirs (missing bytes count as 0):
+// two keys whose numbers differ are in the order of their numbers, so that sorting compares
+// the bytes after them only for keys alike in their first eight.
+std::uint64_t orderOf(std::string_view key) {
+    std::uint64_t order = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        order = order << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return order;
+}
 
 // The name of a default field, whose text is the process-wide empty string: also the longest
 // field name of an entry without fields.
@@ -100,6 +113,75 @@ constexpr std::uint32_t maxFields = (1u << 31) - 1;
 
 } // namespace
 
+// --- field blocks ---
+
+namespace {
+
+// Every block of a field map starts, this many bytes before its fields, with the chunk that
+// holds it, or null for a block of its own.
+constexpr std::size_t blockHeader = sizeof(BlockChunk*);
+
+unsigned char* newBlock(std::size_t bytes) {
+    auto* start = static_cast<unsigned char*>(::operator new(blockHeader + bytes));
+    BlockChunk* const none = nullptr;
+    std::memcpy(start, &none, sizeof none);
+    return start + blockHeader;
+}
+
+void deleteBlock(unsigned char* block) {
+    if (block == nullptr)
+        return;
+    BlockChunk* chunk;
+    std::memcpy(&chunk, block - blockHeader, sizeof chunk);
+    if (chunk == nullptr)
+        ::operator delete(block - blockHeader);
+    else
+        chunk->release();
+}
+
+// The chunks of an arena double from the first size to the last; a block of more than a
+// quarter of a chunk stands alone.
+constexpr std::size_t firstChunk = std::size_t(16) << 10;
+constexpr std::size_t lastChunk = std::size_t(1) << 20;
+constexpr std::size_t chunkStart = (sizeof(BlockChunk) + 15) & ~std::size_t(15);
+
+} // namespace
+
+void BlockChunk::release() {
+    if (users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        this->~BlockChunk();
+        ::operator delete(static_cast<void*>(this));
+    }
+}
+
+FieldArena::~FieldArena() {
+    if (chunk_ != nullptr)
+        chunk_->release();
+}
+
+unsigned char* FieldArena::allocate(std::size_t bytes) {
+    const std::size_t needed = blockHeader + ((bytes + 7) & ~std::size_t(7));
+    if (chunk_ != nullptr && chunk_->users.load(std::memory_order_acquire) == 1)
+        next_ = start_;
+    if (needed > static_cast<std::size_t>(end_ - next_)) {
+        const std::size_t size = std::min(std::max(2 * chunkSize_, firstChunk), lastChunk);
+        if (needed > size / 4)
+            return newBlock(bytes);
+        auto* memory = static_cast<unsigned char*>(::operator new(size));
+        if (chunk_ != nullptr)
+            chunk_->release();
+        chunk_ = new (memory) BlockChunk;
+        chunkSize_ = size;
+        start_ = next_ = memory + chunkStart;
+        end_ = memory + size;
+    }
+    unsigned char* block = next_ + blockHeader;
+    std::memcpy(next_, &chunk_, sizeof chunk_);
+    chunk_->users.fetch_add(1, std::memory_order_relaxed);
+    next_ += needed;
+    return block;
+}
+
 // --- the name pool ---
 
 /// The field keys and names of a set of entries, each stored once with its key; counted by the
@@ -110,14 +192,35 @@ public:
     const FieldName* key(std::string_view key) {
         const FieldName* stored = intern(key);
         stored->key = &stored->text;
+        stored->keyOrder = orderOf(key);
         return stored;
     }
     /// The stored `name`, whose key is `key` (stored by key()).
     const FieldName* name(std::string_view name, const FieldName* key) {
         const FieldName* stored = intern(name);
         stored->key = &key->text;
+        stored->keyOrder = key->keyOrder;
         return stored;
     }
+
+    /// The stored `name` as written, which knows its key: found as it is written, since a file
+    /// writes each name the same way again and again, and lower-cased only when new.
+    const FieldName* written(std::string_view name) {
+        const FieldName*& recent = recent_[slotOf(name)];
+        if (recent != nullptr && recent->text == name && recent->key != nullptr)
+            return recent;
+        auto found = names_.find(name);
+        if (found != names_.end() && found->key != nullptr) {
+            recent = &*found;
+            return recent;
+        }
+        const std::string lower = lowerCased(std::string(name));
+        const FieldName* keyName = key(lower);
+        return lower == name ? keyName : this->name(name, keyName);
+    }
+
+    /// The stored `text`, kept as long as the pool: an entry type.
+    const std::string* text(std::string_view text) { return &intern(text)->text; }
 
     std::size_t users = 1;
 
@@ -284,7 +387,7 @@ FieldMap::~FieldMap() {
     Field* fields = this->fields();
     for (std::size_t i = 0; i < size_; ++i)
         fields[i].~Field();
-    ::operator delete(block_);
+    deleteBlock(block_);
     release(names_);
 }
 
@@ -306,7 +409,7 @@ void swap(FieldMap& a, FieldMap& b) noexcept {
 void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
     const TailRecord tail = tailRecord();
     std::size_t bytes = capacity * sizeof(Field) + partsCapacity;
-    auto* block = bytes > 0 ? static_cast<unsigned char*>(::operator new(bytes)) : nullptr;
+    auto* block = bytes > 0 ? newBlock(bytes) : nullptr;
     Field* from = fields();
     Field* to = std::launder(reinterpret_cast<Field*>(block));
     unsigned char* oldParts = parts();
@@ -319,7 +422,7 @@ void FieldMap::relocate(std::uint32_t capacity, std::size_t partsCapacity) {
             field->parts_ = newParts + (field->parts_ - oldParts);
         from[i].~Field();
     }
-    ::operator delete(block_);
+    deleteBlock(block_);
     block_ = block;
     capacity_ = capacity;
     partsCapacity_ = partsCapacity;
@@ -330,7 +433,7 @@ void FieldMap::relocateFrom(const FieldMap& other) {
     std::size_t bytes = other.size_ * sizeof(Field) + other.partsSize_;
     if (bytes == 0)
         return;
-    block_ = static_cast<unsigned char*>(::operator new(bytes));
+    block_ = newBlock(bytes);
     capacity_ = size_ = other.size_;
     inRuns_ = other.inRuns_;
     partsCapacity_ = partsSize_ = other.partsSize_;
@@ -401,8 +504,11 @@ void FieldMap::sort() const {
     inRuns_ = 0;
 }
 
-inline std::pair<std::size_t, bool> FieldMap::emplace(std::string_view key, std::string_view name,
-                                                      int line) {
+inline std::pair<std::size_t, bool> FieldMap::emplace(std::string_view name, int line) {
+    if (names_ == nullptr)
+        names_ = new NamePool;
+    const FieldName* stored = names_->written(name);
+    const std::string& key = *stored->key;
     std::size_t at = size_;
     if (inRuns_) {
         if (const std::size_t found = indexOf(key); found < size_)
@@ -415,15 +521,7 @@ inline std::pair<std::size_t, bool> FieldMap::emplace(std::string_view key, std:
         if (size_ >= fewFields && at < size_)
             inRuns_ = 1;
     }
-    const FieldName* stored = storedName(key, name);
     return {inRuns_ ? insertIntoRuns(stored, line) : insert(at, stored, line), true};
-}
-
-inline const FieldName* FieldMap::storedName(std::string_view key, std::string_view name) {
-    if (names_ == nullptr)
-        names_ = new NamePool;
-    const FieldName* keyName = names_->key(key);
-    return name == key ? keyName : names_->name(name, keyName);
 }
 
 inline void FieldMap::reserveField() {
@@ -639,13 +737,24 @@ std::string lowerCased(const std::string& name) {
     return key;
 }
 
-Entry::Entry(std::string type, std::string key, int line)
-    : type_(std::move(type)), key_(std::move(key)), line_(line) {}
+Entry::Entry() : type_(&emptyString()) {}
+
+Entry::Entry(std::string type, std::string key, int line) : Entry() {
+    assign(type, std::move(key), line, nullptr);
+}
 
 Entry::Entry(const Entry& other)
     : type_(other.type_), key_(other.key_), fields_(other.fields_),
       sortKey_(other.sortKey_ ? std::make_unique<std::string>(*other.sortKey_) : nullptr),
       line_(other.line_), fileDefinitions_(other.fileDefinitions_), comment_(other.comment_) {}
+
+// The type stays in the pool that the fields take along.
+Entry::Entry(Entry&& other) noexcept
+    : type_(other.type_), key_(std::move(other.key_)), fields_(std::move(other.fields_)),
+      sortKey_(std::move(other.sortKey_)), line_(other.line_),
+      fileDefinitions_(other.fileDefinitions_), comment_(std::move(other.comment_)) {
+    other.type_ = &emptyString();
+}
 
 Entry& Entry::operator=(const Entry& other) {
     if (this != &other) {
@@ -653,6 +762,39 @@ Entry& Entry::operator=(const Entry& other) {
         *this = std::move(copy);
     }
     return *this;
+}
+
+Entry& Entry::operator=(Entry&& other) noexcept {
+    if (this != &other) {
+        type_ = other.type_;
+        other.type_ = &emptyString();
+        key_ = std::move(other.key_);
+        fields_ = std::move(other.fields_);
+        sortKey_ = std::move(other.sortKey_);
+        line_ = other.line_;
+        fileDefinitions_ = other.fileDefinitions_;
+        comment_ = std::move(other.comment_);
+    }
+    return *this;
+}
+
+void Entry::assign(std::string_view type, std::string key, int line, NamePool* names) {
+    if (names == nullptr)
+        names = new NamePool;
+    else
+        share(names);
+    release(fields_.names_);
+    fields_.names_ = names;
+    type_ = names->text(type);
+    key_ = std::move(key);
+    line_ = line;
+}
+
+void Entry::shareNames(NamePool* pool) {
+    if (pool == nullptr || !fields_.empty() || pool == fields_.names_)
+        return;
+    type_ = pool->text(*type_);
+    fields_.shareNames(pool);
 }
 
 void Entry::setSortKey(const std::string& text) {
@@ -686,11 +828,11 @@ FieldHandle Entry::firstField() {
 }
 
 FieldHandle Entry::addField(const std::string& name, int line) {
-    return FieldHandle(this, fields_.at(fields_.emplace(lowerCased(name), name, line).first));
+    return FieldHandle(this, fields_.at(fields_.emplace(name, line).first));
 }
 
 std::optional<std::size_t> Entry::insertFieldIfAbsent(const std::string& name, int line) {
-    const auto [at, inserted] = fields_.emplace(lowerCased(name), name, line);
+    const auto [at, inserted] = fields_.emplace(name, line);
     if (!inserted)
         return std::nullopt;
     return at;
@@ -708,6 +850,146 @@ const std::string& Entry::longestFieldName() const {
         }
     }
     return *longest;
+}
+
+// --- gathering an entry's fields for the reader ---
+
+namespace {
+
+// Up to this many fields, a new key is compared with each gathered one.
+constexpr std::size_t fewGathered = 16;
+// Storage for parts that grew past this is given back once the entry is stored.
+constexpr std::size_t largeParts = std::size_t(1) << 20;
+
+} // namespace
+
+void FieldCollector::begin(Entry& entry) {
+    reset();
+    entry_ = &entry;
+}
+
+NamePool* FieldCollector::pool() {
+    NamePool*& names = entry_->fields_.names_;
+    if (names == nullptr)
+        names = new NamePool;
+    return names;
+}
+
+bool FieldCollector::hasManyKey(const std::string* key) {
+    if (keys_.empty())
+        for (const Pending& field : fields_)
+            keys_.insert(field.name->key);
+    return keys_.count(key) > 0;
+}
+
+const FieldName* FieldCollector::name(std::string_view name) {
+    return pool()->written(name);
+}
+
+bool FieldCollector::addField(const FieldName* stored, int line) {
+    if (fields_.size() <= fewGathered) {
+        for (const Pending& field : fields_)
+            if (field.name->key == stored->key)
+                return false;
+    } else if (hasManyKey(stored->key)) {
+        return false;
+    }
+    if (fields_.size() >= maxFields)
+        throw std::length_error("too many fields in one entry");
+    if (!keys_.empty())
+        keys_.insert(stored->key);
+    fields_.push_back(Pending{stored, stored->keyOrder, line, 0, partsSize_});
+    return true;
+}
+
+void FieldCollector::dropLast() {
+    const Pending& last = fields_.back();
+    if (!keys_.empty())
+        keys_.erase(last.name->key);
+    partsSize_ = last.offset;
+    fields_.pop_back();
+}
+
+void FieldCollector::addPart(ValuePartType type, std::string_view content) {
+    Pending& field = fields_.back();
+    if (field.partCount == (1u << 31) - 1)
+        throw std::length_error("too many parts in one field");
+    const std::size_t size = encodedSize(content.size());
+    if (partsCapacity_ - partsSize_ < size)
+        reserveParts(size);
+    encode(parts_.get() + partsSize_, type, content);
+    partsSize_ += size;
+    ++field.partCount;
+}
+
+void FieldCollector::reserveParts(std::size_t bytes) {
+    const std::size_t capacity =
+        std::max({partsSize_ + bytes, 2 * partsCapacity_, std::size_t(4096)});
+    auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    if (partsSize_ > 0)
+        std::memcpy(grown.get(), parts_.get(), partsSize_);
+    parts_ = std::move(grown);
+    partsCapacity_ = capacity;
+}
+
+void FieldCollector::finish() {
+    if (entry_ == nullptr)
+        return;
+    struct ResetAfter {
+        FieldCollector& collector;
+        ~ResetAfter() { collector.reset(); }
+    } resetAfter{*this};
+    if (fields_.empty())
+        return;
+    FieldMap& map = entry_->fields_;
+    if (!map.empty()) {
+        // Fields that reached the entry another way come first, as they would have.
+        for (const Pending& field : fields_) {
+            const auto [at, inserted] = map.emplace(field.name->text, field.line);
+            if (!inserted)
+                continue;
+            for (ValuePartView part : ValueParts(parts_.get() + field.offset, field.partCount))
+                map.append(at, part.type(), part.content());
+        }
+        map.shrinkToFit();
+        return;
+    }
+    std::sort(fields_.begin(), fields_.end(), [](const Pending& a, const Pending& b) {
+        return a.order != b.order ? a.order < b.order : *a.name->key < *b.name->key;
+    });
+    const std::size_t count = fields_.size();
+    unsigned char* block = arena_.allocate(count * sizeof(Field) + partsSize_);
+    Field* to = std::launder(reinterpret_cast<Field*>(block));
+    unsigned char* parts = block + count * sizeof(Field);
+    if (partsSize_ > 0)
+        std::memcpy(parts, parts_.get(), partsSize_);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Pending& field = fields_[i];
+        Field* stored = new (&to[i]) Field(field.name, field.line);
+        stored->partCount_ = field.partCount;
+        if (field.partCount > 0)
+            stored->parts_ = parts + field.offset;
+    }
+    map.block_ = block;
+    map.size_ = static_cast<std::uint32_t>(count);
+    map.capacity_ = static_cast<std::uint32_t>(count);
+    map.inRuns_ = 0;
+    map.partsSize_ = map.partsCapacity_ = partsSize_;
+}
+
+void FieldCollector::reset() {
+    entry_ = nullptr;
+    fields_.clear();
+    partsSize_ = 0;
+    if (partsCapacity_ >= largeParts) {
+        parts_.reset();
+        partsCapacity_ = 0;
+    }
+    if (fields_.capacity() * sizeof(Pending) >= largeParts) {
+        std::vector<Pending>().swap(fields_);
+        std::unordered_set<const std::string*>().swap(keys_);
+    }
+    keys_.clear();
 }
 
 } // namespace qenbib

@@ -102,6 +102,7 @@ public:
 
 private:
     friend class Field;
+    friend class FieldCollector;
     friend class FieldMap;
     ValueParts(const unsigned char* data, std::size_t count) : data_(data), count_(count) {}
 
@@ -109,15 +110,18 @@ private:
     std::size_t count_ = 0;
 };
 
+class FieldCollector;
 class FieldHandle;
 class FieldMap;
 class NamePool;
 
 /// A field name as the fields keep it: its text, and the text of its key (the name lower-cased)
-/// for the names that an entry's fields share.
+/// for the names that an entry's fields share, with the first eight bytes of that key as a
+/// number whose order is theirs (missing bytes count as 0), which orders most keys at once.
 struct FieldName {
     std::string text;
     mutable const std::string* key = nullptr;
+    mutable std::uint64_t keyOrder = 0;
 };
 
 /// One field of an entry: its name as first written, its value parts in source order and the
@@ -138,6 +142,7 @@ public:
     int line() const { return line_; }
 
 private:
+    friend class FieldCollector;
     friend class FieldMap;
     friend class FieldHandle;
     friend void swap(Field& a, Field& b) noexcept;
@@ -231,6 +236,7 @@ public:
 
 private:
     friend class Entry;
+    friend class FieldCollector;
     friend class FieldHandle;
     friend class File;
     friend void swap(FieldMap& a, FieldMap& b) noexcept;
@@ -252,12 +258,10 @@ private:
     // Puts fields kept in sorted runs into key order.
     void sort() const;
     static bool keyLess(const Field& a, const Field& b);
-    // The index of the field keyed `key` and false when there is one; otherwise the index of a
-    // new field without parts keyed `key`, named `name`, at `line`, and true. The index is valid
+    // The index of the field keyed `name` lower-cased and false when there is one; otherwise the
+    // index of a new field without parts named `name`, at `line`, and true. The index is valid
     // until the next change of the map.
-    std::pair<std::size_t, bool> emplace(std::string_view key, std::string_view name, int line);
-    // The pool's entry of the name `name` whose key is `key`.
-    const FieldName* storedName(std::string_view key, std::string_view name);
+    std::pair<std::size_t, bool> emplace(std::string_view name, int line);
     // Makes room for one more field.
     void reserveField();
     // Inserts a field without parts at `index` of the fields in key order; returns `index`.
@@ -376,19 +380,19 @@ public:
     using FieldMap = qenbib::FieldMap;
 
     /// Empty type, key, sort key and comment; no fields.
-    Entry() = default;
+    Entry();
     /// The sort key is the key; the comment is empty; no fields.
     Entry(std::string type, std::string key, int line);
     Entry(const Entry& other);
-    Entry(Entry&&) noexcept = default;
+    Entry(Entry&& other) noexcept;
     Entry& operator=(const Entry& other);
-    Entry& operator=(Entry&&) noexcept = default;
+    Entry& operator=(Entry&& other) noexcept;
     virtual ~Entry();
 
     /// The text of the macro `name`; a plain entry knows no macros and yields "".
     virtual std::string valueOf(const std::string& name) const;
 
-    const std::string& type() const { return type_; }
+    const std::string& type() const { return *type_; }
     const std::string& key() const { return key_; }
     const std::string& sortKey() const { return sortKey_ ? *sortKey_ : key_; }
     const std::string& comment() const { return comment_; }
@@ -425,11 +429,17 @@ public:
 private:
     // Inserts the field as addField does when it is absent, and returns its place.
     std::optional<std::size_t> insertFieldIfAbsent(const std::string& name, int line);
+    // Makes this entry without fields the entry of `type`, `key` and `line` whose type and field
+    // names go to `names` (a pool of its own when null).
+    void assign(std::string_view type, std::string key, int line, NamePool* names);
+    // Uses `pool` for the type and the names of the fields to come, when there are no fields yet.
+    void shareNames(NamePool* pool);
 
+    friend class FieldCollector;
     friend class FieldHandle;
     friend class File;
 
-    std::string type_;
+    const std::string* type_; // in the pool of the field names, which every entry has
     std::string key_;
     FieldMap fields_;
     std::unique_ptr<std::string> sortKey_; // none while it is the key

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -52,7 +53,9 @@ Entry* File::addEntry(Entry&& entry) {
 // Entries are filled in file order: the one before the new entry is complete.
 Entry* File::addEntry(std::string type, std::string key, int line) {
     finishLastEntry();
-    entries_.emplace_back(std::move(type), std::move(key), line, this);
+    FileEntry& entry = entries_.emplace_back();
+    entry.file = this;
+    entry.assign(type, std::move(key), line, sharedNames());
     return bindLastEntry();
 }
 
@@ -65,7 +68,7 @@ Entry* File::append(FileEntry&& entry) {
 Entry* File::bindLastEntry() {
     entries_.back().fileDefinitions_ = definitions_;
     seenDefinitions_ = definitions_;
-    entries_.back().fields_.shareNames(sharedNames());
+    entries_.back().shareNames(sharedNames());
     return &entries_.back();
 }
 
@@ -100,6 +103,17 @@ const Predefined predefinedMacros[] = {
     {"may", "May"},       {"jun", "June"},     {"jul", "July"},     {"aug", "August"},
     {"sep", "September"}, {"oct", "October"},  {"nov", "November"}, {"dec", "December"},
 };
+
+// Whether lowerCased(name) is `name`: none of its bytes is an upper-case ASCII letter or above
+// ASCII, where the C library's tolower may change it.
+bool leftByLowerCasing(const std::string& name) {
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || byte >= 0x80)
+            return false;
+    }
+    return true;
+}
 
 const std::string* predefinedMacro(const std::string& key) {
     static const std::vector<std::string> texts = [] {
@@ -150,7 +164,9 @@ void File::define(const std::string& name, std::vector<ValuePart> parts) {
 }
 
 const std::string* File::findMacro(const std::string& name, std::uint32_t definitions) const {
-    const std::string key = lowerCased(name);
+    // Most references are written in lower case already, and need no lower-cased copy.
+    std::string lowered;
+    const std::string& key = leftByLowerCasing(name) ? name : (lowered = lowerCased(name));
     auto found = macros_.find(key);
     if (found != macros_.end()) {
         // The last definition that the entry sees. The definitions are in increasing order and
@@ -315,13 +331,16 @@ void File::reserveEntriesFor(const std::string& path) {
     // When there is no memory for the guess, the read goes on without it.
     try {
         std::ifstream input(path, std::ios::binary);
-        std::vector<char> block(1 << 20);
+        // Blocks of 64 KiB, not cleared first: a small buffer that stays in the cache, whose
+        // pages the read touches once.
+        constexpr std::size_t blockSize = std::size_t(1) << 16;
+        const auto block = std::make_unique_for_overwrite<char[]>(blockSize);
         std::size_t count = 0;
         char before = '\n'; // the character before the block
         while (input) {
-            input.read(block.data(), static_cast<std::streamsize>(block.size()));
+            input.read(block.get(), static_cast<std::streamsize>(blockSize));
             auto got = static_cast<std::size_t>(input.gcount());
-            const char* begin = block.data();
+            const char* begin = block.get();
             const char* end = begin + got;
             for (const char* at = begin;
                  (at = static_cast<const char*>(

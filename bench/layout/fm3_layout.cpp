@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        const layoutbench::EdgeList graph = layoutbench::readEdgeList(argv[1]);
+        layoutbench::EdgeList graph = layoutbench::readEdgeList(argv[1]);
+        // The edge list goes once the layout has its own rows, as the plug-in's does.
+        options.edgesCopied = [&graph] { decltype(graph.edges)().swap(graph.edges); };
         const auto start = std::chrono::steady_clock::now();
         const fm3::Result result = fm3::layout({graph.nodeCount, graph.edges, {}, {}}, options);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

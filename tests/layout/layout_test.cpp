@@ -289,6 +289,26 @@ TEST_P(LayoutProperties, IsolatedNodesLieBeneathTheComponents) {
     EXPECT_LT(ratio, 2.0);
 }
 
+// A component's drawing does not depend on the components after it: the tree, the largest
+// component of severalComponents(), is laid out in the memory of the whole graph; with a
+// larger grid after it, the grid is, and the tree is copied out. Packing may turn drawings,
+// so their distances are compared.
+TEST_P(LayoutProperties, ComponentsDrawnAloneOrInPlaceAlike) {
+    const TestGraph alone = severalComponents();
+    TestGraph followed = alone;
+    const TestGraph square = grid(10);
+    for (auto [s, t] : square.edges)
+        followed.edges.emplace_back(alone.nodes + s, alone.nodes + t);
+    followed.nodes += square.nodes;
+    const Drawing a = draw(alone), b = draw(followed);
+    // The tree, the path, the triangle, the star and the pair.
+    for (auto [first, count] : {std::pair{0u, 63u}, {63u, 12u}, {75u, 3u}, {79u, 9u}, {88u, 2u}})
+        for (std::uint32_t u = first; u < first + count; ++u)
+            for (std::uint32_t v = u + 1; v < first + count; ++v)
+                ASSERT_NEAR(distance(a[u], a[v]), distance(b[u], b[v]), 1e-9)
+                    << "nodes " << u << " and " << v;
+}
+
 // The drawing depends on the seed only, not on the run or the number of threads. The grid is
 // large enough for the multipole method and for parallel loops of several chunks.
 TEST_P(LayoutProperties, SameSeedGivesSameDrawing) {
@@ -365,6 +385,26 @@ TEST(LayoutCore, HonoursEdgeLengths) {
     const std::vector<double> lengths = {10.0, 40.0};
     const Drawing two = fm3::layout({3, path, lengths, {}}).positions;
     EXPECT_GT(distance(two[1], two[2]), 2 * distance(two[0], two[1]));
+}
+
+// Once the layout says it has copied the edges and their lengths, the caller may reuse them:
+// spoiled then, they change nothing in the drawing.
+TEST(LayoutCore, EdgesMayBeReusedOnceCopied) {
+    const TestGraph g = severalComponents();
+    std::vector<double> lengths(g.edges.size());
+    for (std::size_t e = 0; e < lengths.size(); ++e)
+        lengths[e] = 5.0 + static_cast<double>(e % 3);
+    const Drawing kept = fm3::layout({g.nodes, g.edges, lengths, {}}).positions;
+    Edges edges = g.edges;
+    unsigned calls = 0;
+    fm3::Options options;
+    options.edgesCopied = [&] {
+        ++calls;
+        std::fill(edges.begin(), edges.end(), std::pair<std::uint32_t, std::uint32_t>{0, 1});
+        std::fill(lengths.begin(), lengths.end(), 1.0);
+    };
+    EXPECT_EQ(fm3::layout({g.nodes, edges, lengths, {}}, options).positions, kept);
+    EXPECT_EQ(calls, 1u);
 }
 
 // Progress goes up to the total; a callback that says stop ends the iterations early with every

@@ -227,6 +227,53 @@ TEST(Reader, ReadingEntryByEntryHandsOverWhatReadingOnStores) {
 
 namespace {
 
+// Moves every third entry handed over out of the read, and dumps the others at once.
+struct TakingHandler : qenbib::EntryHandler {
+    void entryRead(qenbib::FileEntry& entry) override {
+        if (count++ % 3 == 0)
+            taken.push_back(std::move(entry));
+        else
+            dumps.push_back(dumpEntry(entry));
+    }
+    std::size_t count = 0;
+    std::vector<qenbib::FileEntry> taken;
+    std::vector<std::string> dumps;
+};
+
+} // namespace
+
+// The storage of an entry handed over serves the entries after it once dropped, but not while
+// the handler keeps the entry: those taken out of a read of thousands of entries, and those
+// dropped, are what the read that keeps every entry stores.
+TEST(Reader, EntriesTakenFromTheReadKeepTheirFields) {
+    std::string text = "@string{j = {Journal}}\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "@article{k" + std::to_string(i) + ", Title = {Title " + std::to_string(i) +
+                "}, journal = j # { " + std::string(i % 40, 'x') +
+                "}, year = " + std::to_string(1900 + i % 100) +
+                (i % 7 == 0 ? ", title = {again}" : "") +
+                (i % 500 == 0 ? ", note = {" + std::string(20000, 'n') + "}" : "") + "}\n";
+    const fs::path path =
+        fs::temp_directory_path() / ("qenbib-taken-" + std::to_string(getpid()) + ".bib");
+    std::ofstream(path, std::ios::binary) << text;
+    File stored;
+    CollectingSink storedSink;
+    stored.readFromFile(path.string(), 0, storedSink);
+    File streamed;
+    CollectingSink streamedSink;
+    TakingHandler handler;
+    streamed.readEntries(path.string(), 0, streamedSink, handler);
+    fs::remove(path);
+    ASSERT_EQ(stored.entries().size(), 3000u);
+    ASSERT_EQ(handler.taken.size(), 1000u);
+    for (std::size_t i = 0; i < 3000; ++i)
+        EXPECT_EQ(i % 3 == 0 ? dumpEntry(handler.taken[i / 3]) : handler.dumps[i - i / 3 - 1],
+                  dumpEntry(stored.entries()[i]))
+            << i;
+}
+
+namespace {
+
 // The keys and the number of strings read on from `input` as a file, then the diagnostics.
 std::string readOnKeys(const std::string& input) {
     const fs::path path =

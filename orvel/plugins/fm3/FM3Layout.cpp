@@ -86,7 +86,7 @@ public:
             return false;
         }
 
-        const auto [nodes, edges] = numberedGraph();
+        auto [nodes, edges] = numberedGraph();
         std::vector<double> radii;
         if (useSizes)
             if (const auto* sizes = graph->findLocalProperty<orv::SizeProperty>("viewSize")) {
@@ -102,6 +102,8 @@ public:
         if (pluginProgress != nullptr)
             pluginProgress->setPhase({"Laying out"});
         options.progress = progressCallback(cancelled);
+        // The edge list goes back once the layout has its own rows.
+        options.edgesCopied = [&edges] { decltype(edges)().swap(edges); };
 
         fm3::Result drawing;
         try {

@@ -30,9 +30,9 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
     // neighbour instead of swallowing their whole neighbourhood as suns.
     std::vector<double> starMass(n);
     for (std::uint32_t v = 0; v < n; ++v) {
-        double m = g.mass[v];
+        double m = g.massOf(v);
         for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i)
-            m += g.mass[g.targets[i]];
+            m += g.massOf(g.targets[i]);
         starMass[v] = m;
     }
 
@@ -76,14 +76,14 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
         s.role[sun] = Role::Sun;
         s.anchor[sun] = sun;
         drop(sun);
-        double mass = g.mass[sun];
+        double mass = g.massOf(sun);
         for (std::uint32_t i = g.offsets[sun]; i < g.offsets[sun + 1]; ++i) {
             const std::uint32_t planet = g.targets[i];
             s.system[planet] = id;
             s.role[planet] = Role::Planet;
             s.anchor[planet] = sun;
-            s.sunDistance[planet] = g.lengths[i];
-            mass += g.mass[planet];
+            s.sunDistance[planet] = g.length(i);
+            mass += g.massOf(planet);
             drop(planet);
             for (std::uint32_t j = g.offsets[planet]; j < g.offsets[planet + 1]; ++j)
                 drop(g.targets[j]);
@@ -100,24 +100,30 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
         double best = 0;
         for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
             const std::uint32_t w = g.targets[i];
-            if (s.role[w] == Role::Planet && (planet == kNone || g.lengths[i] < best)) {
+            if (s.role[w] == Role::Planet && (planet == kNone || g.length(i) < best)) {
                 planet = w;
-                best = g.lengths[i];
+                best = g.length(i);
             }
         }
         s.system[v] = s.system[planet];
         s.anchor[v] = planet;
         s.sunDistance[v] = best + s.sunDistance[planet];
-        coarseMass[s.system[v]] += g.mass[v];
+        coarseMass[s.system[v]] += g.massOf(v);
     }
 
+    // The edges between systems, counted first so that the list takes exactly its room.
+    std::size_t betweenCount = 0;
+    for (std::uint32_t u = 0; u < n; ++u)
+        for (std::uint32_t i = g.offsets[u]; i < g.offsets[u + 1]; ++i)
+            betweenCount += u < g.targets[i] && s.system[u] != s.system[g.targets[i]];
     std::vector<WeightedEdge> between;
+    between.reserve(betweenCount);
     for (std::uint32_t u = 0; u < n; ++u)
         for (std::uint32_t i = g.offsets[u]; i < g.offsets[u + 1]; ++i) {
             const std::uint32_t w = g.targets[i];
             if (u < w && s.system[u] != s.system[w])
                 between.push_back(WeightedEdge{s.system[u], s.system[w],
-                                               s.sunDistance[u] + g.lengths[i] + s.sunDistance[w]});
+                                               s.sunDistance[u] + g.length(i) + s.sunDistance[w]});
         }
     const auto coarseCount = static_cast<std::uint32_t>(coarseMass.size());
     s.coarse = buildLevelGraph(coarseCount, std::move(between), std::move(coarseMass));
@@ -227,7 +233,7 @@ void placeFromCoarse(const LevelGraph& g, const SolarSystems& s, std::span<const
             if (to == from)
                 continue;
             const double dx = cx[to] - cx[from], dy = cy[to] - cy[from];
-            const double total = s.sunDistance[v] + g.lengths[i] + s.sunDistance[w];
+            const double total = s.sunDistance[v] + g.length(i) + s.sunDistance[w];
             const double lambda = total > 0 ? s.sunDistance[v] / total : 0.5;
             const double jitter = kJitter * std::sqrt(dx * dx + dy * dy);
             sumX += cx[from] + lambda * dx + random.uniform(-jitter, jitter);

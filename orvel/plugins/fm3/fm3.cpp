@@ -231,6 +231,8 @@ public:
                 x.resize(level(i).nodeCount());
                 y.resize(level(i).nodeCount());
                 placeFromCoarse(level(i), hierarchy[i], cx, cy, x, y, random);
+                // Level i + 1 and the systems that led to it are done with.
+                hierarchy[i] = SolarSystems{};
             }
             ForceSettings settings;
             settings.iterations = iterations(i);
@@ -238,9 +240,7 @@ public:
         }
         // The coarse levels are done with: their memory goes back before stress majorisation
         // takes its own.
-        hierarchy = {};
-        cx = {};
-        cy = {};
+        giveBack(hierarchy, cx, cy);
 
         // Post-processing on the finest level: a few calm iterations where the force drawing
         // is the final one (majorisation and the polish after it do their work otherwise).
@@ -276,6 +276,9 @@ public:
             polish(g, x, y, random, cost(0));
         rescaleToDesired(g, x, y);
     }
+
+    /// Gives back the memory of the force iterations' buffers.
+    void release() { forces_.release(); }
 
 private:
     /// Small graphs are refined by stress majorisation over all pairs. Larger ones use the
@@ -379,7 +382,6 @@ Result layout(const Graph& graph, const Options& options) {
         throw std::invalid_argument("fm3::layout: the unit edge length must be positive");
     const std::uint32_t n = graph.nodeCount;
     Result result;
-    result.positions.resize(n);
     if (n == 0)
         return result;
     const double pageRatio =
@@ -401,7 +403,10 @@ Result layout(const Graph& graph, const Options& options) {
             edges[e] = WeightedEdge{
                 s, t, std::max(base, 1e-3 * options.unitEdgeLength) + radius(s) + radius(t)};
         }
-        whole = buildLevelGraph(n, std::move(edges), std::vector<double>(n, 1.0), Parallel::Pull);
+        // The caller's arrays are copied: it may give them back before the rows are built.
+        if (options.edgesCopied)
+            options.edgesCopied();
+        whole = buildLevelGraph(n, std::move(edges), {}, Parallel::Pull);
     }
 
     // Components, each node list in increasing order; isolated nodes go into one block.
@@ -417,21 +422,20 @@ Result layout(const Graph& graph, const Options& options) {
         for (std::uint32_t v = 0; v < n; ++v)
             nodes[fill[component[v]]++] = v;
     }
+    giveBack(component);
     // Progress counts nodes and edges of the components laid out (isolated nodes cost nothing).
     std::uint64_t totalWork = whole.edgeCount();
     for (std::uint32_t v = 0; v < n; ++v)
         totalWork += whole.degree(v) > 0;
 
-    const Preset preset = presetFor(options.quality);
-    ThreadPool pool(options.threads);
-    ProgressTracker progress(options, totalWork);
-    ComponentLayout multilevel(preset, pool, progress);
-    std::vector<double> x(n, 0.0), y(n, 0.0), localX, localY;
-    std::vector<std::uint32_t> localIndex(n);
+    const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
+    // Components are packed in their order, isolated nodes set apart; the largest one (by
+    // rows) is laid out last, in the memory of the whole graph, so that its rows are never
+    // held twice.
     std::vector<std::uint32_t> packOffsets{0}, packNodes, isolated;
-    double drawnArea = 0;
-    std::size_t drawnNodes = 0;
     packNodes.reserve(n);
+    std::uint32_t largest = kNone;
+    std::size_t largestRows = 0;
     for (std::uint32_t c = 0; c < componentCount; ++c) {
         const auto members =
             std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
@@ -439,7 +443,36 @@ Result layout(const Graph& graph, const Options& options) {
             isolated.push_back(members[0]);
             continue;
         }
-        const LevelGraph sub = componentGraph(whole, members, localIndex);
+        packNodes.insert(packNodes.end(), members.begin(), members.end());
+        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+        std::size_t rows = members.size();
+        for (std::uint32_t v : members)
+            rows += whole.degree(v);
+        if (largest == kNone || rows > largestRows)
+            largest = c, largestRows = rows;
+    }
+
+    const Preset preset = presetFor(options.quality);
+    ThreadPool pool(options.threads);
+    ProgressTracker progress(options, totalWork);
+    ComponentLayout multilevel(preset, pool, progress);
+    // The drawings of the components before the largest, one after the other; the positions
+    // of all nodes are made once the largest is drawn and the force buffers are gone.
+    std::vector<double> localX, localY, doneX, doneY;
+    std::vector<std::uint32_t> localIndex(n);
+    // The area of each component's drawing, summed in component order below.
+    std::vector<double> area(componentCount, 0.0);
+    std::size_t drawnNodes = 0;
+    auto layOut = [&](std::uint32_t c, bool last) {
+        const auto members =
+            std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
+        LevelGraph sub;
+        if (last) {
+            keepComponent(whole, members, localIndex);
+            sub = std::move(whole);
+        } else {
+            sub = componentGraph(whole, members, localIndex);
+        }
         // Each component has its own generator, so its drawing depends on the seed and on
         // the component alone.
         Random random(options.seed ^ (0x9e3779b97f4a7c15ULL * (std::uint64_t{c} + 1)));
@@ -447,17 +480,35 @@ Result layout(const Graph& graph, const Options& options) {
         progress.finishComponent();
         const auto [minX, maxX] = std::minmax_element(localX.begin(), localX.end());
         const auto [minY, maxY] = std::minmax_element(localY.begin(), localY.end());
-        drawnArea += (*maxX - *minX) * (*maxY - *minY);
+        area[c] = (*maxX - *minX) * (*maxY - *minY);
         drawnNodes += members.size();
-        for (std::size_t k = 0; k < members.size(); ++k) {
-            x[members[k]] = localX[k];
-            y[members[k]] = localY[k];
+        if (!last) {
+            doneX.insert(doneX.end(), localX.begin(), localX.end());
+            doneY.insert(doneY.end(), localY.begin(), localY.end());
         }
-        packNodes.insert(packNodes.end(), members.begin(), members.end());
-        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+    };
+    for (std::uint32_t c = 0; c < componentCount; ++c)
+        if (c != largest && offsets[c + 1] - offsets[c] > 1)
+            layOut(c, false);
+    if (largest != kNone)
+        layOut(largest, true);
+    multilevel.release();
+    std::vector<double> x(n, 0.0), y(n, 0.0);
+    std::size_t done = 0;
+    for (std::uint32_t c = 0; c < componentCount; ++c) {
+        if (offsets[c + 1] - offsets[c] < 2)
+            continue;
+        const bool last = c == largest;
+        for (std::uint32_t k = 0; k < offsets[c + 1] - offsets[c]; ++k, done += !last) {
+            x[nodes[offsets[c] + k]] = last ? localX[k] : doneX[done];
+            y[nodes[offsets[c] + k]] = last ? localY[k] : doneY[done];
+        }
     }
+    giveBack(localX, localY, doneX, doneY, localIndex);
+    double drawnArea = 0;
+    for (double a : area)
+        drawnArea += a;
 
-    const double spacing = whole.edgeCount() > 0 ? whole.meanEdgeLength() : options.unitEdgeLength;
     // Components lie further apart than their edges are long, so that a node's nearest
     // nodes on the page are of its own component.
     const double gap = kComponentGap * spacing;
@@ -498,6 +549,8 @@ Result layout(const Graph& graph, const Options& options) {
         }
     }
 
+    // The positions are made last, when the layout's own arrays are gone.
+    result.positions.resize(n);
     for (std::uint32_t v = 0; v < n; ++v)
         result.positions[v] = Point{x[v], y[v]};
     result.stopped = progress.stopped();

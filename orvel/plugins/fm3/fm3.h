@@ -49,6 +49,10 @@ struct Options {
     /// Called now and then with the work done and the total work, in the same arbitrary units.
     /// Returning false stops the iterations early; every node still gets a position.
     std::function<bool(std::uint64_t done, std::uint64_t total)> progress;
+    /// Empty, or called once the layout holds its own copy of the graph's `edges` and
+    /// `edgeLengths`, before its iterations take their memory: the caller may give back what
+    /// they view then (`nodeRadii` stays in use to the end).
+    std::function<void()> edgesCopied;
 };
 
 struct Result {

@@ -6,6 +6,7 @@
 #include "forces.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -44,8 +45,8 @@ ForceLayout::ForceLayout(unsigned multipoleTerms, ThreadPool& pool)
 
 void ForceLayout::release() {
     multipole_.release();
-    fx_ = {}, fy_ = {}, stepX_ = {}, stepY_ = {}, partial_ = {}, inverseLength_ = {};
-    xy_ = {}, stiffness_ = {}, closeness_ = {};
+    giveBack(fx_, fy_, stepX_, stepY_, partial_);
+    giveBack(xy_, stiffness_, closeness_);
 }
 
 void ForceLayout::repulsion(const LevelGraph& g, const std::vector<double>& x,
@@ -74,11 +75,21 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
     stepX_.assign(n, 0.0);
     stepY_.assign(n, 0.0);
     xy_.resize(2 * std::size_t{n});
-    inverseLength_.resize(g.lengths.size());
-    for (std::size_t i = 0; i < g.lengths.size(); ++i)
-        inverseLength_[i] = 1 / g.desired(i);
     const std::size_t chunks = ThreadPool::chunkCount(n, kNodeGrain);
     partial_.resize(chunks);
+    // The desired length of entry i is its length times pull[multiplicity[i]] where parallel
+    // edges were merged (LevelGraph::desired()); its inverse is taken in the loop below
+    // instead of being kept for every entry. Where every edge has one length the inverse
+    // depends on the count of parallel edges only: it is looked up, by count (0 without
+    // counts), in `inverse`.
+    const bool plain = g.multiplicity.empty(), uniform = g.lengths.empty();
+    std::array<double, kMostParallel + 1> pull{}, inverse{};
+    if (!plain)
+        for (std::uint32_t k = 0; k <= kMostParallel; ++k)
+            pull[k] = pullOf(k);
+    if (uniform)
+        for (std::uint32_t k = 0; k <= kMostParallel; ++k)
+            inverse[k] = 1 / (plain ? g.unitLength : g.unitLength * pull[k]);
 
     unsigned done = 0;
     while (done < settings.iterations) {
@@ -99,37 +110,48 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
 
         // Forces, and each node's spring stiffness: the largest rate of change of its springs'
         // forces, summed over its edges (along an edge f'(d), across it f(d) / d).
-        pool_.forEachChunk(
-            n, kNodeGrain, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
-                double forceSum = 0;
-                for (std::size_t v = begin; v < end; ++v) {
-                    double fx = repulsionScale * fx_[v], fy = repulsionScale * fy_[v];
-                    double stiffness = 0;
-                    const double vx = x[v], vy = y[v];
-                    for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
-                        const std::uint32_t w = g.targets[i];
-                        const double dx = xy_[2 * w] - vx, dy = xy_[2 * w + 1] - vy;
-                        const double d2 = dx * dx + dy * dy;
-                        // f(d) = log2(d / l) d^2 / l^3 along the unit vector (dx, dy) / d, so
-                        // the force is s (dx, dy) with s = q log2(d / l), q = d / l^3; zero for
-                        // coinciding ends (fastLog2(0) is finite). f'(d) = q (2 log2(d / l) +
-                        // 1 / ln 2).
-                        const double il = inverseLength_[i];
-                        const double q = springScale * std::sqrt(d2) * il * il * il;
-                        const double lg = fastLog2(d2 * il * il); // 2 log2(d / l)
-                        const double s = 0.5 * q * lg;
-                        fx += s * dx;
-                        fy += s * dy;
-                        stiffness +=
-                            std::max(std::abs(q * (lg + 1 / std::numbers::ln2)), std::abs(s));
+        // The loop is made once for each way of finding an entry's inverse desired length.
+        auto springs = [&](auto inverseOf) {
+            pool_.forEachChunk(
+                n, kNodeGrain, [&](std::size_t chunk, std::size_t begin, std::size_t end) {
+                    double forceSum = 0;
+                    for (std::size_t v = begin; v < end; ++v) {
+                        double fx = repulsionScale * fx_[v], fy = repulsionScale * fy_[v];
+                        double stiffness = 0;
+                        const double vx = x[v], vy = y[v];
+                        for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
+                            const std::uint32_t w = g.targets[i];
+                            const double dx = xy_[2 * w] - vx, dy = xy_[2 * w + 1] - vy;
+                            const double d2 = dx * dx + dy * dy;
+                            // f(d) = log2(d / l) d^2 / l^3 along the unit vector (dx, dy) / d, so
+                            // the force is s (dx, dy) with s = q log2(d / l), q = d / l^3; zero for
+                            // coinciding ends (fastLog2(0) is finite). f'(d) = q (2 log2(d / l) +
+                            // 1 / ln 2).
+                            const double il = inverseOf(i);
+                            const double q = springScale * std::sqrt(d2) * il * il * il;
+                            const double lg = fastLog2(d2 * il * il); // 2 log2(d / l)
+                            const double s = 0.5 * q * lg;
+                            fx += s * dx;
+                            fy += s * dy;
+                            stiffness +=
+                                std::max(std::abs(q * (lg + 1 / std::numbers::ln2)), std::abs(s));
+                        }
+                        fx_[v] = fx;
+                        fy_[v] = fy;
+                        stiffness_[v] = stiffness;
+                        forceSum += std::sqrt(fx * fx + fy * fy);
                     }
-                    fx_[v] = fx;
-                    fy_[v] = fy;
-                    stiffness_[v] = stiffness;
-                    forceSum += std::sqrt(fx * fx + fy * fy);
-                }
-                partial_[chunk] = forceSum;
-            });
+                    partial_[chunk] = forceSum;
+                });
+        };
+        if (uniform && plain)
+            springs([&](std::uint32_t) { return inverse[0]; });
+        else if (uniform)
+            springs([&](std::uint32_t i) { return inverse[g.multiplicity[i]]; });
+        else if (plain)
+            springs([&](std::uint32_t i) { return 1 / g.lengths[i]; });
+        else
+            springs([&](std::uint32_t i) { return 1 / (g.lengths[i] * pull[g.multiplicity[i]]); });
 
         double forceSum = 0;
         for (double p : partial_)

@@ -22,18 +22,28 @@ double pullOf(std::uint32_t count) {
 }
 
 double LevelGraph::meanEdgeLength() const {
-    if (lengths.empty())
+    if (targets.empty())
         return 0;
-    return std::accumulate(lengths.begin(), lengths.end(), 0.0) /
-           static_cast<double>(lengths.size());
+    if (!lengths.empty())
+        return std::accumulate(lengths.begin(), lengths.end(), 0.0) /
+               static_cast<double>(lengths.size());
+    // The same sum, one length after the other, as over an array of them.
+    double sum = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        sum += unitLength;
+    return sum / static_cast<double>(targets.size());
 }
 
 namespace {
 
-// Every edge at both ends, in edge order, self-loops left out.
+// Every edge at both ends, in edge order, self-loops left out; no lengths where every edge has
+// the same one.
 struct RawRows {
     std::vector<std::uint32_t> offsets, targets;
     std::vector<double> lengths;
+    double unit = 0;
+
+    double length(std::size_t i) const { return lengths.empty() ? unit : lengths[i]; }
 };
 
 RawRows rawRows(std::uint32_t nodeCount, std::span<const WeightedEdge> edges) {
@@ -46,30 +56,40 @@ RawRows rawRows(std::uint32_t nodeCount, std::span<const WeightedEdge> edges) {
             ++rawOffsets[e.target + 1];
         }
     std::partial_sum(rawOffsets.begin(), rawOffsets.end(), rawOffsets.begin());
+    bool uniform = true, seen = false;
+    for (const WeightedEdge& e : edges)
+        if (e.source != e.target) {
+            if (!seen)
+                rows.unit = e.length, seen = true;
+            uniform = uniform && e.length == rows.unit;
+        }
     std::vector<std::uint32_t>& rawTargets = rows.targets;
     std::vector<double>& rawLengths = rows.lengths;
     rawTargets.resize(rawOffsets.back());
-    rawLengths.resize(rawOffsets.back());
+    if (!uniform)
+        rawLengths.resize(rawOffsets.back());
     {
         std::vector<std::uint32_t> fill(rawOffsets.begin(), rawOffsets.end() - 1);
         for (const WeightedEdge& e : edges)
             if (e.source != e.target) {
-                rawTargets[fill[e.source]] = e.target;
-                rawLengths[fill[e.source]++] = e.length;
-                rawTargets[fill[e.target]] = e.source;
-                rawLengths[fill[e.target]++] = e.length;
+                if (!uniform) {
+                    rawLengths[fill[e.source]] = e.length;
+                    rawLengths[fill[e.target]] = e.length;
+                }
+                rawTargets[fill[e.source]++] = e.target;
+                rawTargets[fill[e.target]++] = e.source;
             }
     }
     return rows;
 }
 
 // Each row of `raw` merged in place of a fresh one. Both rows of a merged edge sum the same
-// lengths in the same order, so the two directions carry exactly the same length.
+// lengths in the same order, so the two directions carry exactly the same length. Where every
+// merged edge has the same length, the rows keep none.
 LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass,
                       Parallel parallel) {
     const std::vector<std::uint32_t>& rawOffsets = raw.offsets;
     const std::vector<std::uint32_t>& rawTargets = raw.targets;
-    const std::vector<double>& rawLengths = raw.lengths;
 
     // The merged rows take exactly their room: a first pass counts the distinct neighbours of
     // each row (marking them with the row's node) and the longest row.
@@ -89,10 +109,13 @@ LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<d
     LevelGraph g;
     g.offsets.assign(nodeCount + 1, 0);
     g.targets.reserve(mergedCount);
-    g.lengths.reserve(mergedCount);
     g.mass = std::move(mass);
-    // The number of edges merged into each neighbour of the current row, by its place in the row.
+    // The number of edges merged into each neighbour of the current row and the sum of their
+    // lengths, by its place in the row.
     std::vector<std::uint32_t> multiplicity(longestRow);
+    std::vector<double> sum(longestRow);
+    // The lengths are stored once one differs from the first.
+    bool uniform = true;
     for (std::uint32_t u = 0; u < nodeCount; ++u) {
         const std::size_t rowStart = g.targets.size();
         for (std::uint32_t i = rawOffsets[u]; i < rawOffsets[u + 1]; ++i) {
@@ -100,16 +123,25 @@ LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<d
             if (slot[w] == kNone) {
                 slot[w] = static_cast<std::uint32_t>(g.targets.size());
                 multiplicity[g.targets.size() - rowStart] = 1;
+                sum[g.targets.size() - rowStart] = raw.length(i);
                 g.targets.push_back(w);
-                g.lengths.push_back(rawLengths[i]);
             } else {
-                g.lengths[slot[w]] += rawLengths[i];
+                sum[slot[w] - rowStart] += raw.length(i);
                 ++multiplicity[slot[w] - rowStart];
             }
         }
         for (std::size_t i = rowStart; i < g.targets.size(); ++i) {
             const std::uint32_t count = multiplicity[i - rowStart];
-            g.lengths[i] /= count;
+            const double length = sum[i - rowStart] / count;
+            if (i == 0)
+                g.unitLength = length;
+            if (uniform && length != g.unitLength) {
+                uniform = false;
+                g.lengths.reserve(mergedCount);
+                g.lengths.assign(i, g.unitLength);
+            }
+            if (!uniform)
+                g.lengths.push_back(length);
             slot[g.targets[i]] = kNone;
             if (parallel == Parallel::Pull && count > 1) {
                 if (g.multiplicity.empty()) // the first parallel edges: every entry gets a count
@@ -166,38 +198,76 @@ std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint
     return count;
 }
 
-LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t> nodes,
-                          std::vector<std::uint32_t>& localIndex) {
+namespace {
+
+// The subgraph induced by `nodes` into `to`, which may be `from` itself: with the nodes in
+// increasing order every row, mass and offset is written at or before the place it is read
+// from (an offset is overwritten before it is read only where the nodes so far are 0 .. i,
+// and then with its own value).
+void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
+             std::vector<std::uint32_t>& localIndex, LevelGraph& to) {
     for (std::uint32_t i = 0; i < nodes.size(); ++i)
         localIndex[nodes[i]] = i;
-    LevelGraph g;
-    g.offsets.resize(nodes.size() + 1);
-    g.offsets[0] = 0;
-    g.mass.resize(nodes.size());
     std::size_t entries = 0;
     for (std::uint32_t v : nodes)
-        entries += graph.degree(v);
-    g.targets.reserve(entries);
-    g.lengths.reserve(entries);
+        entries += from.degree(v);
     // Counts of parallel edges only where the component has some.
     bool pulled = false;
-    for (std::size_t k = 0; k < nodes.size() && !graph.multiplicity.empty() && !pulled; ++k)
-        for (std::uint32_t j = graph.offsets[nodes[k]]; j < graph.offsets[nodes[k] + 1]; ++j)
-            pulled = pulled || graph.multiplicity[j] > 1;
-    if (pulled)
-        g.multiplicity.reserve(entries);
+    for (std::size_t k = 0; k < nodes.size() && !from.multiplicity.empty() && !pulled; ++k)
+        for (std::uint32_t j = from.offsets[nodes[k]]; j < from.offsets[nodes[k] + 1]; ++j)
+            pulled = pulled || from.multiplicity[j] > 1;
+    const bool withLengths = !from.lengths.empty();
+    if (&to != &from) {
+        to.offsets.resize(nodes.size() + 1);
+        to.targets.resize(entries);
+        if (withLengths)
+            to.lengths.resize(entries);
+        if (!from.mass.empty())
+            to.mass.resize(nodes.size());
+        if (pulled)
+            to.multiplicity.resize(entries);
+    }
+    to.unitLength = from.unitLength;
+    std::size_t at = 0;
+    to.offsets[0] = 0;
     for (std::uint32_t i = 0; i < nodes.size(); ++i) {
         const std::uint32_t v = nodes[i];
-        for (std::uint32_t j = graph.offsets[v]; j < graph.offsets[v + 1]; ++j) {
-            g.targets.push_back(localIndex[graph.targets[j]]);
-            g.lengths.push_back(graph.lengths[j]);
+        const std::uint32_t begin = from.offsets[v], end = from.offsets[v + 1];
+        for (std::uint32_t j = begin; j < end; ++j, ++at) {
+            to.targets[at] = localIndex[from.targets[j]];
+            if (withLengths)
+                to.lengths[at] = from.lengths[j];
             if (pulled)
-                g.multiplicity.push_back(graph.multiplicity[j]);
+                to.multiplicity[at] = from.multiplicity[j];
         }
-        g.offsets[i + 1] = static_cast<std::uint32_t>(g.targets.size());
-        g.mass[i] = graph.mass[v];
+        if (!from.mass.empty())
+            to.mass[i] = from.mass[v];
+        to.offsets[i + 1] = static_cast<std::uint32_t>(at);
     }
+    to.offsets.resize(nodes.size() + 1);
+    to.targets.resize(entries);
+    if (withLengths)
+        to.lengths.resize(entries);
+    if (!from.mass.empty())
+        to.mass.resize(nodes.size());
+    if (pulled)
+        to.multiplicity.resize(entries);
+    else
+        giveBack(to.multiplicity);
+}
+
+} // namespace
+
+LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t> nodes,
+                          std::vector<std::uint32_t>& localIndex) {
+    LevelGraph g;
+    induced(graph, nodes, localIndex, g);
     return g;
+}
+
+void keepComponent(LevelGraph& graph, std::span<const std::uint32_t> nodes,
+                   std::vector<std::uint32_t>& localIndex) {
+    induced(graph, nodes, localIndex, graph);
 }
 
 } // namespace fm3::detail

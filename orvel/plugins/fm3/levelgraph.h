@@ -11,6 +11,16 @@ namespace fm3::detail {
 
 inline constexpr std::uint32_t kNone = UINT32_MAX;
 
+/// Empties `v` and gives its memory back (`v = {}` would keep the capacity: it assigns an
+/// empty initializer list).
+template <typename T> void giveBack(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+template <typename T, typename... More> void giveBack(std::vector<T>& v, More&... more) {
+    giveBack(v);
+    giveBack(more...);
+}
+
 /// An edge of the input of buildLevelGraph().
 struct WeightedEdge {
     std::uint32_t source, target;
@@ -22,7 +32,11 @@ struct WeightedEdge {
 struct LevelGraph {
     std::vector<std::uint32_t> offsets{0};
     std::vector<std::uint32_t> targets;
+    /// The desired length of each entry of targets, or empty where every edge has the same
+    /// one, unitLength (the finest level of a graph without edge lengths or node sizes).
     std::vector<double> lengths;
+    double unitLength = 0;
+    /// The mass of each node, or empty where every node has mass 1 (the finest level).
     std::vector<double> mass;
     /// Empty, or beside each entry of targets the number of parallel edges of the input graph
     /// merged into it, up to kMostParallel: they pull their ends closer (desired()). Distances
@@ -32,6 +46,9 @@ struct LevelGraph {
     std::uint32_t nodeCount() const { return static_cast<std::uint32_t>(offsets.size() - 1); }
     std::size_t edgeCount() const { return targets.size() / 2; }
     std::uint32_t degree(std::uint32_t v) const { return offsets[v + 1] - offsets[v]; }
+    /// The desired length of entry i of targets, before the pull of parallel edges.
+    double length(std::size_t i) const { return lengths.empty() ? unitLength : lengths[i]; }
+    double massOf(std::uint32_t v) const { return mass.empty() ? 1.0 : mass[v]; }
     /// The mean desired edge length; 0 without edges.
     double meanEdgeLength() const;
     /// The length that entry i of targets asks its ends to be drawn apart.
@@ -46,7 +63,7 @@ inline constexpr std::uint32_t kMostParallel = 255;
 double pullOf(std::uint32_t count);
 
 inline double LevelGraph::desired(std::size_t i) const {
-    return multiplicity.empty() ? lengths[i] : lengths[i] * pullOf(multiplicity[i]);
+    return multiplicity.empty() ? length(i) : length(i) * pullOf(multiplicity[i]);
 }
 
 /// What parallel edges of one pair become when they are merged.
@@ -56,9 +73,9 @@ enum class Parallel {
              ///< kept in LevelGraph::multiplicity)
 };
 
-/// The graph of `nodeCount` nodes with the given masses and the edges of `edges`, self-loops
-/// dropped and parallel edges merged into one whose length is their mean. Each row lists the
-/// neighbours in the order of their first edge.
+/// The graph of `nodeCount` nodes with the given masses (empty: all 1) and the edges of `edges`,
+/// self-loops dropped and parallel edges merged into one whose length is their mean. Each row lists
+/// the neighbours in the order of their first edge.
 LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
                            std::vector<double> mass, Parallel parallel = Parallel::Average);
 /// The same, giving back the memory of `edges` (left empty) before the rows are merged.
@@ -74,5 +91,9 @@ std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint
 /// per node of `graph`.
 LevelGraph componentGraph(const LevelGraph& graph, std::span<const std::uint32_t> nodes,
                           std::vector<std::uint32_t>& localIndex);
+/// The same in place of `graph`, for `nodes` in increasing order: no second copy of the rows
+/// (the arrays keep the room of the rows left out).
+void keepComponent(LevelGraph& graph, std::span<const std::uint32_t> nodes,
+                   std::vector<std::uint32_t>& localIndex);
 
 } // namespace fm3::detail

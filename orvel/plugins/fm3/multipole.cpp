@@ -6,6 +6,8 @@
 // around a target cell's centre as a local power series sum_l a_l (z - c)^l.
 #include "multipole.h"
 
+#include "levelgraph.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -69,14 +71,15 @@ bool wellSeparated(const Cell& a, const Cell& b) {
 }
 
 /// Adds to (fx, fy) of targets [tb, te) the direct repulsion of sources [sb, se). The loop over
-/// targets vectorises; the AVX2 variant computes exactly what the default one does (the same
-/// IEEE operations per element, no fused multiply-add), so drawings do not depend on the CPU.
+/// targets vectorises; `pq` null stands for unit charges. The AVX2 variant computes exactly
+/// what the default one does (the same IEEE operations per element, no fused multiply-add), so
+/// drawings do not depend on the CPU.
 __attribute__((target_clones("avx2", "default"))) void
 directSum(const double* __restrict px, const double* __restrict py, const double* __restrict pq,
           double* __restrict fx, double* __restrict fy, std::uint32_t tb, std::uint32_t te,
           std::uint32_t sb, std::uint32_t se, double softening) {
     for (std::uint32_t j = sb; j < se; ++j) {
-        const double xj = px[j], yj = py[j], qj = pq[j];
+        const double xj = px[j], yj = py[j], qj = pq != nullptr ? pq[j] : 1.0;
         for (std::uint32_t i = tb; i < te; ++i) {
             const double dx = px[i] - xj, dy = py[i] - yj;
             const double w = qj / (dx * dx + dy * dy + softening);
@@ -109,12 +112,12 @@ void exactRepulsion(std::span<const double> x, std::span<const double> y,
 }
 
 void Multipole::release() {
-    keys_ = {}, keysScratch_ = {}, farPairs_ = {}, nearPairs_ = {};
-    order_ = {}, orderScratch_ = {}, leaves_ = {};
-    farOffsets_ = {}, farSources_ = {}, nearOffsets_ = {}, nearSources_ = {};
-    px_ = {}, py_ = {}, pq_ = {}, pfx_ = {}, pfy_ = {};
-    cells_ = {};
-    multipole_ = {}, local_ = {};
+    giveBack(keys_, keysScratch_, farPairs_, nearPairs_);
+    giveBack(order_, orderScratch_, leaves_);
+    giveBack(farOffsets_, farSources_, nearOffsets_, nearSources_);
+    giveBack(px_, py_, pq_, pfx_, pfy_);
+    giveBack(cells_);
+    giveBack(multipole_, local_);
 }
 
 Multipole::Multipole(unsigned terms, unsigned leafSize)
@@ -142,6 +145,9 @@ void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
         return;
     sortPoints(x, y, charge);
     buildTree();
+    // The keys and the sort's scratch arrays are done with until the next call: their room goes
+    // to the expansions and interactions.
+    giveBack(keys_, keysScratch_, orderScratch_);
     expandUpwards();
     collectInteractions();
     evaluate(pool);
@@ -207,12 +213,14 @@ void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
     }
     px_.resize(n);
     py_.resize(n);
-    pq_.resize(n);
+    // Unit charges are not stored.
+    pq_.resize(charge.empty() ? 0 : n);
     for (std::size_t i = 0; i < n; ++i) {
         px_[i] = x[order_[i]];
         py_[i] = y[order_[i]];
-        pq_[i] = charge.empty() ? 1.0 : charge[order_[i]];
     }
+    for (std::size_t i = 0; i < pq_.size(); ++i)
+        pq_[i] = charge[order_[i]];
 }
 
 void Multipole::buildTree() {
@@ -293,7 +301,7 @@ void Multipole::expandUpwards() {
         if (cell.childCount == 0) {
             for (std::uint32_t i = cell.begin; i < cell.end; ++i) {
                 const Complex t{px_[i] - cell.cx, py_[i] - cell.cy};
-                Complex w{pq_[i], 0};
+                Complex w{pq_.empty() ? 1.0 : pq_[i], 0};
                 for (unsigned k = 0; k < P; ++k) {
                     b[k] += w;
                     w = w * t;
@@ -346,12 +354,10 @@ void Multipole::interact(std::uint32_t a, std::uint32_t b) {
     const bool leafA = A.childCount == 0, leafB = B.childCount == 0;
     if (wellSeparated(A, B)) {
         farPairs_.push_back((std::uint64_t{a} << 32) | b);
-        farPairs_.push_back((std::uint64_t{b} << 32) | a);
         return;
     }
     if (leafA && leafB) {
         nearPairs_.push_back((std::uint64_t{a} << 32) | b);
-        nearPairs_.push_back((std::uint64_t{b} << 32) | a);
         return;
     }
     if (leafA || (!leafB && B.half > A.half)) {
@@ -366,15 +372,25 @@ void Multipole::interact(std::uint32_t a, std::uint32_t b) {
 void Multipole::groupByTarget(std::vector<std::uint64_t>& pairs,
                               std::vector<std::uint32_t>& offsets,
                               std::vector<std::uint32_t>& sources) {
+    // Each pair stands for both directions (a leaf's pair with itself for one): the sources
+    // of every target come in the order of the pairs.
     offsets.assign(cells_.size() + 1, 0);
-    for (std::uint64_t p : pairs)
-        ++offsets[(p >> 32) + 1];
+    for (std::uint64_t p : pairs) {
+        const auto a = static_cast<std::uint32_t>(p >> 32), b = static_cast<std::uint32_t>(p);
+        ++offsets[a + 1];
+        if (a != b)
+            ++offsets[b + 1];
+    }
     for (std::size_t c = 0; c < cells_.size(); ++c)
         offsets[c + 1] += offsets[c];
-    sources.resize(pairs.size());
+    sources.resize(offsets.back());
     std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-    for (std::uint64_t p : pairs)
-        sources[fill[p >> 32]++] = static_cast<std::uint32_t>(p);
+    for (std::uint64_t p : pairs) {
+        const auto a = static_cast<std::uint32_t>(p >> 32), b = static_cast<std::uint32_t>(p);
+        sources[fill[a]++] = b;
+        if (a != b)
+            sources[fill[b]++] = a;
+    }
 }
 
 void Multipole::evaluate(ThreadPool& pool) {
@@ -454,8 +470,9 @@ void Multipole::evaluate(ThreadPool& pool) {
                 }
                 for (std::uint32_t j = nearOffsets_[c]; j < nearOffsets_[c + 1]; ++j) {
                     const Cell& source = cells_[nearSources_[j]];
-                    directSum(px_.data(), py_.data(), pq_.data(), pfx_.data(), pfy_.data(),
-                              leaf.begin, leaf.end, source.begin, source.end, softening_);
+                    directSum(px_.data(), py_.data(), pq_.empty() ? nullptr : pq_.data(),
+                              pfx_.data(), pfy_.data(), leaf.begin, leaf.end, source.begin,
+                              source.end, softening_);
                 }
             }
         });

@@ -57,11 +57,13 @@ private:
     double softening_ = 0;
     std::vector<std::uint64_t> keys_, keysScratch_;
     std::vector<std::uint32_t> order_, orderScratch_;
-    std::vector<double> px_, py_, pq_, pfx_, pfy_; // points and results in tree order
+    // Points, charges (none for unit charges) and results in tree order.
+    std::vector<double> px_, py_, pq_, pfx_, pfy_;
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> leaves_;
     std::vector<Complex> multipole_, local_;
-    std::vector<std::uint64_t> farPairs_, nearPairs_; // (target << 32) | source
+    // (a << 32) | b for cells a and b that interact both ways, (c << 32) | c for a leaf and itself
+    std::vector<std::uint64_t> farPairs_, nearPairs_;
     std::vector<std::uint32_t> farOffsets_, farSources_, nearOffsets_, nearSources_;
     std::vector<double> binomial_;    // binomial_[n * stride + k] = C(n, k)
     std::vector<double> m2lBinomial_; // m2lBinomial_[l * (terms + 1) + j] = C(j + l, l)

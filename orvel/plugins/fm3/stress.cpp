@@ -40,10 +40,14 @@ public:
     Distances(const LevelGraph& g, bool desired)
         : g_(g), desired_(desired && !g.multiplicity.empty()) {
         double lo = std::numeric_limits<double>::infinity(), hi = 0;
-        for (std::size_t i = 0; i < g.lengths.size(); ++i)
+        for (std::size_t i = 0; i < g.targets.size(); ++i)
             lo = std::min(lo, length(i)), hi = std::max(hi, length(i));
-        uniform_ = g.lengths.empty() || hi - lo <= 1e-12 * hi;
-        unit_ = g.lengths.empty() ? 1.0 : hi;
+        uniform_ = g.targets.empty() || hi - lo <= 1e-12 * hi;
+        unit_ = g.targets.empty() ? 1.0 : hi;
+        if (g.lengths.empty())
+            for (std::uint32_t k = 0; k < byCount_.size(); ++k)
+                byCount_[k] =
+                    static_cast<float>(desired_ ? g.unitLength * pullOf(k) : g.unitLength);
     }
 
     /// True when every edge has the same length: distances are then whole hop counts times
@@ -119,14 +123,22 @@ public:
             reach_[v] = -1.0;
     }
 
-private:
-    double length(std::size_t i) const { return desired_ ? g_.desired(i) : g_.lengths[i]; }
+    /// The length of entry i of the rows that distances go by.
+    double length(std::size_t i) const { return desired_ ? g_.desired(i) : g_.length(i); }
+    /// The same as a float, looked up by the count of parallel edges where every edge has one
+    /// length.
+    float rowDistance(std::size_t i) const {
+        return g_.lengths.empty() ? byCount_[desired_ ? g_.multiplicity[i] : 0]
+                                  : static_cast<float>(length(i));
+    }
 
+private:
     const LevelGraph& g_;
     bool desired_, uniform_;
     double unit_;
     std::vector<std::uint32_t> hops_, queue_;
     std::vector<double> exact_, reach_;
+    std::array<float, kMostParallel + 1> byCount_{};
 };
 
 /// Sums for the stress of a drawing at its best scale: 1 - B^2 / (A C) with A = sum w x^2,
@@ -367,18 +379,23 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                 }
             }
         });
-        // Each node's nearest nodes, found one node after the other (they are few). The graph
-        // is connected, so a node gets as many as it asks for, up to all others: the storage
-        // is reserved at its size instead of doubling on the way.
+        // Each node's nearest nodes, found one node after the other (they are few). A node asks
+        // for at least its neighbours, and they come first, in the order of its row: only the
+        // nodes beyond them are stored, the neighbours are read from the row. The graph is
+        // connected, so a node gets as many as it asks for, up to all others: the storage is
+        // reserved at its size instead of doubling on the way.
         ballOffsets.assign(n + 1, 0);
         {
             std::size_t size = 0;
             for (std::uint32_t v = 0; v < n; ++v)
-                size += std::min(n - 1, std::max(settings.ball, g.degree(v)));
+                size += std::min(n - 1, std::max(settings.ball, g.degree(v))) - g.degree(v);
             ball.reserve(size);
         }
+        std::vector<Local> found;
         for (std::uint32_t v = 0; v < n; ++v) {
-            near.nearest(v, std::max(settings.ball, g.degree(v)), ball);
+            found.clear();
+            near.nearest(v, std::max(settings.ball, g.degree(v)), found);
+            ball.insert(ball.end(), found.begin() + g.degree(v), found.end());
             ballOffsets[v + 1] = static_cast<std::uint32_t>(ball.size());
         }
         // Sources of its own to judge the result by: the model fits its pivots best.
@@ -441,6 +458,13 @@ void refineByStress(const LevelGraph& g, std::vector<double>& x, std::vector<dou
                                     addTerm(vx, vy, px[w], py[w], d, 1 / (d * d), sx, sy, sw);
                                 }
                         } else {
+                            // The neighbours at the distances nearest() gives them, then the
+                            // nearest nodes beyond.
+                            for (std::uint32_t i = g.offsets[v]; i < g.offsets[v + 1]; ++i) {
+                                const double d = near.rowDistance(i);
+                                addTerm(vx, vy, px[g.targets[i]], py[g.targets[i]], d, 1 / (d * d),
+                                        sx, sy, sw);
+                            }
                             for (std::uint32_t i = ballOffsets[v]; i < ballOffsets[v + 1]; ++i) {
                                 const double d = ball[i].distance;
                                 addTerm(vx, vy, px[ball[i].node], py[ball[i].node], d, 1 / (d * d),
