@@ -278,6 +278,34 @@ bool isHomonymNumber(std::string_view word) {
            std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Whether `word` is a particle that starts a last name in one letter case or the other ("van
+// der Waals", "{Van der Waals}"; "de la Fontaine", "De La Fontaine").
+bool isParticle(std::string_view word) {
+    static constexpr std::string_view particles[] = {
+        "af", "al", "da", "das", "de",  "del", "della", "den", "der", "des", "di", "do",  "dos",
+        "du", "el", "la", "le",  "les", "lo",  "ten",   "ter", "van", "von", "zu", "zum", "zur"};
+    if (word.empty() || word.size() > 5)
+        return false;
+    char lower[5];
+    for (std::size_t i = 0; i < word.size(); ++i)
+        lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+    const std::string_view folded(lower, word.size());
+    return std::find(std::begin(particles), std::end(particles), folded) != std::end(particles);
+}
+
+// Writes in lower case, in `text` from `at` on, each word but the last that is a particle.
+void lowerParticles(std::string& text, std::size_t at) {
+    while (at < text.size()) {
+        const std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            return; // the last word is the last name itself
+        if (isParticle(std::string_view(text).substr(at, end - at)))
+            for (std::size_t i = at; i < end; ++i)
+                text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        at = end + 1;
+    }
+}
+
 } // namespace
 
 void ReadableName::read(Words first, Words von, Words last, Words jr) {
@@ -346,7 +374,9 @@ void ReadableName::writeIdentityKey(std::string& key, bool member) const {
         at = end + 1;
     }
     key += ' ';
+    const std::size_t lastAt = key.size();
     key += last_;
+    lowerParticles(key, lastAt);
     if (!homonym_.empty()) {
         key += ' ';
         key += homonym_;

@@ -73,8 +73,9 @@ public:
     /// blank.
     void writeLabel(std::string& label) const;
     /// The identity key, written into `key`: the recipe of writeIdentityKey on the decoded first
-    /// names (words at blanks) and the von part with the last names, then a blank and the
-    /// homonym number when there is one, folded by foldDiacritics.
+    /// names (words at blanks) and the von part with the last names, in which the particles
+    /// before the last word ("Van", "der", "De", "La" ...) are written in lower case, then a
+    /// blank and the homonym number when there is one, folded by foldDiacritics.
     void writeIdentityKey(std::string& key, bool member) const;
     /// The number of characters of the first names: of two forms of one author, the one with
     /// more is the more complete.

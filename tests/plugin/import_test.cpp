@@ -464,6 +464,18 @@ TEST(ReadableNames, UtfEightFirstNamesAreFirstNames) {
     EXPECT_EQ(outcome.graph->numberOfEdges(), 6u);
 }
 
+TEST(ReadableNames, ParticlesWithCapitalsAreOnePerson) {
+    orv::DataSet dataSet;
+    const Outcome outcome = importNames(dataSet, dataDir + "/names/particles.bib", 0, "Readable");
+    std::vector<std::string> labels;
+    for (orv::node n : outcome.graph->nodes())
+        labels.push_back(stringValue(*outcome.graph, "name", n));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Jean-Pierre de la Fontaine", "Ludwig van der Waals"}));
+    EXPECT_EQ(outcome.graph->numberOfEdges(), 3u);
+}
+
 TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {
     const std::string path = dataDir + "/names/three-sources.bib";
     orv::DataSet readable, asWritten;

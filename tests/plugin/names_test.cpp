@@ -132,6 +132,11 @@ TEST(ReadableNames, LabelsAndKeysOfRealNames) {
         {"Wei Wang 0001", "Wei Wang 0001", "W. Wang 0001"},
         {"J{\\\"{o}}rg M{\\\"{u}}ller 0002", "Jörg Müller 0002", "J. Muller 0002"},
         {"{Report 2020}", "Report 2020", " Report 2020"},
+        // particles with capitals
+        {"{Van der Waals}, Ludwig", "Ludwig Van der Waals", "L. van der Waals"},
+        {"De La Fontaine, Jean-Pierre", "Jean-Pierre De La Fontaine", "J. de la Fontaine"},
+        {"Dos Santos, Ana Da Silva", "Ana Da Silva Dos Santos", "A. D. S. dos Santos"},
+        {"Ludwig Van", "Ludwig Van", "L. Van"},
         // UTF-8 first names start with a capital as their LaTeX spellings do
         {"Émile Zola", "Émile Zola", "E. Zola"},
         {"Åsa Åberg", "Åsa Åberg", "A. Aberg"},
