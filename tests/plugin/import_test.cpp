@@ -419,6 +419,15 @@ std::string stringValue(const orv::Graph& graph, const char* property, orv::node
     return graph.getProperty(property)->getNodeStringValue(n);
 }
 
+// The names of the nodes of an import, sorted.
+std::vector<std::string> sortedNames(const Outcome& outcome) {
+    std::vector<std::string> names;
+    for (orv::node n : outcome.graph->nodes())
+        names.push_back(stringValue(*outcome.graph, "name", n));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(ReadableNames, OneNodePerPersonFromThreeSources) {
     // DBLP, ACM and Zotero spell each person their own way; the most complete form labels them.
     orv::DataSet dataSet;
@@ -442,12 +451,9 @@ TEST(ReadableNames, SuffixesWithoutACommaAndHomonymNumbers) {
     // the people who share a name or initials.
     orv::DataSet dataSet;
     const Outcome outcome = importNames(dataSet, dataDir + "/names/suffixes.bib", 0, "Readable");
-    std::vector<std::string> labels;
-    for (orv::node n : outcome.graph->nodes())
-        labels.push_back(stringValue(*outcome.graph, "name", n));
-    std::sort(labels.begin(), labels.end());
-    EXPECT_EQ(labels, (std::vector<std::string>{"Guy L. Steele Jr.", "Wei Wang", "Wei Wang 0001",
-                                                "Wei Wang 0002", "Wei Wu 0001"}));
+    EXPECT_EQ(sortedNames(outcome),
+              (std::vector<std::string>{"Guy L. Steele Jr.", "Wei Wang", "Wei Wang 0001",
+                                        "Wei Wang 0002", "Wei Wu 0001"}));
     EXPECT_EQ(outcome.graph->numberOfEdges(), 3u + 1 + 1);
 }
 
@@ -456,22 +462,15 @@ TEST(ReadableNames, UtfEightFirstNamesAreFirstNames) {
     orv::DataSet dataSet;
     const Outcome outcome =
         importNames(dataSet, dataDir + "/names/utf8-and-latex.bib", 0, "Readable");
-    std::vector<std::string> labels;
-    for (orv::node n : outcome.graph->nodes())
-        labels.push_back(stringValue(*outcome.graph, "name", n));
-    std::sort(labels.begin(), labels.end());
-    EXPECT_EQ(labels, (std::vector<std::string>{"Åsa Åberg", "Émile Zola", "Željko de Ávila"}));
+    EXPECT_EQ(sortedNames(outcome),
+              (std::vector<std::string>{"Åsa Åberg", "Émile Zola", "Željko de Ávila"}));
     EXPECT_EQ(outcome.graph->numberOfEdges(), 6u);
 }
 
 TEST(ReadableNames, ParticlesWithCapitalsAreOnePerson) {
     orv::DataSet dataSet;
     const Outcome outcome = importNames(dataSet, dataDir + "/names/particles.bib", 0, "Readable");
-    std::vector<std::string> labels;
-    for (orv::node n : outcome.graph->nodes())
-        labels.push_back(stringValue(*outcome.graph, "name", n));
-    std::sort(labels.begin(), labels.end());
-    EXPECT_EQ(labels,
+    EXPECT_EQ(sortedNames(outcome),
               (std::vector<std::string>{"Jean-Pierre de la Fontaine", "Ludwig van der Waals"}));
     EXPECT_EQ(outcome.graph->numberOfEdges(), 3u);
 }
