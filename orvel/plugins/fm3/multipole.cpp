@@ -112,7 +112,7 @@ void exactRepulsion(std::span<const double> x, std::span<const double> y,
 }
 
 void Multipole::release() {
-    giveBack(keys_, keysScratch_, farPairs_, nearPairs_);
+    giveBack(keys_, keysScratch_);
     giveBack(order_, orderScratch_, leaves_);
     giveBack(farOffsets_, farSources_, nearOffsets_, nearSources_);
     giveBack(px_, py_, pq_, pfx_, pfy_);
@@ -327,69 +327,78 @@ void Multipole::expandUpwards() {
 }
 
 void Multipole::collectInteractions() {
-    farPairs_.clear();
-    nearPairs_.clear();
-    within(0);
-    groupByTarget(farPairs_, farOffsets_, farSources_);
-    groupByTarget(nearPairs_, nearOffsets_, nearSources_);
+    // The traversal runs twice, first counting the sources of every target, then listing
+    // them; no list of pairs is stored between. Each pair stands for both directions (a
+    // leaf's pair with itself for one), and the sources of every target come in the order in
+    // which the traversal meets its pairs.
+    farOffsets_.assign(cells_.size() + 1, 0);
+    nearOffsets_.assign(cells_.size() + 1, 0);
+    auto count = [](std::vector<std::uint32_t>& offsets, std::uint32_t a, std::uint32_t b) {
+        ++offsets[a + 1];
+        if (a != b)
+            ++offsets[b + 1];
+    };
+    within(0, [&](bool far, std::uint32_t a, std::uint32_t b) {
+        count(far ? farOffsets_ : nearOffsets_, a, b);
+    });
+    for (auto* offsets : {&farOffsets_, &nearOffsets_})
+        for (std::size_t c = 0; c < cells_.size(); ++c)
+            (*offsets)[c + 1] += (*offsets)[c];
+    farSources_.resize(farOffsets_.back());
+    nearSources_.resize(nearOffsets_.back());
+    // While listing, offsets[c] is where the next source of c goes; once done it is where the
+    // sources of c + 1 begin, and the offsets move back by one.
+    auto list = [](std::vector<std::uint32_t>& offsets, std::vector<std::uint32_t>& sources,
+                   std::uint32_t a, std::uint32_t b) {
+        sources[offsets[a]++] = b;
+        if (a != b)
+            sources[offsets[b]++] = a;
+    };
+    within(0, [&](bool far, std::uint32_t a, std::uint32_t b) {
+        if (far)
+            list(farOffsets_, farSources_, a, b);
+        else
+            list(nearOffsets_, nearSources_, a, b);
+    });
+    for (auto* offsets : {&farOffsets_, &nearOffsets_}) {
+        std::copy_backward(offsets->begin(), offsets->end() - 1, offsets->end());
+        offsets->front() = 0;
+    }
 }
 
-void Multipole::within(std::uint32_t c) {
+template <typename Visit> void Multipole::within(std::uint32_t c, const Visit& visit) {
     const Cell& cell = cells_[c];
     if (cell.childCount == 0) {
-        nearPairs_.push_back((std::uint64_t{c} << 32) | c);
+        visit(false, c, c);
         return;
     }
     const std::uint32_t first = cell.firstChild, last = first + cell.childCount;
     for (std::uint32_t a = first; a < last; ++a)
         for (std::uint32_t b = a + 1; b < last; ++b)
-            interact(a, b);
+            interact(a, b, visit);
     for (std::uint32_t a = first; a < last; ++a)
-        within(a);
+        within(a, visit);
 }
 
-void Multipole::interact(std::uint32_t a, std::uint32_t b) {
+template <typename Visit>
+void Multipole::interact(std::uint32_t a, std::uint32_t b, const Visit& visit) {
     const Cell& A = cells_[a];
     const Cell& B = cells_[b];
     const bool leafA = A.childCount == 0, leafB = B.childCount == 0;
     if (wellSeparated(A, B)) {
-        farPairs_.push_back((std::uint64_t{a} << 32) | b);
+        visit(true, a, b);
         return;
     }
     if (leafA && leafB) {
-        nearPairs_.push_back((std::uint64_t{a} << 32) | b);
+        visit(false, a, b);
         return;
     }
     if (leafA || (!leafB && B.half > A.half)) {
         for (std::uint32_t c = B.firstChild; c < B.firstChild + B.childCount; ++c)
-            interact(a, c);
+            interact(a, c, visit);
     } else {
         for (std::uint32_t c = A.firstChild; c < A.firstChild + A.childCount; ++c)
-            interact(c, b);
-    }
-}
-
-void Multipole::groupByTarget(std::vector<std::uint64_t>& pairs,
-                              std::vector<std::uint32_t>& offsets,
-                              std::vector<std::uint32_t>& sources) {
-    // Each pair stands for both directions (a leaf's pair with itself for one): the sources
-    // of every target come in the order of the pairs.
-    offsets.assign(cells_.size() + 1, 0);
-    for (std::uint64_t p : pairs) {
-        const auto a = static_cast<std::uint32_t>(p >> 32), b = static_cast<std::uint32_t>(p);
-        ++offsets[a + 1];
-        if (a != b)
-            ++offsets[b + 1];
-    }
-    for (std::size_t c = 0; c < cells_.size(); ++c)
-        offsets[c + 1] += offsets[c];
-    sources.resize(offsets.back());
-    std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-    for (std::uint64_t p : pairs) {
-        const auto a = static_cast<std::uint32_t>(p >> 32), b = static_cast<std::uint32_t>(p);
-        sources[fill[a]++] = b;
-        if (a != b)
-            sources[fill[b]++] = a;
+            interact(c, b, visit);
     }
 }
 

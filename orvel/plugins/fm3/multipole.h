@@ -47,10 +47,10 @@ private:
     void buildTree();
     void expandUpwards();
     void collectInteractions();
-    void within(std::uint32_t cell);
-    void interact(std::uint32_t a, std::uint32_t b);
-    void groupByTarget(std::vector<std::uint64_t>& pairs, std::vector<std::uint32_t>& offsets,
-                       std::vector<std::uint32_t>& sources);
+    /// Calls visit(far, a, b) for every pair of interacting cells within `cell` (a leaf with
+    /// itself included), far for well-separated ones.
+    template <typename Visit> void within(std::uint32_t cell, const Visit& visit);
+    template <typename Visit> void interact(std::uint32_t a, std::uint32_t b, const Visit& visit);
     void evaluate(ThreadPool& pool);
 
     unsigned terms_, leafSize_;
@@ -62,8 +62,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> leaves_;
     std::vector<Complex> multipole_, local_;
-    // (a << 32) | b for cells a and b that interact both ways, (c << 32) | c for a leaf and itself
-    std::vector<std::uint64_t> farPairs_, nearPairs_;
+    // The cells that each cell interacts with: sources[offsets[c] .. offsets[c + 1]).
     std::vector<std::uint32_t> farOffsets_, farSources_, nearOffsets_, nearSources_;
     std::vector<double> binomial_;    // binomial_[n * stride + k] = C(n, k)
     std::vector<double> m2lBinomial_; // m2lBinomial_[l * (terms + 1) + j] = C(j + l, l)
