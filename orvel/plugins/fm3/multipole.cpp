@@ -70,18 +70,18 @@ bool wellSeparated(const Cell& a, const Cell& b) {
     return std::abs(a.cx - b.cx) > reach || std::abs(a.cy - b.cy) > reach;
 }
 
-/// Adds to (fx, fy) of targets [tb, te) the direct repulsion of sources [sb, se). The loop over
-/// targets vectorises; `pq` null stands for unit charges. The AVX2 variant computes exactly
-/// what the default one does (the same IEEE operations per element, no fused multiply-add), so
-/// drawings do not depend on the CPU.
+/// Adds to (fx[i - tb], fy[i - tb]) of targets i in [tb, te) the direct repulsion of sources
+/// [sb, se). The loop over targets vectorises; `pq` null stands for unit charges. The AVX2 variant
+/// computes exactly what the default one does (the same IEEE operations per element, no fused
+/// multiply-add), so drawings do not depend on the CPU.
 __attribute__((target_clones("avx2", "default"))) void
 directSum(const double* __restrict px, const double* __restrict py, const double* __restrict pq,
           double* __restrict fx, double* __restrict fy, std::uint32_t tb, std::uint32_t te,
           std::uint32_t sb, std::uint32_t se, double softening) {
     for (std::uint32_t j = sb; j < se; ++j) {
         const double xj = px[j], yj = py[j], qj = pq != nullptr ? pq[j] : 1.0;
-        for (std::uint32_t i = tb; i < te; ++i) {
-            const double dx = px[i] - xj, dy = py[i] - yj;
+        for (std::uint32_t i = 0; i < te - tb; ++i) {
+            const double dx = px[tb + i] - xj, dy = py[tb + i] - yj;
             const double w = qj / (dx * dx + dy * dy + softening);
             fx[i] += dx * w;
             fy[i] += dy * w;
@@ -115,7 +115,7 @@ void Multipole::release() {
     giveBack(keys_, keysScratch_);
     giveBack(order_, orderScratch_, leaves_);
     giveBack(farOffsets_, farSources_, nearOffsets_, nearSources_);
-    giveBack(px_, py_, pq_, pfx_, pfy_);
+    giveBack(px_, py_, pq_);
     giveBack(cells_);
     giveBack(multipole_, local_);
 }
@@ -150,11 +150,7 @@ void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
     giveBack(keys_, keysScratch_, orderScratch_);
     expandUpwards();
     collectInteractions();
-    evaluate(pool);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        fx[order_[i]] = pfx_[i];
-        fy[order_[i]] = pfy_[i];
-    }
+    evaluate(fx, fy, pool);
 }
 
 void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
@@ -402,7 +398,7 @@ void Multipole::interact(std::uint32_t a, std::uint32_t b, const Visit& visit) {
     }
 }
 
-void Multipole::evaluate(ThreadPool& pool) {
+void Multipole::evaluate(std::span<double> fx, std::span<double> fy, ThreadPool& pool) {
     const unsigned P = terms_ + 1;
     const std::size_t cellCount = cells_.size();
     local_.assign(cellCount * P, Complex{0, 0});
@@ -460,28 +456,34 @@ void Multipole::evaluate(ThreadPool& pool) {
         }
     }
 
-    // At the leaves: the local expansion at each point, plus the direct sums of near leaves.
-    pfx_.assign(px_.size(), 0.0);
-    pfy_.assign(px_.size(), 0.0);
+    // At the leaves: the local expansion at each point, plus the direct sums of near leaves,
+    // summed for one leaf at a time and then put in the points' places.
     pool.forEachChunk(
         leaves_.size(), kLeafGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
+            std::vector<double> leafX, leafY;
             for (std::size_t k = begin; k < end; ++k) {
                 const std::uint32_t c = leaves_[k];
                 const Cell& leaf = cells_[c];
                 const Complex* a = &local_[c * P];
+                leafX.resize(leaf.end - leaf.begin);
+                leafY.resize(leaf.end - leaf.begin);
                 for (std::uint32_t i = leaf.begin; i < leaf.end; ++i) {
                     const Complex w{px_[i] - leaf.cx, py_[i] - leaf.cy};
                     Complex f = a[P - 1];
                     for (unsigned l = P - 1; l-- > 0;)
                         f = f * w + a[l];
-                    pfx_[i] = f.re;
-                    pfy_[i] = -f.im;
+                    leafX[i - leaf.begin] = f.re;
+                    leafY[i - leaf.begin] = -f.im;
                 }
                 for (std::uint32_t j = nearOffsets_[c]; j < nearOffsets_[c + 1]; ++j) {
                     const Cell& source = cells_[nearSources_[j]];
                     directSum(px_.data(), py_.data(), pq_.empty() ? nullptr : pq_.data(),
-                              pfx_.data(), pfy_.data(), leaf.begin, leaf.end, source.begin,
+                              leafX.data(), leafY.data(), leaf.begin, leaf.end, source.begin,
                               source.end, softening_);
+                }
+                for (std::uint32_t i = leaf.begin; i < leaf.end; ++i) {
+                    fx[order_[i]] = leafX[i - leaf.begin];
+                    fy[order_[i]] = leafY[i - leaf.begin];
                 }
             }
         });

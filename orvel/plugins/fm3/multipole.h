@@ -51,14 +51,14 @@ private:
     /// itself included), far for well-separated ones.
     template <typename Visit> void within(std::uint32_t cell, const Visit& visit);
     template <typename Visit> void interact(std::uint32_t a, std::uint32_t b, const Visit& visit);
-    void evaluate(ThreadPool& pool);
+    void evaluate(std::span<double> fx, std::span<double> fy, ThreadPool& pool);
 
     unsigned terms_, leafSize_;
     double softening_ = 0;
     std::vector<std::uint64_t> keys_, keysScratch_;
     std::vector<std::uint32_t> order_, orderScratch_;
-    // Points, charges (none for unit charges) and results in tree order.
-    std::vector<double> px_, py_, pq_, pfx_, pfy_;
+    // Points and charges (none for unit charges) in tree order.
+    std::vector<double> px_, py_, pq_;
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> leaves_;
     std::vector<Complex> multipole_, local_;
