@@ -115,7 +115,8 @@ void Multipole::release() {
     giveBack(keys_, keysScratch_);
     giveBack(order_, orderScratch_, leaves_);
     giveBack(farOffsets_, farSources_, nearOffsets_, nearSources_);
-    giveBack(px_, py_, pq_);
+    giveBack(ownPoints_, pq_);
+    px_ = py_ = nullptr;
     giveBack(cells_);
     giveBack(multipole_, local_);
 }
@@ -140,10 +141,10 @@ Multipole::Multipole(unsigned terms, unsigned leafSize)
 
 void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
                           std::span<const double> charge, std::span<double> fx,
-                          std::span<double> fy, ThreadPool& pool) {
+                          std::span<double> fy, ThreadPool& pool, std::vector<double>* scratch) {
     if (x.empty())
         return;
-    sortPoints(x, y, charge);
+    sortPoints(x, y, charge, scratch != nullptr ? *scratch : ownPoints_);
     buildTree();
     // The keys and the sort's scratch arrays are done with until the next call: their room goes
     // to the expansions and interactions.
@@ -154,7 +155,7 @@ void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
 }
 
 void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
-                           std::span<const double> charge) {
+                           std::span<const double> charge, std::vector<double>& points) {
     const std::size_t n = x.size();
     const auto [minX, maxX] = std::minmax_element(x.begin(), x.end());
     const auto [minY, maxY] = std::minmax_element(y.begin(), y.end());
@@ -207,20 +208,21 @@ void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
             order_.swap(orderScratch_);
         }
     }
-    px_.resize(n);
-    py_.resize(n);
+    points.resize(2 * n);
+    px_ = points.data();
+    py_ = px_ + n;
     // Unit charges are not stored.
     pq_.resize(charge.empty() ? 0 : n);
     for (std::size_t i = 0; i < n; ++i) {
-        px_[i] = x[order_[i]];
-        py_[i] = y[order_[i]];
+        points[i] = x[order_[i]];
+        points[n + i] = y[order_[i]];
     }
     for (std::size_t i = 0; i < pq_.size(); ++i)
         pq_[i] = charge[order_[i]];
 }
 
 void Multipole::buildTree() {
-    const auto n = static_cast<std::uint32_t>(px_.size());
+    const auto n = static_cast<std::uint32_t>(order_.size());
     cells_.clear();
     cells_.push_back(Cell{0, n, 0, 0, 0, 0, 0});
     std::vector<std::uint32_t> stack{0};
@@ -477,9 +479,9 @@ void Multipole::evaluate(std::span<double> fx, std::span<double> fy, ThreadPool&
                 }
                 for (std::uint32_t j = nearOffsets_[c]; j < nearOffsets_[c + 1]; ++j) {
                     const Cell& source = cells_[nearSources_[j]];
-                    directSum(px_.data(), py_.data(), pq_.empty() ? nullptr : pq_.data(),
-                              leafX.data(), leafY.data(), leaf.begin, leaf.end, source.begin,
-                              source.end, softening_);
+                    directSum(px_, py_, pq_.empty() ? nullptr : pq_.data(), leafX.data(),
+                              leafY.data(), leaf.begin, leaf.end, source.begin, source.end,
+                              softening_);
                 }
                 for (std::uint32_t i = leaf.begin; i < leaf.end; ++i) {
                     fx[order_[i]] = leafX[i - leaf.begin];

@@ -25,9 +25,12 @@ class Multipole {
 public:
     explicit Multipole(unsigned terms, unsigned leafSize = 25);
 
+    /// `scratch`, when given, holds the points in tree order during the call instead of an
+    /// array of the Multipole's own (2 n values, overwritten): a caller that needs such an
+    /// array between calls lends it, and the two share the memory.
     void repulsion(std::span<const double> x, std::span<const double> y,
                    std::span<const double> charge, std::span<double> fx, std::span<double> fy,
-                   ThreadPool& pool);
+                   ThreadPool& pool, std::vector<double>* scratch = nullptr);
     /// Gives back the memory of the last repulsion's tree and interactions.
     void release();
 
@@ -43,7 +46,7 @@ public:
 
 private:
     void sortPoints(std::span<const double> x, std::span<const double> y,
-                    std::span<const double> charge);
+                    std::span<const double> charge, std::vector<double>& points);
     void buildTree();
     void expandUpwards();
     void collectInteractions();
@@ -57,8 +60,11 @@ private:
     double softening_ = 0;
     std::vector<std::uint64_t> keys_, keysScratch_;
     std::vector<std::uint32_t> order_, orderScratch_;
-    // Points and charges (none for unit charges) in tree order.
-    std::vector<double> px_, py_, pq_;
+    // Points (in ownPoints_ or the caller's scratch array) and charges (none for unit
+    // charges) in tree order.
+    std::vector<double> ownPoints_, pq_;
+    const double* px_ = nullptr;
+    const double* py_ = nullptr;
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> leaves_;
     std::vector<Complex> multipole_, local_;
