@@ -78,10 +78,13 @@ __attribute__((target_clones("avx2", "default"))) void
 directSum(const double* __restrict px, const double* __restrict py, const double* __restrict pq,
           double* __restrict fx, double* __restrict fy, std::uint32_t tb, std::uint32_t te,
           std::uint32_t sb, std::uint32_t se, double softening) {
+    const double* __restrict tx = px + tb;
+    const double* __restrict ty = py + tb;
+    const std::size_t count = te - tb;
     for (std::uint32_t j = sb; j < se; ++j) {
         const double xj = px[j], yj = py[j], qj = pq != nullptr ? pq[j] : 1.0;
-        for (std::uint32_t i = 0; i < te - tb; ++i) {
-            const double dx = px[tb + i] - xj, dy = py[tb + i] - yj;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double dx = tx[i] - xj, dy = ty[i] - yj;
             const double w = qj / (dx * dx + dy * dy + softening);
             fx[i] += dx * w;
             fy[i] += dy * w;
