@@ -155,6 +155,11 @@ void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
     expandUpwards();
     collectInteractions();
     evaluate(fx, fy, pool);
+    // The tree and its interactions go too: the next call sorts before it builds them again,
+    // and the two would otherwise be held at once.
+    giveBack(cells_, leaves_);
+    giveBack(farOffsets_, farSources_, nearOffsets_, nearSources_);
+    giveBack(multipole_, local_);
 }
 
 void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
