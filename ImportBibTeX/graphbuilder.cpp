@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -166,13 +167,34 @@ void GraphBuilder::findNumberFields(const qenbib::Entry& entry) {
     }
 }
 
-// Only the first entry with a key is imported.
+GraphBuilder::~GraphBuilder() {
+    releaseEntryKeys();
+}
+
+// Only the first entry with a key is imported. With publication nodes, the key's string in the
+// graph's pool is the one that the publication's key and label then share.
 bool GraphBuilder::repeatedKey(const std::string& key) {
-    const auto number = static_cast<std::uint32_t>(entryKeys_.size());
-    if (!entryIndex_.insert(key, number).second)
-        return true;
-    entryKeys_.add(key);
-    return false;
+    if (!withPublicationNodes_) {
+        const auto number = static_cast<std::uint32_t>(entryKeys_.size());
+        if (!entryIndex_.insert(key, number).second)
+            return true;
+        entryKeys_.add(key);
+        return false;
+    }
+    orv::detail::StringPool& pool = graph_.stringPool();
+    const orv::detail::StringPool::Slot slot = pool.acquire(key);
+    if (pooledKeys_.insert(key, slot).second)
+        return false;
+    pool.release(slot);
+    return true;
+}
+
+void GraphBuilder::releaseEntryKeys() {
+    orv::detail::StringPool& pool = graph_.stringPool();
+    pooledKeys_.forEach([&pool](std::uint32_t slot) { pool.release(slot); });
+    pooledKeys_.clear();
+    entryIndex_.clear();
+    entryKeys_.clear();
 }
 
 // The entries of a file share one string per field key, so a key is found by its address, and
@@ -227,7 +249,8 @@ void GraphBuilder::add(const qenbib::Entry& entry, qenbib::DiagnosticSink* diagn
     if (withPublicationNodes_) {
         findNumberFields(entry);
         publication = graph_.addNode();
-        publications_.push_back(publication);
+        if (publicationNodes_++ == 0)
+            firstPublication_ = publication.id;
     }
     if (diagnostics == nullptr) {
         buildEntry(entry, publication);
@@ -316,9 +339,11 @@ void GraphBuilder::makeNumberProperties() {
         auto* text = static_cast<orv::StringProperty*>(target.property);
         auto numbers = std::make_unique<orv::IntegerProperty>(&graph_, text->getName());
         // A value is never empty: the publications without the field have none.
-        for (orv::node publication : publications_)
+        for (unsigned i = 0; i < publicationNodes_; ++i) {
+            const orv::node publication(firstPublication_ + i);
             if (const std::string& value = text->getNodeValue(publication); !value.empty())
                 numbers->setNodeStringValue(publication, value);
+        }
         target = FieldProperty();
         graph_.replaceLocalProperty(std::move(numbers));
     }
@@ -438,7 +463,7 @@ void GraphBuilder::addAuthors(const qenbib::Entry& entry, std::string_view autho
         authorTable_.store(place, record);
         if (authorshipEdges_) {
             waitingAuthors_[record.node].member |= member;
-            waitingEdges_.push_back({record.node, publication.id, year});
+            addWaitingEdge(record.node, publication);
             continue;
         }
         const orv::node authorNode(record.node);
@@ -490,6 +515,19 @@ void GraphBuilder::markMember(orv::node n) {
     viewColor_->setNodeValue(n, orv::Color::Aquamarine);
 }
 
+void GraphBuilder::addWaitingEdge(std::uint32_t author, orv::node publication) {
+    if (author >= kPublicationMark)
+        throw std::length_error("too many authors for one import");
+    if (publication.id != lastEdgePublication_) {
+        const unsigned place = publication.id - firstPublication_;
+        if (place >= kPublicationMark)
+            throw std::length_error("too many publications for one import");
+        waitingEdges_.push_back(kPublicationMark | place);
+        lastEdgePublication_ = publication.id;
+    }
+    waitingEdges_.push_back(author);
+}
+
 void GraphBuilder::addWaitingAuthors() {
     for (std::uint32_t number = 0; number < waitingAuthors_.size(); ++number) {
         WaitingAuthor& author = waitingAuthors_[number];
@@ -503,43 +541,44 @@ void GraphBuilder::addWaitingAuthors() {
     }
     std::vector<WaitingAuthor>().swap(waitingAuthors_);
     waitingTeams_ = {};
-    // The edges leave the queue as they enter the graph, so that both are never whole at once.
-    for (; !waitingEdges_.empty(); waitingEdges_.pop_front()) {
-        const WaitingEdge& edge = waitingEdges_.front();
-        year_->setEdgeValue(graph_.addEdge(authorNodes_[edge.author], orv::node(edge.publication)),
-                            edge.year);
+    orv::node publication;
+    int year = 0;
+    for (std::size_t i = 0; i < waitingEdges_.size(); ++i) {
+        const std::uint32_t word = waitingEdges_[i];
+        if ((word & kPublicationMark) != 0) {
+            publication = orv::node(firstPublication_ + (word & ~kPublicationMark));
+            year = year_->getNodeValue(publication);
+            continue;
+        }
+        year_->setEdgeValue(graph_.addEdge(authorNodes_[word], publication), year);
     }
-    waitingEdges_.shrink_to_fit();
+    waitingEdges_.clear();
 }
 
 void GraphBuilder::finish() {
     if (finished_)
         return;
     finished_ = true;
+    // No entry comes after the end: the keys seen go before the waiting nodes are made.
+    releaseEntryKeys();
     // The entries that made no publication node (repeated keys, and the entries of the file
     // not reached) hold a place each before the author nodes.
-    const std::size_t used = publications_.size();
+    const std::size_t used = publicationNodes_;
     const std::size_t entries = std::max(entriesSeen_, fileEntries_);
-    if (withPublicationNodes_ && entries > used) {
-        std::vector<orv::node> places;
+    std::vector<orv::node> places;
+    if (withPublicationNodes_ && entries > used)
         graph_.addNodes(static_cast<unsigned>(entries - used), places);
-        publications_.insert(publications_.end(), places.begin(), places.end());
-    }
     if (authorshipEdges_)
         addWaitingAuthors();
     authorTable_.forEach([this](const AuthorRecord& author) {
         const orv::node n = authorshipEdges_ ? authorNodes_[author.node] : orv::node(author.node);
         publicationCount_->setNodeValue(n, static_cast<int>(author.entries));
     });
-    for (std::size_t i = used; i < publications_.size(); ++i)
-        graph_.delNode(publications_[i], false);
-    publications_.resize(used);
+    for (orv::node place : places)
+        graph_.delNode(place, false);
     if (withPublicationNodes_)
         makeNumberProperties();
-    // No entry comes after the end: the keys seen, the authors' table and the waiting nodes go
-    // before the layout.
-    entryIndex_.clear();
-    entryKeys_.clear();
+    // The authors' table and the waiting nodes go before the layout.
     authorTable_.clear();
     std::vector<orv::node>().swap(authorNodes_);
 

@@ -14,8 +14,8 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -76,6 +76,7 @@ public:
                  std::size_t coauthorLimit = 0);
     GraphBuilder(const GraphBuilder&) = delete;
     GraphBuilder& operator=(const GraphBuilder&) = delete;
+    ~GraphBuilder();
 
     /// The name of the first property that the node mode writes but that the graph already holds
     /// with another type, so that it cannot be written; empty when there is none. The builder
@@ -133,6 +134,10 @@ private:
     void findNumberFields(const qenbib::Entry& entry);
     // Whether an entry with `key` was added before; remembers the key.
     bool repeatedKey(const std::string& key);
+    // Lets the authorship edge from the author numbered `author` to `publication` wait.
+    void addWaitingEdge(std::uint32_t author, orv::node publication);
+    // Forgets the keys of the entries seen, giving back their strings.
+    void releaseEntryKeys();
     // The place of the field key `key` in bareNumbers_, made on first use.
     std::size_t fieldSlot(const std::string& key);
     void buildEntry(const qenbib::Entry& entry, orv::node publication);
@@ -208,9 +213,23 @@ private:
 
     // The author nodes by identity key, with their counts: see AuthorTable.
     AuthorTable authorTable_{readable_};
-    std::uint32_t entries_ = 0;           // entries with an author list so far
-    std::vector<orv::node> publications_; // one per imported entry
-    // The keys of the entries so far, numbered in order, to find the repeated ones.
+    std::uint32_t entries_ = 0; // entries with an author list so far
+    // The publication nodes, one per imported entry: as nothing else makes nodes while the
+    // entries come, their ids follow each other from the first.
+    unsigned firstPublication_ = 0;
+    unsigned publicationNodes_ = 0;
+    // The keys of the entries so far, to find the repeated ones. With publication nodes, each is
+    // the graph's own string of the key, the one the publication's key and label hold, found by
+    // its slot in the graph's pool, where the index holds a reference to it (a field named "key"
+    // may give the key property another value). Without, they are numbered in a store of their
+    // own.
+    struct PoolKeys {
+        orv::Graph* graph;
+        std::string_view operator()(std::uint32_t slot) const {
+            return graph->stringPool().text(slot);
+        }
+    };
+    KeyIndex<PoolKeys> pooledKeys_{PoolKeys{&graph_}};
     KeyStore entryKeys_;
     KeyIndex<KeyStore::Texts> entryIndex_{KeyStore::Texts{&entryKeys_}};
     std::size_t entriesSeen_ = 0;
@@ -219,19 +238,18 @@ private:
 
     // Mode "Authors & Publications": the author nodes to make, numbered in the order they were
     // met (the number stands for the node in their records until finish()), their KoRVA teams,
-    // the authorship edges in the order they were met, and at the end the nodes by number.
+    // the authorship edges in the order they were met, and at the end the nodes by number. An
+    // edge waits as the number of its author, after a mark with the place of its publication
+    // among the publications where that changes; its year is the publication's.
     struct WaitingAuthor {
         std::string label;
         bool member = false;
     };
-    struct WaitingEdge {
-        std::uint32_t author;
-        unsigned publication;
-        int year;
-    };
+    static constexpr std::uint32_t kPublicationMark = std::uint32_t(1) << 31;
     std::vector<WaitingAuthor> waitingAuthors_;
     absl::flat_hash_map<std::uint32_t, std::string> waitingTeams_;
-    std::deque<WaitingEdge> waitingEdges_;
+    orv::detail::BlockArray<std::uint32_t> waitingEdges_;
+    unsigned lastEdgePublication_ = UINT_MAX; // the publication of the edge that waits last
     std::vector<orv::node> authorNodes_;
 
     // Scratch of one entry's authors, kept from entry to entry so that their storage is reused.

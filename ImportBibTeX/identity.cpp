@@ -262,7 +262,75 @@ void ReadableName::read(const std::vector<std::string>& first, const std::vector
     read(viewsOf(first), viewsOf(von), viewsOf(last), viewsOf(jr));
 }
 
+namespace {
+
+// Whether `word` is a suffix that follows the last name: "Jr.", "Sr." and the like.
+bool isSuffix(std::string_view word) {
+    for (const std::string_view suffix : {"Jr.", "Jr", "Sr.", "Sr", "II", "III", "IV"})
+        if (word == suffix)
+            return true;
+    return false;
+}
+
+// Whether `word` is a homonym number as DBLP writes it: four decimal digits.
+bool isHomonymNumber(std::string_view word) {
+    return word.size() == 4 &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `word` is a particle that starts a last name in one letter case or the other ("van
+// der Waals", "{Van der Waals}"; "de la Fontaine", "De La Fontaine").
+bool isParticle(std::string_view word) {
+    static constexpr std::string_view particles[] = {
+        "af", "al", "da", "das", "de",  "del", "della", "den", "der", "des", "di", "do",  "dos",
+        "du", "el", "la", "le",  "les", "lo",  "ten",   "ter", "van", "von", "zu", "zum", "zur"};
+    if (word.empty() || word.size() > 5)
+        return false;
+    char lower[5];
+    for (std::size_t i = 0; i < word.size(); ++i)
+        lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+    const std::string_view folded(lower, word.size());
+    return std::find(std::begin(particles), std::end(particles), folded) != std::end(particles);
+}
+
+// Writes in lower case, in `text` from `at` on, each word but the last that is a particle.
+void lowerParticles(std::string& text, std::size_t at) {
+    while (at < text.size()) {
+        const std::size_t end = text.find(' ', at);
+        if (end == std::string::npos)
+            return; // the last word is the last name itself
+        if (isParticle(std::string_view(text).substr(at, end - at)))
+            for (std::size_t i = at; i < end; ++i)
+                text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        at = end + 1;
+    }
+}
+
+} // namespace
+
 void ReadableName::read(Words first, Words von, Words last, Words jr) {
+    // A suffix or homonym number as the last word of the last names leaves them; when it is the
+    // whole last name, the last first name becomes the last name.
+    Words suffix;
+    bool homonym = false;
+    if (!last.empty() && (isHomonymNumber(last.back()) || (jr.empty() && isSuffix(last.back())))) {
+        homonym = isHomonymNumber(last.back());
+        if (last.size() > 1) {
+            suffix = last.last(1);
+            last = last.first(last.size() - 1);
+        } else if (von.empty() && !first.empty()) {
+            suffix = last;
+            last = first.last(1);
+            first = first.first(first.size() - 1);
+        }
+    }
+    if (homonym) {
+        decodeWords(suffix, homonym_);
+    } else {
+        homonym_.clear();
+        if (!suffix.empty())
+            jr = suffix;
+    }
     decodeWords(first, first_);
     // The von part and the last names decode as one text, as they are printed together.
     if (von.empty()) {
@@ -277,7 +345,7 @@ void ReadableName::read(Words first, Words von, Words last, Words jr) {
 
 void ReadableName::writeLabel(std::string& label) const {
     label.clear();
-    for (const std::string* part : {&first_, &last_, &jr_}) {
+    for (const std::string* part : {&first_, &last_, &jr_, &homonym_}) {
         if (part->empty())
             continue;
         if (!label.empty())
@@ -306,7 +374,13 @@ void ReadableName::writeIdentityKey(std::string& key, bool member) const {
         at = end + 1;
     }
     key += ' ';
+    const std::size_t lastAt = key.size();
     key += last_;
+    lowerParticles(key, lastAt);
+    if (!homonym_.empty()) {
+        key += ' ';
+        key += homonym_;
+    }
     foldDiacritics(key);
 }
 

@@ -50,7 +50,11 @@ std::string_view initialOf(std::string_view name);
 /// Inc.}" is "Adobe Systems, Inc.").
 class ReadableName {
 public:
-    /// Reads the four parts of one author, each a list of words as written.
+    /// Reads the four parts of one author, each a list of words as written. A suffix written
+    /// after the last name without the comma that BibTeX needs before it ("Guy L. Steele Jr.",
+    /// as DBLP writes it, where BibTeX's rule makes "Jr." the last name) is read as the junior
+    /// part; DBLP's four-digit number that tells apart people of one name ("Wei Wang 0001") is
+    /// read as a part of its own, which the label ends with and the key keeps.
     void read(Words first, Words von, Words last, Words jr);
     void read(const std::vector<std::string>& first, const std::vector<std::string>& von,
               const std::vector<std::string>& last, const std::vector<std::string>& jr);
@@ -61,12 +65,17 @@ public:
     const std::string& last() const { return last_; }
     /// The junior part.
     const std::string& jr() const { return jr_; }
+    /// DBLP's number of the person among those of the same name, or empty.
+    const std::string& homonym() const { return homonym_; }
 
-    /// The label, written into `label`: the first names, the von part, the last names and the
-    /// junior part, joined by blanks; the parts that are empty leave no blank.
+    /// The label, written into `label`: the first names, the von part, the last names, the
+    /// junior part and the homonym number, joined by blanks; the parts that are empty leave no
+    /// blank.
     void writeLabel(std::string& label) const;
     /// The identity key, written into `key`: the recipe of writeIdentityKey on the decoded first
-    /// names (words at blanks) and the von part with the last names, folded by foldDiacritics.
+    /// names (words at blanks) and the von part with the last names, in which the particles
+    /// before the last word ("Van", "der", "De", "La" ...) are written in lower case, then a
+    /// blank and the homonym number when there is one, folded by foldDiacritics.
     void writeIdentityKey(std::string& key, bool member) const;
     /// The number of characters of the first names: of two forms of one author, the one with
     /// more is the more complete.
@@ -78,7 +87,7 @@ private:
     // Decodes `words` joined by blanks into `part`.
     void decodeWords(Words words, std::string& part);
 
-    std::string first_, last_, jr_;
+    std::string first_, last_, jr_, homonym_;
     std::string raw_; // the words of a part, joined, before decoding
 };
 

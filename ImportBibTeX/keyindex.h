@@ -32,6 +32,12 @@ public:
     /// Removes every string and gives back the room of the table.
     void clear() { decltype(keys_)(0, keys_.hash_function(), keys_.key_eq()).swap(keys_); }
 
+    /// Calls `visit(std::uint32_t number)` for the number of every string in the set.
+    template <class Visit> void forEach(Visit visit) const {
+        for (const Key& key : keys_)
+            visit(key.number);
+    }
+
     /// The number of `text` and false when it is in the set; otherwise `number` and true, after
     /// entering `text` under `number`. From then on the caller's function must give `text` for
     /// `number`.

@@ -9,6 +9,8 @@
 #include "value.h"
 #include "valuescanner.h"
 
+#include <utf8proc.h>
+
 #include <stdexcept>
 #include <string_view>
 
@@ -62,13 +64,42 @@ int caseOfSpecialLetter(std::string_view command) {
     return 2;
 }
 
+// The case of the UTF-8 character that starts at w[i], whose length it sets in `length`: 0 lower,
+// 1 upper or title case, 2 none (not a letter, or not UTF-8).
+int caseOfUtf8Letter(std::string_view w, std::size_t i, std::size_t& length) {
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t n =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(w.data() + i),
+                         static_cast<utf8proc_ssize_t>(w.size() - i), &c);
+    length = n > 0 ? static_cast<std::size_t>(n) : 1;
+    if (n <= 0)
+        return 2;
+    switch (utf8proc_category(c)) {
+    case UTF8PROC_CATEGORY_LL:
+        return 0;
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LT:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
 // The case of the rendered word `w` as BibTeX finds it (WordCase::BibTeX): 0 lower, 1 upper,
-// 2 none.
+// 2 none. A letter written in UTF-8 decides by its Unicode case, as its LaTeX spelling would
+// ("Émile" as "{\'E}mile").
 int bibtexCaseOf(std::string_view w) {
     for (std::size_t i = 0; i < w.size(); ++i) {
         const char c = w[i];
         if (isLower(c) || isUpper(c))
             return isLower(c) ? 0 : 1;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            std::size_t length = 1;
+            if (const int letter = caseOfUtf8Letter(w, i, length); letter != 2)
+                return letter;
+            i += length - 1;
+            continue;
+        }
         if (c != '{')
             continue;
         // A brace group: only a special character, which starts with a backslash, decides.

@@ -51,7 +51,8 @@ enum class WordCase {
     /// As BibTeX finds it: a brace group at the start of the word that begins with a command (a
     /// special character such as {\'E} or {\O}) decides too, by its special letter (\O, \AA,
     /// \OE, \AE and \L are upper case, \o, \aa, \oe, \ae, \l, \ss, \i and \j lower
-    /// case) or else by the first letter after its command.
+    /// case) or else by the first letter after its command. A letter written in UTF-8 decides by
+    /// its Unicode case ("Émile" is upper case, as "{\'E}mile" is).
     BibTeX,
 };
 

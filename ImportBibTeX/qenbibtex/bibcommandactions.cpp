@@ -22,16 +22,22 @@ void bibcommandparser::setBraceStartsValue(bool startsValue) {
 }
 
 // The parts of the values read before, and their texts' storage, serve again.
-void bibcommandparser::addPart(qenbib::ValuePartType type, const qenbib::Lookahead& token) {
+void bibcommandparser::addPart(qenbib::ValuePartType type, qenbib::Lookahead& token) {
     if (gathering_) {
         collector_.addPart(type, token.text());
+        // The lexer need not keep the room of a huge text for the rest of the read.
+        if (token.text().size() >= largePart && reader_.active())
+            reader_.dropText(token);
         return;
     }
     if (partCount_ == parts_.size())
         parts_.push_back(Part{type, std::string()});
     Part& part = parts_[partCount_++];
     part.kind = type;
-    part.text = token.text();
+    if (token.text().size() >= largePart && reader_.active())
+        reader_.takeText(token, part.text);
+    else
+        part.text = token.text();
 }
 
 void bibcommandparser::clearParts() {

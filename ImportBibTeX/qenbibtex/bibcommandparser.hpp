@@ -82,8 +82,10 @@ private:
     // value (true), for every token not yet read.
     void setBraceStartsValue(bool startsValue);
     // Appends a part with the text of `token` to the value being read: to the field gathered
-    // for the current entry while there is one, otherwise to the parts below.
-    void addPart(qenbib::ValuePartType type, const qenbib::Lookahead& token);
+    // for the current entry while there is one, after which the lexer gives back the room of a
+    // text of a megabyte or more, otherwise to the parts below, where such a text moves instead
+    // of being copied.
+    void addPart(qenbib::ValuePartType type, qenbib::Lookahead& token);
     // Empties the value being read, keeping its parts' storage for the next value.
     void clearParts();
     // Gives back the storage of the parts of a megabyte or more: a huge value is stored in its

@@ -136,6 +136,10 @@ public:
     }
     /// The text of the token just scanned, valid until the next is read.
     const std::string& tokenText() const { return text; }
+    /// Swaps the text of the token just scanned with `other`, so that a huge text moves out
+    /// rather than being copied; what the lexer gets instead is cleared when the next token
+    /// starts.
+    void swapTokenText(std::string& other) { text.swap(other); }
     int tokenLine() const { return state_->tokenStartLine; }
     int tokenColumn() const { return state_->tokenStartColumn; }
     /// Reads the next token, leaving it as the return token.
@@ -355,6 +359,24 @@ public:
         made->place(next.type, next.line, next.column);
         made->assignText(next.text(), 0);
         return antlr::RefToken(made);
+    }
+    /// Puts the text of `slot`, a token read ahead, into `into`, moved out of the lexer when it
+    /// still holds it (what `into` held is dropped), and makes `into` the slot's text.
+    void takeText(Lookahead& slot, std::string& into) {
+        if (lexer_ != nullptr && &slot.text() == &lexer_->tokenText())
+            lexer_->swapTokenText(into);
+        else
+            into = slot.text();
+        slot.textAt(into);
+    }
+    /// Gives back the room of the text of `slot`, a token read ahead, when the lexer holds it,
+    /// as for a huge text once copied; the slot's text is empty from then on.
+    void dropText(Lookahead& slot) {
+        if (lexer_ == nullptr || &slot.text() != &lexer_->tokenText())
+            return;
+        std::string none;
+        lexer_->swapTokenText(none);
+        slot.copyText(std::string());
     }
     /// Drops the next token; as the token buffer, a consume with none read drops nothing.
     void consume() {

@@ -294,6 +294,19 @@ TEST(PropertyStorage, StringValuesReadBackLikeAPlainArray) {
         text += std::to_string(k);
         return text;
     });
+    // Lists of strings, in the same pool: empty lists, empty items, and items whose lengths
+    // take one, two and three bytes to write.
+    runAgainstModel(g, g.getLocalProperty<orv::StringVectorProperty>("l"), 300, 5000,
+                    [](unsigned k) {
+                        std::vector<std::string> list;
+                        const std::size_t lengths[] = {0, 5, 200};
+                        for (unsigned i = 0; i < k % 4; ++i)
+                            list.push_back(std::string(lengths[(k + i) % 3], char('a' + i)) +
+                                           (k % 5 == 0 ? "" : std::to_string(k)));
+                        if (k % 1000 == 1)
+                            list.push_back(std::string(20000, 'z'));
+                        return list;
+                    });
 }
 
 TEST(PropertyStorage, OtherValuesReadBackLikeAPlainArray) {
@@ -407,6 +420,38 @@ TEST(PropertyStorage, FewHeldValuesAmongManyElementsThenMany) {
     p->setAllNodeValue("all");
     EXPECT_EQ(p->getNodeValue(orv::node(12345)), "all");
     EXPECT_EQ(p->numberOfNonDefaultValuatedNodes(), 0u);
+}
+
+TEST(PropertyStorage, StringPropertiesOfAGraphShareTheirStrings) {
+    // A value that two properties hold is one string, which stays while either holds it; a
+    // property of no graph keeps its own.
+    orv::Graph g;
+    growGraph(g, 3, 1);
+    auto* key = g.getLocalProperty<orv::StringProperty>("key");
+    auto* label = g.getLocalProperty<orv::StringProperty>("viewLabel");
+    const std::string text = "a value past the inline size of a string";
+    key->setNodeValue(orv::node(1), text);
+    label->setNodeValue(orv::node(1), text);
+    label->setEdgeValue(orv::edge(0), text);
+    const std::string* shared = &key->getNodeValue(orv::node(1));
+    EXPECT_EQ(&label->getNodeValue(orv::node(1)), shared);
+    EXPECT_EQ(&label->getEdgeValue(orv::edge(0)), shared);
+
+    key->setAllNodeValue("other");
+    g.delLocalProperty("key");
+    EXPECT_EQ(&label->getNodeValue(orv::node(1)), shared);
+    EXPECT_EQ(label->getNodeValue(orv::node(1)), text);
+    label->setNodeValue(orv::node(1), "");
+    EXPECT_EQ(label->getEdgeValue(orv::edge(0)), text);
+    auto* again = g.getLocalProperty<orv::StringProperty>("key");
+    again->setNodeValue(orv::node(2), text);
+    EXPECT_EQ(&again->getNodeValue(orv::node(2)), shared);
+
+    orv::StringProperty alone(nullptr, "alone");
+    EXPECT_EQ(alone.getNodeValue(orv::node(0)), "");
+    alone.setAllNodeValue(text);
+    EXPECT_EQ(alone.getNodeValue(orv::node(5)), text);
+    EXPECT_EQ(label->getEdgeValue(orv::edge(0)), text);
 }
 
 TEST(Color, NamedColoursHaveTheirWebValues) {

@@ -307,6 +307,33 @@ TEST(Graphs, AuthorsCountTheirPublicationsOncePerImportedEntry) {
     EXPECT_FALSE(importFile(path, 2).graph->existLocalProperty("publications"));
 }
 
+// Only the first entry of a key is imported, also when a field named "key" gives that entry's
+// key property another text, and a later entry has that text as its key.
+TEST(Graphs, RepeatedKeysAreSkippedWhateverTheKeyFieldSays) {
+    const fs::path path = fs::path(testing::TempDir()) / "repeated-keys.bib";
+    std::ofstream(path) << "@misc{k1, key = {other}, title = {first}}\n"
+                           "@misc{k1, title = {second}}\n"
+                           "@misc{other, title = {third}}\n"
+                           "@misc{other, title = {fourth}}\n"
+                           "@misc{k1, key = {k1}, title = {fifth}}\n";
+    for (unsigned mode : {0u, 1u, 2u}) {
+        SCOPED_TRACE(mode);
+        const Outcome outcome = importFile(path.string(), mode);
+        const std::string at = path.string() + ":";
+        EXPECT_EQ(outcome.notes, "warning 3 entries left out for a key already used: " + at +
+                                     "2: repeated entry k1; " + at + "4: repeated entry other; " +
+                                     at + "5: repeated entry k1\n");
+        if (mode == 0)
+            continue;
+        const auto* title = outcome.graph->findLocalProperty<orv::StringProperty>("title");
+        ASSERT_NE(title, nullptr);
+        std::vector<std::string> titles;
+        for (orv::node n : outcome.graph->nodes())
+            titles.push_back(title->getNodeValue(n));
+        EXPECT_EQ(titles, (std::vector<std::string>{"first", "third"}));
+    }
+}
+
 TEST(Graphs, ModeDefaultsToAuthors) {
     const std::string path = dataDir + "/graphs/library.bib";
     EXPECT_EQ(dump(*importFile(path, std::nullopt).graph), dump(*importFile(path, 0).graph));
@@ -419,6 +446,15 @@ std::string stringValue(const orv::Graph& graph, const char* property, orv::node
     return graph.getProperty(property)->getNodeStringValue(n);
 }
 
+// The names of the nodes of an import, sorted.
+std::vector<std::string> sortedNames(const Outcome& outcome) {
+    std::vector<std::string> names;
+    for (orv::node n : outcome.graph->nodes())
+        names.push_back(stringValue(*outcome.graph, "name", n));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(ReadableNames, OneNodePerPersonFromThreeSources) {
     // DBLP, ACM and Zotero spell each person their own way; the most complete form labels them.
     orv::DataSet dataSet;
@@ -435,6 +471,35 @@ TEST(ReadableNames, OneNodePerPersonFromThreeSources) {
                                                 "Munekazu Sakamoto", "Zoltán Kővári"}));
     // Six entries: three, three, three, two, four and two authors.
     EXPECT_EQ(outcome.graph->numberOfEdges(), 3u + 3 + 3 + 1 + 6 + 1);
+}
+
+TEST(ReadableNames, SuffixesWithoutACommaAndHomonymNumbers) {
+    // "Guy L. Steele Jr." (DBLP) is the "Steele, Jr., Guy L." of ACM; DBLP's numbers keep apart
+    // the people who share a name or initials.
+    orv::DataSet dataSet;
+    const Outcome outcome = importNames(dataSet, dataDir + "/names/suffixes.bib", 0, "Readable");
+    EXPECT_EQ(sortedNames(outcome),
+              (std::vector<std::string>{"Guy L. Steele Jr.", "Wei Wang", "Wei Wang 0001",
+                                        "Wei Wang 0002", "Wei Wu 0001"}));
+    EXPECT_EQ(outcome.graph->numberOfEdges(), 3u + 1 + 1);
+}
+
+TEST(ReadableNames, UtfEightFirstNamesAreFirstNames) {
+    // "Émile" starts with a capital as "{\'{E}}mile" does, so both are the first name of one node.
+    orv::DataSet dataSet;
+    const Outcome outcome =
+        importNames(dataSet, dataDir + "/names/utf8-and-latex.bib", 0, "Readable");
+    EXPECT_EQ(sortedNames(outcome),
+              (std::vector<std::string>{"Åsa Åberg", "Émile Zola", "Željko de Ávila"}));
+    EXPECT_EQ(outcome.graph->numberOfEdges(), 6u);
+}
+
+TEST(ReadableNames, ParticlesWithCapitalsAreOnePerson) {
+    orv::DataSet dataSet;
+    const Outcome outcome = importNames(dataSet, dataDir + "/names/particles.bib", 0, "Readable");
+    EXPECT_EQ(sortedNames(outcome),
+              (std::vector<std::string>{"Jean-Pierre de la Fontaine", "Ludwig van der Waals"}));
+    EXPECT_EQ(outcome.graph->numberOfEdges(), 3u);
 }
 
 TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {

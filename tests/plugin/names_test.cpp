@@ -124,6 +124,23 @@ TEST(ReadableNames, LabelsAndKeysOfRealNames) {
         {"van der Berg, Pieter", "Pieter van der Berg", "P. van der Berg"},
         {"Aristotle", "Aristotle", " Aristotle"},
         {"{\\'E}mile Zola", "Émile Zola", "E. Zola"},
+        // a suffix without its comma, and DBLP's homonym numbers
+        {"Guy L. Steele Jr.", "Guy L. Steele Jr.", "G. L. Steele"},
+        {"Ludwig van der Waals Sr.", "Ludwig van der Waals Sr.", "L. van der Waals"},
+        {"King, III, Martin Luther", "Martin Luther King III", "M. L. King"},
+        {"Jr.", "Jr.", " Jr."},
+        {"Wei Wang 0001", "Wei Wang 0001", "W. Wang 0001"},
+        {"J{\\\"{o}}rg M{\\\"{u}}ller 0002", "Jörg Müller 0002", "J. Muller 0002"},
+        {"{Report 2020}", "Report 2020", " Report 2020"},
+        // particles with capitals
+        {"{Van der Waals}, Ludwig", "Ludwig Van der Waals", "L. van der Waals"},
+        {"De La Fontaine, Jean-Pierre", "Jean-Pierre De La Fontaine", "J. de la Fontaine"},
+        {"Dos Santos, Ana Da Silva", "Ana Da Silva Dos Santos", "A. D. S. dos Santos"},
+        {"Ludwig Van", "Ludwig Van", "L. Van"},
+        // UTF-8 first names start with a capital as their LaTeX spellings do
+        {"Émile Zola", "Émile Zola", "E. Zola"},
+        {"Åsa Åberg", "Åsa Åberg", "A. Aberg"},
+        {"Željko de Ávila", "Željko de Ávila", "Z. de Avila"},
         // texbook3.bib: a sort key, kerning and a raised accent
         {"{\\noopsort{Han}H{\\`a}n Th{\\^e}{\\kern-.05em}\\llap{\\raise 0.5ex\\hbox{\\'{\\relax}}} "
          "Th{\\`a}nh}",

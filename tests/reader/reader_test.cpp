@@ -675,3 +675,25 @@ TEST(Reader, FieldsTakeLimitedTextFromMacros) {
     EXPECT_EQ(file.entries()[fit].fields().size(), 0u);
     EXPECT_EQ(file.stringText("a18", false).size(), qenbib::maxMacroText);
 }
+
+// Values of a megabyte or more, braced, quoted, joined to others and in a macro, read whole,
+// and the tokens after them read as before.
+TEST(Reader, HugeValuesReadWhole) {
+    const std::string braced = std::string(1 << 20, 'b') + "\n" + std::string(1 << 20, 'c');
+    const std::string quoted(3 << 19, 'q');
+    const std::string macro(1 << 21, 'm');
+    const std::string text = "@string{big = {" + macro + "}}\n@misc{a, note = {" + braced +
+                             "}, title = \"" + quoted + "\" # { tail } # big, year = 2001}\n" +
+                             "@misc{b, note = {after}}\n";
+    std::istringstream stream(text);
+    File file;
+    qenbib::readBibStream(file, stream, "huge.bib", 0);
+    ASSERT_EQ(file.entries().size(), 2u);
+    qenbib::FileEntry a = file.entries()[0];
+    EXPECT_TRUE(a.field("note").value() == braced);
+    EXPECT_TRUE(a.field("title").value() == quoted + " tail " + macro);
+    EXPECT_EQ(a.field("year").value(), "2001");
+    qenbib::FileEntry b = file.entries()[1];
+    EXPECT_EQ(b.field("note").value(), "after");
+    EXPECT_TRUE(file.stringText("big", false) == macro);
+}

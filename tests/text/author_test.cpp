@@ -114,6 +114,13 @@ TEST(AuthorList, BibTeXCaseLetsSpecialCharactersDecide) {
         // groups that start with no command still do not decide
         {"Ana {de} Silva dos Santos", "Ana,{de},Silva/dos/Santos/-"},
         {"Jean \\AA \\'Emile Martin", "Jean,\\AA,\\'Emile/-/Martin/-"},
+        // letters written in UTF-8 decide by their Unicode case
+        {"Émile Roux and Øyvind Åsen and Željko de Ávila",
+         "Émile/-/Roux/- ; Øyvind/-/Åsen/- ; Željko/de/Ávila/-"},
+        {"Ólafur ŋgo éclair Dvořák and Ελένη Καλλέργη",
+         "Ólafur/ŋgo,éclair/Dvořák/- ; Ελένη/-/Καλλέργη/-"},
+        {"Jean 2ème Martin", "Jean/2ème/Martin/-"},
+        {"Jean \xC9mile Martin", "Jean/\xC9mile/Martin/-"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.value);

@@ -7,8 +7,12 @@
 
 namespace orv {
 
-Graph::Graph() = default;
-Graph::~Graph() = default;
+Graph::Graph() : strings_(std::make_unique<detail::StringPool>()) {}
+Graph::~Graph() {
+    // The properties go before the pool of their strings, without giving each string back.
+    strings_->close();
+    properties_.clear();
+}
 
 void Graph::addNodes(unsigned n, std::vector<node>& added) {
     added.clear();

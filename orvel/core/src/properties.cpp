@@ -111,6 +111,38 @@ void detail::StringPool::remember(Slot slot) {
     lastReferences_ = slot == kNoSlot ? nullptr : &references_[slot];
 }
 
+// Each item is its length, seven bits a byte from the lowest with the high bit set on all but
+// the last, and then its bytes.
+const std::string&
+detail::ColumnValues<std::vector<std::string>>::encoded(const List& value) const {
+    encoded_.clear();
+    for (const std::string& item : value) {
+        std::size_t length = item.size();
+        for (; length >= 0x80; length >>= 7)
+            encoded_ += static_cast<char>(0x80 | (length & 0x7F));
+        encoded_ += static_cast<char>(length);
+        encoded_ += item;
+    }
+    return encoded_;
+}
+
+std::vector<std::string>
+detail::ColumnValues<std::vector<std::string>>::decoded(const std::string& text) {
+    List list;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(text[at++]);
+            length |= std::size_t(byte & 0x7F) << shift;
+            if (byte < 0x80)
+                break;
+        }
+        list.emplace_back(text, at, length);
+        at += length;
+    }
+    return list;
+}
+
 void detail::SlotArray::widen(Slot slot) {
     // Two bytes when they hold `slot` (from one byte), four otherwise.
     if (slot <= UINT16_MAX) {

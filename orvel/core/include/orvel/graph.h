@@ -24,6 +24,8 @@ class DataSet;
 
 namespace detail {
 
+class StringPool;
+
 /// What node and edge handles share: an id, invalid by default, compared by value.
 template <class Self> struct ElementId {
     unsigned id = UINT_MAX;
@@ -341,6 +343,9 @@ public:
     void replaceLocalProperty(std::unique_ptr<PropertyInterface> replacement);
     /// The names of the graph's properties, in creation order.
     std::vector<std::string> getLocalPropertyNames() const;
+    /// The strings of the graph's string properties, which keeps a value that several elements
+    /// or properties hold once.
+    detail::StringPool& stringPool() { return *strings_; }
 
     // --- algorithms ---
 
@@ -373,6 +378,8 @@ private:
     detail::BlockArray<EdgeRecord> edges_;
     unsigned nodeCount_ = 0;
     unsigned edgeCount_ = 0;
+    // Declared before the properties, which give back their strings when they go.
+    std::unique_ptr<detail::StringPool> strings_;
     std::vector<std::unique_ptr<PropertyInterface>> properties_; // creation order
     std::unordered_map<std::string, PropertyInterface*> propertyByName_;
     bool layoutEnabled_ = true;

@@ -1,5 +1,6 @@
 // Properties: values attached to the nodes and edges of a graph, one typed property per name,
-// stored in arrays indexed by element id (strings as slots of a pool that keeps repeated values
+// stored in arrays indexed by element id (strings, and lists of strings each written as one
+// string, as slots of a pool shared by the properties of a graph that keeps repeated values
 // once), with the text forms used by files and the command.
 #pragma once
 
@@ -56,7 +57,8 @@ bool valueFromString(const std::string& text, std::vector<int>& value);
 bool valueFromString(const std::string& text, std::vector<std::string>& value);
 
 /// The untyped face of every property: its name, its type name and its values as text.
-/// A property belongs to the graph that created it.
+/// A property belongs to the graph that created it, and must not outlive it: the strings of a
+/// graph's properties live in the graph.
 class PropertyInterface {
 public:
     PropertyInterface(Graph* graph, const std::string& name) : graph_(graph), name_(name) {}
@@ -95,12 +97,13 @@ private:
 
 namespace detail {
 
-/// The strings of one column of string values, each with the number of slots that hold it.
-/// A value met again (in a row, like the key of a publication on each of its edges, or among
-/// the distinct values met recently, like a type or a texture) shares the copy it had, so that
-/// a repeated value costs one slot number per element; a value met once costs little more than
-/// the string itself, as no index of every string is kept. A string keeps its slot and its
-/// address until its last reference is released.
+/// The strings of the string properties of a graph, each with the number of slots that hold it.
+/// A value met again (in a row, like the key of a publication on each of its edges or as its
+/// label, or among the distinct values met recently, like a type or a texture) shares the copy
+/// it had, so that a repeated value costs one slot number per element, also when several
+/// properties hold it; a value met once costs little more than the string itself, as no index of
+/// every string is kept. A string keeps its slot and its address until its last reference is
+/// released.
 class StringPool {
 public:
     using Slot = std::uint32_t;
@@ -136,17 +139,28 @@ public:
     }
     /// The string of `slot`.
     const std::string& text(Slot slot) const { return texts_[slot]; }
+    /// Whether `slot` (kNoSlot: none) is in use and holds `text`.
+    bool holds(Slot slot, const std::string& text) const {
+        return slot != kNoSlot && slot < references_.size() && references_[slot] != 0 &&
+               texts_[slot] == text;
+    }
     /// Forgets every string.
     void clear();
+    /// Marks the pool as going with its graph: its users need not give back their references.
+    void close() { closing_ = true; }
+    bool closing() const { return closing_; }
+
+    static constexpr Slot kNoSlot = UINT32_MAX;
 
 private:
     // A string whose count reaches kPinned stays for the pool's life.
     static constexpr std::uint32_t kPinned = UINT32_MAX;
-    static constexpr Slot kNoSlot = UINT32_MAX;
     // The recently met distinct values, one per place, chosen by hash. A pool of fewer strings
     // than kFewStrings has no such cache and compares with each of them: a column that few
     // elements hold stays small.
-    static constexpr std::size_t kRecentPlaces = 256;
+    // Enough places that the values of one column recur before the other columns' values,
+    // met in between, take their places.
+    static constexpr std::size_t kRecentPlaces = 4096;
     static constexpr std::size_t kFewStrings = 8;
     struct Recent {
         Slot slot = kNoSlot;
@@ -183,6 +197,7 @@ private:
     // Its string and its count (null for none), which keep their addresses in the arrays.
     const std::string* lastText_ = nullptr;
     std::uint32_t* lastReferences_ = nullptr;
+    bool closing_ = false;
 };
 
 /// The slot numbers of a column of strings, each in as few bytes (one, two or four) as the
@@ -274,7 +289,10 @@ public:
     /// The values of a sparse column, which often holds few.
     using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = std::conditional_t<std::is_same_v<T, bool>, bool, const T&>;
+    /// Whether the slots hold references to shared values, which release() gives back.
+    static constexpr bool kShared = false;
 
+    explicit ColumnValues(Graph*) {}
     Slot acquire(const T& value) { return value; }
     Slot acquire(T&& value) { return Slot(std::move(value)); }
     template <class S> void assign(S& slots, std::size_t i, const T& value) { slots[i] = value; }
@@ -287,31 +305,47 @@ public:
         to[i] = std::move(from[at]);
     }
     void addReferences(const Slot&, std::size_t) {}
+    void release(const Slot&) {}
+    bool closing() const { return false; }
     static ConstRef read(const Slot& slot) { return slot; }
     /// Whether the two slots hold equal values.
     static bool same(const Slot& a, const Slot& b) { return a == b; }
     /// Whether `slot` holds `value`.
     static bool holds(const Slot& slot, const T& value) { return read(slot) == value; }
-    void clear() {}
 };
 
-/// Strings are kept in a pool, and each element holds the slot of its string.
+/// Strings are kept in the pool of the graph, and each element holds the slot of its string.
 template <> class ColumnValues<std::string> {
 public:
     using Slot = StringPool::Slot;
     using Slots = SlotArray;
     using HeldSlots = BlockArray<Slot, 2>;
     using ConstRef = const std::string&;
+    static constexpr bool kShared = true;
 
-    template <class V> Slot acquire(V&& value) { return pool_.acquire(std::forward<V>(value)); }
+    /// The values of a property of `graph` go to its pool; those of a property of no graph to
+    /// a pool of their own.
+    explicit ColumnValues(Graph* graph)
+        : own_(graph == nullptr ? std::make_unique<StringPool>() : nullptr),
+          pool_(graph == nullptr ? *own_ : graph->stringPool()) {}
+
+    /// A slot that holds `value`. The column's own last value comes first: the pool's last one
+    /// may be another column's, as the properties of an element are set in turn.
+    template <class V> Slot acquire(V&& value) {
+        if (pool_.holds(last_, value)) {
+            pool_.addReference(last_);
+            return last_;
+        }
+        return last_ = pool_.acquire(std::forward<V>(value));
+    }
     template <class V> void assign(Slots& slots, std::size_t i, V&& value) {
         const Slot old = slots[i];
-        slots.set(i, pool_.acquire(std::forward<V>(value)));
+        slots.set(i, acquire(std::forward<V>(value)));
         pool_.release(old);
     }
     template <class V> void assign(HeldSlots& slots, std::size_t i, V&& value) {
         const Slot old = slots[i];
-        slots[i] = pool_.acquire(std::forward<V>(value));
+        slots[i] = acquire(std::forward<V>(value));
         pool_.release(old);
     }
     void transfer(Slots& to, std::size_t i, const HeldSlots& from, std::size_t at) {
@@ -320,14 +354,55 @@ public:
         pool_.release(old);
     }
     void addReferences(Slot slot, std::size_t count) { pool_.addReferences(slot, count); }
+    void release(Slot slot) { pool_.release(slot); }
     ConstRef read(Slot slot) const { return pool_.text(slot); }
     /// Two slots may hold equal strings.
     bool same(Slot a, Slot b) const { return a == b || pool_.text(a) == pool_.text(b); }
     bool holds(Slot slot, const std::string& value) const { return pool_.text(slot) == value; }
-    void clear() { pool_.clear(); }
+    /// Whether giving back the references is pointless: the graph and its pool are going.
+    bool closing() const { return pool_.closing(); }
 
 private:
-    StringPool pool_;
+    std::unique_ptr<StringPool> own_;
+    StringPool& pool_;
+    Slot last_ = StringPool::kNoSlot; // the slot acquired last by this column
+};
+
+/// Lists of strings are kept as one string each in the pool of the graph, their items end to
+/// end, each after its length, so that a list costs about its text and a list that several
+/// elements hold is kept once; a read makes the list from that string.
+template <> class ColumnValues<std::vector<std::string>> {
+public:
+    using List = std::vector<std::string>;
+    using Slot = StringPool::Slot;
+    using Slots = SlotArray;
+    using HeldSlots = BlockArray<Slot, 2>;
+    using ConstRef = List;
+    static constexpr bool kShared = true;
+
+    explicit ColumnValues(Graph* graph) : strings_(graph) {}
+
+    Slot acquire(const List& value) { return strings_.acquire(encoded(value)); }
+    template <class S> void assign(S& slots, std::size_t i, const List& value) {
+        strings_.assign(slots, i, encoded(value));
+    }
+    void transfer(Slots& to, std::size_t i, const HeldSlots& from, std::size_t at) {
+        strings_.transfer(to, i, from, at);
+    }
+    void addReferences(Slot slot, std::size_t count) { strings_.addReferences(slot, count); }
+    void release(Slot slot) { strings_.release(slot); }
+    ConstRef read(Slot slot) const { return decoded(strings_.read(slot)); }
+    bool same(Slot a, Slot b) const { return strings_.same(a, b); }
+    bool closing() const { return strings_.closing(); }
+    bool holds(Slot slot, const List& value) const { return strings_.holds(slot, encoded(value)); }
+
+private:
+    // The string of `value`, in a buffer that serves again.
+    const std::string& encoded(const List& value) const;
+    static List decoded(const std::string& text);
+
+    ColumnValues<std::string> strings_;
+    mutable std::string encoded_;
 };
 
 /// The places of the elements that hold a value in a sparse column: element ids in the order
@@ -376,10 +451,11 @@ template <class T> class TypedProperty : public PropertyInterface {
 
 public:
     using ValueType = T;
-    /// What the getters return: a reference, a copy for bool.
+    /// What the getters return: a reference, a copy for bool and for a list of strings.
     using ConstRef = typename Values::ConstRef;
 
-    TypedProperty(Graph* graph, const std::string& name) : PropertyInterface(graph, name) {}
+    TypedProperty(Graph* graph, const std::string& name)
+        : PropertyInterface(graph, name), nodes_(graph), edges_(graph) {}
 
     /// The value of `n`: the stored one, else the node default.
     ConstRef getNodeValue(node n) const { return nodes_.get(n); }
@@ -434,7 +510,10 @@ private:
     // the default, holds one reference to its value.
     template <class Element> class Column {
     public:
-        Column() : defaultSlot_(values_.acquire(T{})) {}
+        explicit Column(Graph* graph) : values_(graph), defaultSlot_(values_.acquire(T{})) {}
+        ~Column() { releaseAll(); }
+        Column(const Column&) = delete;
+        Column& operator=(const Column&) = delete;
 
         ConstRef get(Element x) const {
             if (dense_)
@@ -454,9 +533,9 @@ private:
         }
         void setAll(const T& value) {
             const T kept = value; // `value` may be one of the values about to go
+            releaseAll();
             dense_.reset();
             held_.reset();
-            values_.clear();
             defaultSlot_ = values_.acquire(kept);
         }
         unsigned nonDefaultCount(const Graph& graph) const {
@@ -531,6 +610,18 @@ private:
                 values_.transfer(*dense_, index.idAt(at), held_->slots, at);
             held_->slots.clear(); // their references went with them
             held_.reset();
+        }
+        // Gives back the references of every slot and of the default.
+        void releaseAll() {
+            if constexpr (Values::kShared) {
+                if (values_.closing())
+                    return;
+                for (std::size_t i = 0; dense_ && i < dense_->size(); ++i)
+                    values_.release((*dense_)[i]);
+                for (std::size_t at = 0; held_ && at < held_->slots.size(); ++at)
+                    values_.release(held_->slots[at]);
+                values_.release(defaultSlot_);
+            }
         }
         // Gives the elements up to `end` that have no slot yet the default.
         void fillDefaults(std::size_t end) {
