@@ -432,19 +432,14 @@ Result layout(const Graph& graph, const Options& options) {
     // Components are packed in their order, isolated nodes set apart; the largest one (by
     // rows) is laid out last, in the memory of the whole graph, so that its rows are never
     // held twice.
-    std::vector<std::uint32_t> packOffsets{0}, packNodes, isolated;
-    packNodes.reserve(n);
+    // The nodes of the packed components are listed once the drawings are made.
     std::uint32_t largest = kNone;
     std::size_t largestRows = 0;
     for (std::uint32_t c = 0; c < componentCount; ++c) {
         const auto members =
             std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
-        if (members.size() == 1) {
-            isolated.push_back(members[0]);
+        if (members.size() == 1)
             continue;
-        }
-        packNodes.insert(packNodes.end(), members.begin(), members.end());
-        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
         std::size_t rows = members.size();
         for (std::uint32_t v : members)
             rows += whole.degree(v);
@@ -470,6 +465,7 @@ Result layout(const Graph& graph, const Options& options) {
         if (last) {
             keepComponent(whole, members, localIndex);
             sub = std::move(whole);
+            giveBack(localIndex);
         } else {
             sub = componentGraph(whole, members, localIndex);
         }
@@ -505,6 +501,18 @@ Result layout(const Graph& graph, const Options& options) {
         }
     }
     giveBack(localX, localY, doneX, doneY, localIndex);
+    std::vector<std::uint32_t> packOffsets{0}, packNodes, isolated;
+    packNodes.reserve(drawnNodes);
+    for (std::uint32_t c = 0; c < componentCount; ++c) {
+        const auto members =
+            std::span<const std::uint32_t>(nodes).subspan(offsets[c], offsets[c + 1] - offsets[c]);
+        if (members.size() == 1) {
+            isolated.push_back(members[0]);
+            continue;
+        }
+        packNodes.insert(packNodes.end(), members.begin(), members.end());
+        packOffsets.push_back(static_cast<std::uint32_t>(packNodes.size()));
+    }
     double drawnArea = 0;
     for (double a : area)
         drawnArea += a;

@@ -46,7 +46,7 @@ ForceLayout::ForceLayout(unsigned multipoleTerms, ThreadPool& pool)
 void ForceLayout::release() {
     multipole_.release();
     giveBack(fx_, fy_, stepX_, stepY_, partial_);
-    giveBack(xy_, stiffness_, closeness_);
+    giveBack(xy_);
 }
 
 void ForceLayout::repulsion(const LevelGraph& g, const std::vector<double>& x,
@@ -57,7 +57,7 @@ void ForceLayout::repulsion(const LevelGraph& g, const std::vector<double>& x,
     if (g.nodeCount() < kExactBelow)
         exactRepulsion(x, y, {}, fx_, fy_);
     else
-        multipole_.repulsion(x, y, {}, fx_, fy_, pool_);
+        multipole_.repulsion(x, y, {}, fx_, fy_, pool_, &xy_); // xy_ is filled after it
 }
 
 unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vector<double>& y,
@@ -71,7 +71,6 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
     const double springScale = L * L;
     fx_.resize(n);
     fy_.resize(n);
-    stiffness_.resize(n);
     stepX_.assign(n, 0.0);
     stepY_.assign(n, 0.0);
     xy_.resize(2 * std::size_t{n});
@@ -108,8 +107,37 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
         const double maxStep = std::max(*maxX - *minX, *maxY - *minY) / 5;
         const double firstStep = kFirstStep * L;
 
-        // Forces, and each node's spring stiffness: the largest rate of change of its springs'
-        // forces, summed over its edges (along an edge f'(d), across it f(d) / d).
+        // Forces, each node's spring stiffness (the largest rate of change of its springs'
+        // forces, summed over its edges: along an edge f'(d), across it f(d) / d), and its
+        // step. Neighbours are read from the copy of the positions made above, so a node moves
+        // as soon as its force is known.
+        //
+        // The step: stepFactor times the force, as published, but never beyond the point where
+        // the node's springs would balance the force (force / stiffness). That bound keeps hubs
+        // and stiff grid cores from overshooting into zig-zags, which the angle damping below
+        // would otherwise freeze in; soft nodes such as leaves keep the published step.
+        auto move = [&](std::size_t v, double fx, double fy, double stiffness) {
+            const double force = std::sqrt(fx * fx + fy * fy);
+            if (!(force > 0) || !std::isfinite(force)) {
+                stepX_[v] = stepY_[v] = 0;
+                return;
+            }
+            double step = std::min(settings.stepFactor * force, maxStep);
+            if (stiffness > 0)
+                step = std::min(step, force / stiffness);
+            const double previous = std::sqrt(stepX_[v] * stepX_[v] + stepY_[v] * stepY_[v]);
+            if (previous > 0) {
+                const double cosine = (fx * stepX_[v] + fy * stepY_[v]) / (force * previous);
+                const double bound = kDampedStep + (kFreeStep - kDampedStep) * (1 + cosine) / 2;
+                step = std::min(step, bound * previous);
+            } else {
+                step = std::min(step, firstStep);
+            }
+            stepX_[v] = step * fx / force;
+            stepY_[v] = step * fy / force;
+            x[v] += stepX_[v];
+            y[v] += stepY_[v];
+        };
         // The loop is made once for each way of finding an entry's inverse desired length.
         auto springs = [&](auto inverseOf) {
             pool_.forEachChunk(
@@ -136,10 +164,8 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
                             stiffness +=
                                 std::max(std::abs(q * (lg + 1 / std::numbers::ln2)), std::abs(s));
                         }
-                        fx_[v] = fx;
-                        fy_[v] = fy;
-                        stiffness_[v] = stiffness;
                         forceSum += std::sqrt(fx * fx + fy * fy);
+                        move(v, fx, fy, stiffness);
                     }
                     partial_[chunk] = forceSum;
                 });
@@ -156,36 +182,6 @@ unsigned ForceLayout::run(const LevelGraph& g, std::vector<double>& x, std::vect
         double forceSum = 0;
         for (double p : partial_)
             forceSum += p;
-
-        // The step: stepFactor times the force, as published, but never beyond the point where
-        // the node's springs would balance the force (force / stiffness). That bound keeps hubs
-        // and stiff grid cores from overshooting into zig-zags, which the angle damping below
-        // would otherwise freeze in; soft nodes such as leaves keep the published step.
-        pool_.forEachChunk(n, kNodeGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t v = begin; v < end; ++v) {
-                const double fx = fx_[v], fy = fy_[v];
-                const double force = std::sqrt(fx * fx + fy * fy);
-                if (!(force > 0) || !std::isfinite(force)) {
-                    stepX_[v] = stepY_[v] = 0;
-                    continue;
-                }
-                double step = std::min(settings.stepFactor * force, maxStep);
-                if (stiffness_[v] > 0)
-                    step = std::min(step, force / stiffness_[v]);
-                const double previous = std::sqrt(stepX_[v] * stepX_[v] + stepY_[v] * stepY_[v]);
-                if (previous > 0) {
-                    const double cosine = (fx * stepX_[v] + fy * stepY_[v]) / (force * previous);
-                    const double bound = kDampedStep + (kFreeStep - kDampedStep) * (1 + cosine) / 2;
-                    step = std::min(step, bound * previous);
-                } else {
-                    step = std::min(step, firstStep);
-                }
-                stepX_[v] = step * fx / force;
-                stepY_[v] = step * fy / force;
-                x[v] += stepX_[v];
-                y[v] += stepY_[v];
-            }
-        });
         ++done;
         if (forceSum / n < settings.settledForce * L)
             break;

@@ -40,7 +40,7 @@ private:
 
     Multipole multipole_;
     ThreadPool& pool_;
-    std::vector<double> fx_, fy_, stepX_, stepY_, partial_, xy_, stiffness_, closeness_;
+    std::vector<double> fx_, fy_, stepX_, stepY_, partial_, xy_;
 };
 
 } // namespace fm3::detail

@@ -70,18 +70,21 @@ bool wellSeparated(const Cell& a, const Cell& b) {
     return std::abs(a.cx - b.cx) > reach || std::abs(a.cy - b.cy) > reach;
 }
 
-/// Adds to (fx, fy) of targets [tb, te) the direct repulsion of sources [sb, se). The loop over
-/// targets vectorises; `pq` null stands for unit charges. The AVX2 variant computes exactly
-/// what the default one does (the same IEEE operations per element, no fused multiply-add), so
-/// drawings do not depend on the CPU.
+/// Adds to (fx[i - tb], fy[i - tb]) of targets i in [tb, te) the direct repulsion of sources
+/// [sb, se). The loop over targets vectorises; `pq` null stands for unit charges. The AVX2 variant
+/// computes exactly what the default one does (the same IEEE operations per element, no fused
+/// multiply-add), so drawings do not depend on the CPU.
 __attribute__((target_clones("avx2", "default"))) void
 directSum(const double* __restrict px, const double* __restrict py, const double* __restrict pq,
           double* __restrict fx, double* __restrict fy, std::uint32_t tb, std::uint32_t te,
           std::uint32_t sb, std::uint32_t se, double softening) {
+    const double* __restrict tx = px + tb;
+    const double* __restrict ty = py + tb;
+    const std::size_t count = te - tb;
     for (std::uint32_t j = sb; j < se; ++j) {
         const double xj = px[j], yj = py[j], qj = pq != nullptr ? pq[j] : 1.0;
-        for (std::uint32_t i = tb; i < te; ++i) {
-            const double dx = px[i] - xj, dy = py[i] - yj;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double dx = tx[i] - xj, dy = ty[i] - yj;
             const double w = qj / (dx * dx + dy * dy + softening);
             fx[i] += dx * w;
             fy[i] += dy * w;
@@ -112,10 +115,11 @@ void exactRepulsion(std::span<const double> x, std::span<const double> y,
 }
 
 void Multipole::release() {
-    giveBack(keys_, keysScratch_, farPairs_, nearPairs_);
+    giveBack(keys_, keysScratch_);
     giveBack(order_, orderScratch_, leaves_);
     giveBack(farOffsets_, farSources_, nearOffsets_, nearSources_);
-    giveBack(px_, py_, pq_, pfx_, pfy_);
+    giveBack(ownPoints_, pq_);
+    px_ = py_ = nullptr;
     giveBack(cells_);
     giveBack(multipole_, local_);
 }
@@ -140,25 +144,26 @@ Multipole::Multipole(unsigned terms, unsigned leafSize)
 
 void Multipole::repulsion(std::span<const double> x, std::span<const double> y,
                           std::span<const double> charge, std::span<double> fx,
-                          std::span<double> fy, ThreadPool& pool) {
+                          std::span<double> fy, ThreadPool& pool, std::vector<double>* scratch) {
     if (x.empty())
         return;
-    sortPoints(x, y, charge);
+    sortPoints(x, y, charge, scratch != nullptr ? *scratch : ownPoints_);
     buildTree();
     // The keys and the sort's scratch arrays are done with until the next call: their room goes
     // to the expansions and interactions.
     giveBack(keys_, keysScratch_, orderScratch_);
     expandUpwards();
     collectInteractions();
-    evaluate(pool);
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        fx[order_[i]] = pfx_[i];
-        fy[order_[i]] = pfy_[i];
-    }
+    evaluate(fx, fy, pool);
+    // The tree and its interactions go too: the next call sorts before it builds them again,
+    // and the two would otherwise be held at once.
+    giveBack(cells_, leaves_);
+    giveBack(farOffsets_, farSources_, nearOffsets_, nearSources_);
+    giveBack(multipole_, local_);
 }
 
 void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
-                           std::span<const double> charge) {
+                           std::span<const double> charge, std::vector<double>& points) {
     const std::size_t n = x.size();
     const auto [minX, maxX] = std::minmax_element(x.begin(), x.end());
     const auto [minY, maxY] = std::minmax_element(y.begin(), y.end());
@@ -211,20 +216,21 @@ void Multipole::sortPoints(std::span<const double> x, std::span<const double> y,
             order_.swap(orderScratch_);
         }
     }
-    px_.resize(n);
-    py_.resize(n);
+    points.resize(2 * n);
+    px_ = points.data();
+    py_ = px_ + n;
     // Unit charges are not stored.
     pq_.resize(charge.empty() ? 0 : n);
     for (std::size_t i = 0; i < n; ++i) {
-        px_[i] = x[order_[i]];
-        py_[i] = y[order_[i]];
+        points[i] = x[order_[i]];
+        points[n + i] = y[order_[i]];
     }
     for (std::size_t i = 0; i < pq_.size(); ++i)
         pq_[i] = charge[order_[i]];
 }
 
 void Multipole::buildTree() {
-    const auto n = static_cast<std::uint32_t>(px_.size());
+    const auto n = static_cast<std::uint32_t>(order_.size());
     cells_.clear();
     cells_.push_back(Cell{0, n, 0, 0, 0, 0, 0});
     std::vector<std::uint32_t> stack{0};
@@ -327,73 +333,82 @@ void Multipole::expandUpwards() {
 }
 
 void Multipole::collectInteractions() {
-    farPairs_.clear();
-    nearPairs_.clear();
-    within(0);
-    groupByTarget(farPairs_, farOffsets_, farSources_);
-    groupByTarget(nearPairs_, nearOffsets_, nearSources_);
+    // The traversal runs twice, first counting the sources of every target, then listing
+    // them; no list of pairs is stored between. Each pair stands for both directions (a
+    // leaf's pair with itself for one), and the sources of every target come in the order in
+    // which the traversal meets its pairs.
+    farOffsets_.assign(cells_.size() + 1, 0);
+    nearOffsets_.assign(cells_.size() + 1, 0);
+    auto count = [](std::vector<std::uint32_t>& offsets, std::uint32_t a, std::uint32_t b) {
+        ++offsets[a + 1];
+        if (a != b)
+            ++offsets[b + 1];
+    };
+    within(0, [&](bool far, std::uint32_t a, std::uint32_t b) {
+        count(far ? farOffsets_ : nearOffsets_, a, b);
+    });
+    for (auto* offsets : {&farOffsets_, &nearOffsets_})
+        for (std::size_t c = 0; c < cells_.size(); ++c)
+            (*offsets)[c + 1] += (*offsets)[c];
+    farSources_.resize(farOffsets_.back());
+    nearSources_.resize(nearOffsets_.back());
+    // While listing, offsets[c] is where the next source of c goes; once done it is where the
+    // sources of c + 1 begin, and the offsets move back by one.
+    auto list = [](std::vector<std::uint32_t>& offsets, std::vector<std::uint32_t>& sources,
+                   std::uint32_t a, std::uint32_t b) {
+        sources[offsets[a]++] = b;
+        if (a != b)
+            sources[offsets[b]++] = a;
+    };
+    within(0, [&](bool far, std::uint32_t a, std::uint32_t b) {
+        if (far)
+            list(farOffsets_, farSources_, a, b);
+        else
+            list(nearOffsets_, nearSources_, a, b);
+    });
+    for (auto* offsets : {&farOffsets_, &nearOffsets_}) {
+        std::copy_backward(offsets->begin(), offsets->end() - 1, offsets->end());
+        offsets->front() = 0;
+    }
 }
 
-void Multipole::within(std::uint32_t c) {
+template <typename Visit> void Multipole::within(std::uint32_t c, const Visit& visit) {
     const Cell& cell = cells_[c];
     if (cell.childCount == 0) {
-        nearPairs_.push_back((std::uint64_t{c} << 32) | c);
+        visit(false, c, c);
         return;
     }
     const std::uint32_t first = cell.firstChild, last = first + cell.childCount;
     for (std::uint32_t a = first; a < last; ++a)
         for (std::uint32_t b = a + 1; b < last; ++b)
-            interact(a, b);
+            interact(a, b, visit);
     for (std::uint32_t a = first; a < last; ++a)
-        within(a);
+        within(a, visit);
 }
 
-void Multipole::interact(std::uint32_t a, std::uint32_t b) {
+template <typename Visit>
+void Multipole::interact(std::uint32_t a, std::uint32_t b, const Visit& visit) {
     const Cell& A = cells_[a];
     const Cell& B = cells_[b];
     const bool leafA = A.childCount == 0, leafB = B.childCount == 0;
     if (wellSeparated(A, B)) {
-        farPairs_.push_back((std::uint64_t{a} << 32) | b);
+        visit(true, a, b);
         return;
     }
     if (leafA && leafB) {
-        nearPairs_.push_back((std::uint64_t{a} << 32) | b);
+        visit(false, a, b);
         return;
     }
     if (leafA || (!leafB && B.half > A.half)) {
         for (std::uint32_t c = B.firstChild; c < B.firstChild + B.childCount; ++c)
-            interact(a, c);
+            interact(a, c, visit);
     } else {
         for (std::uint32_t c = A.firstChild; c < A.firstChild + A.childCount; ++c)
-            interact(c, b);
+            interact(c, b, visit);
     }
 }
 
-void Multipole::groupByTarget(std::vector<std::uint64_t>& pairs,
-                              std::vector<std::uint32_t>& offsets,
-                              std::vector<std::uint32_t>& sources) {
-    // Each pair stands for both directions (a leaf's pair with itself for one): the sources
-    // of every target come in the order of the pairs.
-    offsets.assign(cells_.size() + 1, 0);
-    for (std::uint64_t p : pairs) {
-        const auto a = static_cast<std::uint32_t>(p >> 32), b = static_cast<std::uint32_t>(p);
-        ++offsets[a + 1];
-        if (a != b)
-            ++offsets[b + 1];
-    }
-    for (std::size_t c = 0; c < cells_.size(); ++c)
-        offsets[c + 1] += offsets[c];
-    sources.resize(offsets.back());
-    std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-    for (std::uint64_t p : pairs) {
-        const auto a = static_cast<std::uint32_t>(p >> 32), b = static_cast<std::uint32_t>(p);
-        sources[fill[a]++] = b;
-        if (a != b)
-            sources[fill[b]++] = a;
-    }
-}
-
-void Multipole::evaluate(ThreadPool& pool) {
+void Multipole::evaluate(std::span<double> fx, std::span<double> fy, ThreadPool& pool) {
     const unsigned P = terms_ + 1;
     const std::size_t cellCount = cells_.size();
     local_.assign(cellCount * P, Complex{0, 0});
@@ -451,28 +466,34 @@ void Multipole::evaluate(ThreadPool& pool) {
         }
     }
 
-    // At the leaves: the local expansion at each point, plus the direct sums of near leaves.
-    pfx_.assign(px_.size(), 0.0);
-    pfy_.assign(px_.size(), 0.0);
+    // At the leaves: the local expansion at each point, plus the direct sums of near leaves,
+    // summed for one leaf at a time and then put in the points' places.
     pool.forEachChunk(
         leaves_.size(), kLeafGrain, [&](std::size_t, std::size_t begin, std::size_t end) {
+            std::vector<double> leafX, leafY;
             for (std::size_t k = begin; k < end; ++k) {
                 const std::uint32_t c = leaves_[k];
                 const Cell& leaf = cells_[c];
                 const Complex* a = &local_[c * P];
+                leafX.resize(leaf.end - leaf.begin);
+                leafY.resize(leaf.end - leaf.begin);
                 for (std::uint32_t i = leaf.begin; i < leaf.end; ++i) {
                     const Complex w{px_[i] - leaf.cx, py_[i] - leaf.cy};
                     Complex f = a[P - 1];
                     for (unsigned l = P - 1; l-- > 0;)
                         f = f * w + a[l];
-                    pfx_[i] = f.re;
-                    pfy_[i] = -f.im;
+                    leafX[i - leaf.begin] = f.re;
+                    leafY[i - leaf.begin] = -f.im;
                 }
                 for (std::uint32_t j = nearOffsets_[c]; j < nearOffsets_[c + 1]; ++j) {
                     const Cell& source = cells_[nearSources_[j]];
-                    directSum(px_.data(), py_.data(), pq_.empty() ? nullptr : pq_.data(),
-                              pfx_.data(), pfy_.data(), leaf.begin, leaf.end, source.begin,
-                              source.end, softening_);
+                    directSum(px_, py_, pq_.empty() ? nullptr : pq_.data(), leafX.data(),
+                              leafY.data(), leaf.begin, leaf.end, source.begin, source.end,
+                              softening_);
+                }
+                for (std::uint32_t i = leaf.begin; i < leaf.end; ++i) {
+                    fx[order_[i]] = leafX[i - leaf.begin];
+                    fy[order_[i]] = leafY[i - leaf.begin];
                 }
             }
         });

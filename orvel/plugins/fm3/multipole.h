@@ -25,9 +25,12 @@ class Multipole {
 public:
     explicit Multipole(unsigned terms, unsigned leafSize = 25);
 
+    /// `scratch`, when given, holds the points in tree order during the call instead of an
+    /// array of the Multipole's own (2 n values, overwritten): a caller that needs such an
+    /// array between calls lends it, and the two share the memory.
     void repulsion(std::span<const double> x, std::span<const double> y,
                    std::span<const double> charge, std::span<double> fx, std::span<double> fy,
-                   ThreadPool& pool);
+                   ThreadPool& pool, std::vector<double>* scratch = nullptr);
     /// Gives back the memory of the last repulsion's tree and interactions.
     void release();
 
@@ -43,27 +46,29 @@ public:
 
 private:
     void sortPoints(std::span<const double> x, std::span<const double> y,
-                    std::span<const double> charge);
+                    std::span<const double> charge, std::vector<double>& points);
     void buildTree();
     void expandUpwards();
     void collectInteractions();
-    void within(std::uint32_t cell);
-    void interact(std::uint32_t a, std::uint32_t b);
-    void groupByTarget(std::vector<std::uint64_t>& pairs, std::vector<std::uint32_t>& offsets,
-                       std::vector<std::uint32_t>& sources);
-    void evaluate(ThreadPool& pool);
+    /// Calls visit(far, a, b) for every pair of interacting cells within `cell` (a leaf with
+    /// itself included), far for well-separated ones.
+    template <typename Visit> void within(std::uint32_t cell, const Visit& visit);
+    template <typename Visit> void interact(std::uint32_t a, std::uint32_t b, const Visit& visit);
+    void evaluate(std::span<double> fx, std::span<double> fy, ThreadPool& pool);
 
     unsigned terms_, leafSize_;
     double softening_ = 0;
     std::vector<std::uint64_t> keys_, keysScratch_;
     std::vector<std::uint32_t> order_, orderScratch_;
-    // Points, charges (none for unit charges) and results in tree order.
-    std::vector<double> px_, py_, pq_, pfx_, pfy_;
+    // Points (in ownPoints_ or the caller's scratch array) and charges (none for unit
+    // charges) in tree order.
+    std::vector<double> ownPoints_, pq_;
+    const double* px_ = nullptr;
+    const double* py_ = nullptr;
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> leaves_;
     std::vector<Complex> multipole_, local_;
-    // (a << 32) | b for cells a and b that interact both ways, (c << 32) | c for a leaf and itself
-    std::vector<std::uint64_t> farPairs_, nearPairs_;
+    // The cells that each cell interacts with: sources[offsets[c] .. offsets[c + 1]).
     std::vector<std::uint32_t> farOffsets_, farSources_, nearOffsets_, nearSources_;
     std::vector<double> binomial_;    // binomial_[n * stride + k] = C(n, k)
     std::vector<double> m2lBinomial_; // m2lBinomial_[l * (terms + 1) + j] = C(j + l, l)
