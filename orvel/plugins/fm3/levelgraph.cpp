@@ -217,7 +217,9 @@ void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
         for (std::uint32_t j = from.offsets[nodes[k]]; j < from.offsets[nodes[k] + 1]; ++j)
             pulled = pulled || from.multiplicity[j] > 1;
     const bool withLengths = !from.lengths.empty();
-    if (&to != &from) {
+    // Sizes the arrays of `to` for the subgraph: before the copy into another graph, after it
+    // (to cut them) in every case.
+    const auto fit = [&] {
         to.offsets.resize(nodes.size() + 1);
         to.targets.resize(entries);
         if (withLengths)
@@ -226,7 +228,9 @@ void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
             to.mass.resize(nodes.size());
         if (pulled)
             to.multiplicity.resize(entries);
-    }
+    };
+    if (&to != &from)
+        fit();
     to.unitLength = from.unitLength;
     std::size_t at = 0;
     to.offsets[0] = 0;
@@ -244,15 +248,8 @@ void induced(const LevelGraph& from, std::span<const std::uint32_t> nodes,
             to.mass[i] = from.mass[v];
         to.offsets[i + 1] = static_cast<std::uint32_t>(at);
     }
-    to.offsets.resize(nodes.size() + 1);
-    to.targets.resize(entries);
-    if (withLengths)
-        to.lengths.resize(entries);
-    if (!from.mass.empty())
-        to.mass.resize(nodes.size());
-    if (pulled)
-        to.multiplicity.resize(entries);
-    else
+    fit();
+    if (!pulled)
         giveBack(to.multiplicity);
 }
 
