@@ -60,7 +60,7 @@ struct Settings {
     std::string work = "layout-bench-work", fm3 = "fm3-layout", sfdp = "sfdp";
     std::string python = "/usr/bin/python3", peer = LAYOUTBENCH_SOURCE_DIR "/peer_layout.py";
     std::vector<int> cpus;
-    double timeout = 300;
+    double timeout = 600;
     unsigned rounds = 1;
     bool layouts[LayoutCount] = {true, true, true, true, true};
     bool reusePeers = false;

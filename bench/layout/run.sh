@@ -11,7 +11,7 @@
 #   bench/layout/run.sh [BUILD_DIR] [ARGS]   BUILD_DIR defaults to ./build; needs the targets
 #                                            layout-bench, fm3-layout and orvel built there.
 #                                            ARGS go to layout-bench, e.g. --cpu 2,3
-#                                            --timeout 600 --rounds 3, or --reuse-peers to run
+#                                            --timeout 900 --rounds 3, or --reuse-peers to run
 #                                            FM3 alone against the peers of an earlier run.
 # LAYOUT_BENCH_WORK sets the folder for generated files (default BUILD_DIR/layout-bench-work).
 set -euo pipefail
