@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <exception>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -103,7 +104,8 @@ public:
             pluginProgress->setPhase({"Laying out"});
         options.progress = progressCallback(cancelled);
         // The edge list goes back once the layout has its own rows.
-        options.edgesCopied = [&edges] { decltype(edges)().swap(edges); };
+        // Through an init-capture: clang before 16 cannot capture a structured binding by name.
+        options.edgesCopied = [&copied = edges] { std::decay_t<decltype(copied)>().swap(copied); };
 
         fm3::Result drawing;
         try {
