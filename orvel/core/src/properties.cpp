@@ -17,7 +17,7 @@ namespace {
 // The hash that places a string in the pool's cache of recent values: its length and its first
 // and last eight bytes, mixed. It costs the same for any length; strings that differ only in
 // the middle share a place and merely miss the cache.
-std::uint32_t hashOf(const std::string& text) {
+std::uint32_t hashOf(std::string_view text) {
     const std::size_t n = text.size();
     std::uint64_t head = 0, tail = 0;
     std::memcpy(&head, text.data(), std::min<std::size_t>(n, 8));
@@ -27,9 +27,22 @@ std::uint32_t hashOf(const std::string& text) {
     return static_cast<std::uint32_t>(h >> 32);
 }
 
+// The pool resource's blocks: a size class up to the longest pooled string, and chunks of at
+// most this many blocks, so that the chunk a size class fills last leaves little unused.
+std::pmr::pool_options blockOptions() {
+    std::pmr::pool_options options;
+    options.largest_required_pool_block = detail::StringPool::kBlockBytes;
+    options.max_blocks_per_chunk = 1024;
+    return options;
+}
+
 } // namespace
 
-detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& text,
+detail::StringPool::StringPool() : blocks_(blockOptions()) {}
+
+detail::StringPool::~StringPool() = default;
+
+detail::StringPool::Slot detail::StringPool::acquireOther(std::string_view text,
                                                           std::string* movable) {
     if (!recent_) {
         Slot slot = findAmongFew(text);
@@ -38,7 +51,7 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
         else
             slot = store(text, movable);
         remember(slot);
-        if (texts_.size() >= kFewStrings) {
+        if (records_.size() >= kFewStrings) {
             // From now on the recent values are found by hash.
             recent_ = std::make_unique<RecentPlaces>();
             recent_->fill(Recent{});
@@ -47,7 +60,7 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
     }
     const std::uint32_t hash = hashOf(text);
     Recent& recent = (*recent_)[hash % kRecentPlaces];
-    if (recent.slot != kNoSlot && recent.hash == hash && texts_[recent.slot] == text) {
+    if (recent.slot != kNoSlot && recent.hash == hash && records_[recent.slot].view() == text) {
         addReference(recent.slot);
         remember(recent.slot);
         return last_;
@@ -59,55 +72,73 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
     return slot;
 }
 
-detail::StringPool::Slot detail::StringPool::findAmongFew(const std::string& text) const {
-    for (std::size_t slot = 0; slot < texts_.size(); ++slot)
-        if (references_[slot] != 0 && texts_[slot] == text)
+detail::StringPool::Slot detail::StringPool::findAmongFew(std::string_view text) const {
+    for (std::size_t slot = 0; slot < records_.size(); ++slot)
+        if (references_[slot] != 0 && records_[slot].view() == text)
             return static_cast<Slot>(slot);
     return kNoSlot;
 }
 
-detail::StringPool::Slot detail::StringPool::store(const std::string& text, std::string* movable) {
+detail::StringPool::Slot detail::StringPool::store(std::string_view text, std::string* movable) {
+    Slot slot;
     if (freeSlots_.empty()) {
-        if (movable != nullptr)
-            texts_.push_back(std::move(*movable));
-        else
-            texts_.push_back(text);
-        references_.push_back(1);
-        return static_cast<Slot>(texts_.size() - 1);
+        records_.emplace_back();
+        references_.push_back(0);
+        slot = static_cast<Slot>(records_.size() - 1);
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
     }
-    const Slot slot = freeSlots_.back();
-    freeSlots_.pop_back();
-    if (movable != nullptr)
-        texts_[slot] = std::move(*movable);
-    else
-        texts_[slot] = text;
+    Record& record = records_[slot];
+    if (text.size() <= kInlineBytes) {
+        record.setInline(text);
+    } else if (text.size() <= kBlockBytes) {
+        auto* data = static_cast<char*>(blocks_.allocate(text.size(), 1));
+        std::memcpy(data, text.data(), text.size());
+        record.setOuter(data, text.size(), Record::kBlock);
+    } else {
+        std::string& own = movable != nullptr
+                               ? own_.try_emplace(slot, std::move(*movable)).first->second
+                               : own_.try_emplace(slot, text).first->second;
+        record.setOuter(own.data(), own.size(), Record::kOwn);
+    }
     references_[slot] = 1;
     return slot;
 }
 
 void detail::StringPool::drop(Slot slot) {
+    Record& record = records_[slot];
+    const std::string_view text = record.view();
     if (recent_) {
-        Recent& recent = (*recent_)[hashOf(texts_[slot]) % kRecentPlaces];
+        Recent& recent = (*recent_)[hashOf(text) % kRecentPlaces];
         if (recent.slot == slot)
             recent = Recent{};
     }
     if (last_ == slot)
         remember(kNoSlot);
-    texts_[slot] = std::string();
+    if (text.size() > kInlineBytes) {
+        if (record.place() == Record::kBlock)
+            blocks_.deallocate(const_cast<char*>(text.data()), text.size(), 1);
+        else
+            own_.erase(slot);
+    }
+    record = Record();
     freeSlots_.push_back(slot);
 }
 
 void detail::StringPool::clear() {
-    texts_.clear();
+    records_.clear();
     references_.clear();
     freeSlots_.clear();
+    own_.clear();
+    blocks_.release();
     recent_.reset();
     remember(kNoSlot);
 }
 
 void detail::StringPool::remember(Slot slot) {
     last_ = slot;
-    lastText_ = slot == kNoSlot ? nullptr : &texts_[slot];
+    lastText_ = slot == kNoSlot ? std::string_view() : records_[slot].view();
     lastReferences_ = slot == kNoSlot ? nullptr : &references_[slot];
 }
 
@@ -127,7 +158,7 @@ detail::ColumnValues<std::vector<std::string>>::encoded(const List& value) const
 }
 
 std::vector<std::string>
-detail::ColumnValues<std::vector<std::string>>::decoded(const std::string& text) {
+detail::ColumnValues<std::vector<std::string>>::decoded(std::string_view text) {
     List list;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 0;
@@ -137,7 +168,7 @@ detail::ColumnValues<std::vector<std::string>>::decoded(const std::string& text)
             if (byte < 0x80)
                 break;
         }
-        list.emplace_back(text, at, length);
+        list.emplace_back(text.substr(at, length));
         at += length;
     }
     return list;
@@ -310,8 +341,8 @@ bool parseTriple(const std::string& text, V& value, double V::*a, double V::*b, 
 
 } // namespace
 
-std::string valueToString(const std::string& value) {
-    return value;
+std::string valueToString(std::string_view value) {
+    return std::string(value);
 }
 std::string valueToString(int value) {
     return numberText(value);
