@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,16 +29,16 @@ struct Outcome {
     long allocations = 0; // that the import made, when none failed
 };
 
-// One import of `path` in node mode `mode`, without the layout, into a new graph that goes with
-// it; the allocation after `succeeding` ones fails (none when negative).
-Outcome import(const std::string& path, unsigned mode, long succeeding) {
+// One import of `path` in node mode `mode`, with or without the layout, into a new graph that
+// goes with it; the allocation after `succeeding` ones fails (none when negative).
+Outcome import(const std::string& path, unsigned mode, bool layout, long succeeding) {
     orv::DataSet dataSet;
     dataSet.set("file::filename", path);
     orv::StringCollection modes("Authors;Authors & Publications;Publications");
     modes.setCurrent(mode);
     dataSet.set("Nodes to import", modes);
     auto graph = std::make_unique<orv::Graph>();
-    graph->setLayoutEnabled(false);
+    graph->setLayoutEnabled(layout);
     orv::PluginProgress progress;
     orv::AlgorithmContext context(graph.get(), &dataSet, &progress);
     std::unique_ptr<orv::Plugin> plugin(orv::PluginLister::getPluginObject("BibTeX", &context));
@@ -63,21 +65,26 @@ TEST(OutOfMemory, EveryAllocationThatFailsFailsTheImportWithTheReason) {
     const orv::PluginLoadReport report = orv::loadPlugins(ORVEL_PLUGIN_DIR);
     ASSERT_TRUE(orv::PluginLister::pluginExists("BibTeX"));
     const std::string path = dataDir + "/graphs/library.bib";
-    for (unsigned mode : {0u, 1u, 2u}) {
+    // Each node mode without the layout, and once with it where it is built.
+    std::vector<std::pair<unsigned, bool>> runs{{0, false}, {1, false}, {2, false}};
+    if (orv::PluginLister::pluginExists("FM^3 (OGDF)"))
+        runs.emplace_back(1, true);
+    for (const auto& [mode, layout] : runs) {
         // The allocations of an import that succeeds; the one that fails is each of them.
-        const Outcome whole = import(path, mode, 1L << 40);
+        const Outcome whole = import(path, mode, layout, 1L << 40);
         ASSERT_TRUE(whole.result) << whole.error;
         const long used = whole.allocations;
         const long step = std::max(1L, used / 1000);
         for (long failing = 0; failing < used; failing += step) {
-            const Outcome outcome = import(path, mode, failing);
+            const Outcome outcome = import(path, mode, layout, failing);
             // The file's name is in the message once the parameters gave it.
             const std::string reason = "Not enough memory to import";
             if (!outcome.result) {
                 EXPECT_TRUE(outcome.error == reason + " " + path ||
-                            (failing < 10 && outcome.error == reason))
-                    << outcome.error << ": mode " << mode << ", allocation " << failing << " of "
-                    << used;
+                            (failing < 10 && outcome.error == reason) ||
+                            (layout && outcome.error == "Not enough memory to lay the graph out."))
+                    << outcome.error << ": mode " << mode << (layout ? " with" : " without")
+                    << " the layout, allocation " << failing << " of " << used;
             }
             if (testing::Test::HasFailure())
                 return;
