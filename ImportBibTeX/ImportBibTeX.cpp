@@ -188,6 +188,19 @@ std::list<std::string> ImportBibTeX::fileExtensions() const {
 
 bool ImportBibTeX::importGraph() {
     std::string fileName;
+    try {
+        return importFile(fileName);
+    } catch (const std::bad_alloc&) {
+        // Memory ran short outside the reading, which says so itself: while the parameters
+        // were read, the graph's properties made or its summary notes written.
+        if (pluginProgress != nullptr)
+            pluginProgress->setError(fileName.empty() ? "Not enough memory to import"
+                                                      : "Not enough memory to import " + fileName);
+        return false;
+    }
+}
+
+bool ImportBibTeX::importFile(std::string& fileName) {
     unsigned nodeMode = 0;
     unsigned names = importbibtex::AsWritten;
     unsigned coauthorLimit = 0;
@@ -245,7 +258,7 @@ bool ImportBibTeX::importGraph() {
         if (pluginProgress != nullptr)
             pluginProgress->progressCount(entries, entries);
     } catch (const std::bad_alloc&) {
-        builder.finish();
+        // The failed allocation may have left an entry half made: nothing more is built.
         if (pluginProgress != nullptr)
             pluginProgress->setError("Not enough memory to import " + fileName);
         return false;

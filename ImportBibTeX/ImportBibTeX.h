@@ -47,6 +47,10 @@ public:
     /// were left out); nothing is printed on standard output. With "As written", leaves
     /// "Names=Readable" under orv::plainLabelsSetting in the data set.
     bool importGraph() override;
+
+private:
+    // The import itself; `fileName` is the file's name as soon as the parameters give it.
+    bool importFile(std::string& fileName);
 };
 
 /// Creates ImportBibTeX objects for the host.

@@ -254,8 +254,10 @@ void GraphBuilder::releaseEntryKeys() {
 // The entries of a file share one string per field key, so a key is found by its address, and
 // by its text only the first time that address is met.
 std::size_t GraphBuilder::fieldSlot(const std::string& key) {
+    growAhead(slotByAddress_);
     const auto [byAddress, newAddress] = slotByAddress_.try_emplace(&key, 0);
     if (newAddress) {
+        growAhead(slotByText_);
         const auto [byText, newText] = slotByText_.try_emplace(key, bareNumbers_.size());
         if (newText)
             bareNumbers_.push_back(true);
@@ -508,8 +510,10 @@ AuthorTable::Place GraphBuilder::findAuthor(const qenbib::PersonList::Person& au
     if (authorshipEdges_) {
         record.node = static_cast<std::uint32_t>(waitingAuthors_.size());
         waitingAuthors_.push_back({label});
-        if (team != nullptr)
+        if (team != nullptr) {
+            growAhead(waitingTeams_);
             waitingTeams_.emplace(record.node, *team);
+        }
     } else {
         record.node = addAuthorNode(label, team).id;
     }

@@ -3,6 +3,8 @@
 // AuthorTable: the author nodes of an import by identity key, over such a set.
 #pragma once
 
+#include "growahead.h"
+
 #include <absl/container/flat_hash_set.h>
 #include <absl/hash/hash.h>
 #include <absl/strings/string_view.h>
@@ -27,8 +29,6 @@ template <class TextOf> class KeyIndex {
 public:
     explicit KeyIndex(TextOf textOf) : keys_(0, Hash{}, Equal{std::move(textOf)}) {}
 
-    /// Makes room for `count` strings.
-    void reserve(std::size_t count) { keys_.reserve(count); }
     /// Removes every string and gives back the room of the table.
     void clear() { decltype(keys_)(0, keys_.hash_function(), keys_.key_eq()).swap(keys_); }
 
@@ -47,6 +47,7 @@ public:
         const auto hash =
             absl::Hash<absl::string_view>()(absl::string_view(text.data(), text.size()));
         const Probe probe{text, static_cast<std::uint32_t>(hash)};
+        growAhead(keys_);
         bool entered = false;
         const auto at = keys_.lazy_emplace(probe, [&](const auto& construct) {
             construct(Key{probe.hash, number});

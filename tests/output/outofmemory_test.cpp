@@ -1,98 +1,22 @@
 // Running out of memory while a graph is written: for every format and wherever the allocation
 // that fails happens, the file is reported as not written, with the reason, and neither a
 // temporary file nor a spoilt destination stays. The test program replaces operator new, so that
-// the allocation of its choice fails.
+// the allocation of its choice fails (failingnew.cpp).
 #include <orvel/export.h>
 #include <orvel/graph.h>
 #include <orvel/properties.h>
 
+#include <failingnew.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <sstream>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-// The allocations left before the one that fails; negative while none is to fail.
-std::atomic<long> allocationsLeft{-1};
-
-void* allocate(std::size_t size) {
-    if (allocationsLeft.load(std::memory_order_relaxed) >= 0 && allocationsLeft-- == 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-// The other forms too, so that every allocation comes from malloc and is counted (under
-// AddressSanitizer they would be the sanitizer's own).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
-    return operator new(size, nothrow);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (allocationsLeft.load(std::memory_order_relaxed) >= 0 && allocationsLeft-- == 0)
-        throw std::bad_alloc();
-    const std::size_t alignment = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return operator new(size, align);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -136,17 +60,18 @@ TEST(OutOfMemory, EveryWriterFailsWithTheReasonAndLeavesTheOldFile) {
             const std::string target = path.string();
             std::string error;
             // The allocations of a write that succeeds; the one that fails is each of them.
-            allocationsLeft = 1L << 40;
+            testsupport::failAfter(1L << 40);
             ASSERT_TRUE(orv::exportGraph(graph, target, options, error)) << error;
-            const long used = (1L << 40) - allocationsLeft.exchange(-1);
+            const long used = (1L << 40) - testsupport::allocationsLeft();
+            testsupport::failAfter(-1);
             const std::string written = slurp(path);
             // Every allocation of the small writers; evenly spread ones of the larger.
             const long step = std::max(1L, used / 400);
             for (long failing = 0; failing < used; failing += step) {
                 std::ofstream(path) << "the old file";
-                allocationsLeft = failing;
+                testsupport::failAfter(failing);
                 const bool ok = orv::exportGraph(graph, target, options, error);
-                allocationsLeft = -1;
+                testsupport::failAfter(-1);
                 const std::string at = std::string(format.extension) + ", allocation " +
                                        std::to_string(failing) + " of " + std::to_string(used);
                 if (ok) {

@@ -8,10 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace orv::output {
 namespace {
@@ -183,23 +185,54 @@ template <class P> bool describesEdges(const P& p) {
     return p.numberOfNonDefaultValuatedEdges() > 0 || !(p.getEdgeDefaultValue() == T{});
 }
 
-std::vector<Link> makeLinks(const Graph& graph, bool merge) {
+// The links of `graph` and, in `linkEdges`, their edges: one link per edge, or with `merge` one
+// per pair of nodes, its edges in creation order. A link takes 24 bytes and each edge 4, with
+// no allocation of its own.
+std::vector<Link> makeLinks(const Graph& graph, bool merge, std::vector<edge>& linkEdges) {
     std::vector<Link> links;
+    linkEdges.clear();
+    linkEdges.reserve(graph.numberOfEdges());
     if (!merge) {
         links.reserve(graph.numberOfEdges());
-        for (edge e : graph.edges())
-            links.push_back({graph.source(e), graph.target(e), {e}});
+        for (edge e : graph.edges()) {
+            linkEdges.push_back(e);
+            links.push_back({graph.source(e), graph.target(e), {}});
+        }
+        for (std::size_t i = 0; i < links.size(); ++i)
+            links[i].edges = std::span<const edge>(&linkEdges[i], 1);
         return links;
     }
-    std::unordered_map<std::uint64_t, std::size_t> linkOfPair;
-    for (edge e : graph.edges()) {
+    // The link of each pair, in the order of the pair's first edge, and its number of edges;
+    // then its edges are placed after those of the links before it. The map is the standard
+    // one: abseil's tables, as Debian ships them, are left broken by an allocation that fails
+    // while they grow, and a writer that runs out of memory must still report it.
+    std::unordered_map<std::uint64_t, std::uint32_t> linkOfPair;
+    auto pairOf = [&](edge e) {
         const auto [s, t] = graph.ends(e);
         const std::uint64_t low = std::min(s.id, t.id), high = std::max(s.id, t.id);
-        const auto [it, added] = linkOfPair.emplace((high << 32) | low, links.size());
-        if (added)
-            links.push_back({s, t, {}});
-        links[it->second].edges.push_back(e);
+        return (high << 32) | low;
+    };
+    std::vector<std::uint32_t> start;
+    for (edge e : graph.edges()) {
+        const auto [it, added] =
+            linkOfPair.emplace(pairOf(e), static_cast<std::uint32_t>(links.size()));
+        if (added) {
+            links.push_back({graph.source(e), graph.target(e), {}});
+            start.push_back(0);
+        }
+        ++start[it->second];
     }
+    std::uint32_t at = 0;
+    for (std::uint32_t& s : start)
+        at += std::exchange(s, at);
+    linkEdges.resize(graph.numberOfEdges());
+    for (edge e : graph.edges()) {
+        const std::uint32_t link = linkOfPair.find(pairOf(e))->second;
+        linkEdges[start[link]++] = e;
+    }
+    // Each link's edges now end where the next link's begin.
+    for (std::size_t i = 0, begin = 0; i < links.size(); begin = start[i++])
+        links[i].edges = std::span<const edge>(linkEdges).subspan(begin, start[i] - begin);
     return links;
 }
 
@@ -225,7 +258,7 @@ Table makeTable(const Graph& graph, const ExportOptions& options,
     table.nodes.reserve(graph.numberOfNodes());
     for (node n : graph.nodes())
         table.nodes.push_back(n);
-    table.links = makeLinks(graph, merge);
+    table.links = makeLinks(graph, merge, table.linkEdges);
     if (merge)
         table.edgeColumns.push_back(
             {.name = "weight",

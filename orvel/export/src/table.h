@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,7 +30,7 @@ struct Value {
 /// An edge of the output: one graph edge, or the parallel edges of one pair when merging.
 struct Link {
     node source, target;
-    std::vector<edge> edges; // in creation order
+    std::span<const edge> edges; // in creation order, within Table::linkEdges
 };
 
 /// A named column of values for the rows of type Row (node or Link).
@@ -55,10 +56,19 @@ template <class Row> struct Column {
 
 /// A graph as the data formats write it.
 struct Table {
+    Table() = default;
+    Table(Table&&) = default;
+    Table& operator=(Table&&) = default;
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
     bool directed = true;
     bool multigraph = true;
     std::vector<node> nodes;
     std::vector<Link> links;
+    /// The edges of every link, those of one link side by side: what Link::edges views. A
+    /// table moves but is never copied, so that the views stay valid.
+    std::vector<edge> linkEdges;
     std::vector<Column<node>> nodeColumns;
     std::vector<Column<Link>> edgeColumns;
 };

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <exception>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
         try {
             drawing = fm3::layout(
                 fm3::Graph{static_cast<std::uint32_t>(nodes.size()), edges, {}, radii}, options);
+        } catch (const std::bad_alloc&) {
+            fail("Not enough memory to lay the graph out.");
+            return false;
         } catch (const std::exception& e) {
             fail(std::string("FM^3 layout failed: ") + e.what());
             return false;

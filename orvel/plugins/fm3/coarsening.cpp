@@ -90,6 +90,8 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
         }
         coarseMass.push_back(mass);
     }
+    // The choice of suns is made: its arrays go before the coarse level takes its memory.
+    giveBack(starMass, candidates, where);
 
     // Every other node neighbours a planet (it left the candidates as one's neighbour); it
     // joins the system of the planet it is closest to by desired length.
@@ -111,22 +113,18 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
         coarseMass[s.system[v]] += g.massOf(v);
     }
 
-    // The edges between systems, counted first so that the list takes exactly its room.
-    std::size_t betweenCount = 0;
-    for (std::uint32_t u = 0; u < n; ++u)
-        for (std::uint32_t i = g.offsets[u]; i < g.offsets[u + 1]; ++i)
-            betweenCount += u < g.targets[i] && s.system[u] != s.system[g.targets[i]];
-    std::vector<WeightedEdge> between;
-    between.reserve(betweenCount);
-    for (std::uint32_t u = 0; u < n; ++u)
-        for (std::uint32_t i = g.offsets[u]; i < g.offsets[u + 1]; ++i) {
-            const std::uint32_t w = g.targets[i];
-            if (u < w && s.system[u] != s.system[w])
-                between.push_back(WeightedEdge{s.system[u], s.system[w],
-                                               s.sunDistance[u] + g.length(i) + s.sunDistance[w]});
-        }
+    // The edges between systems go straight into the coarse level's rows.
     const auto coarseCount = static_cast<std::uint32_t>(coarseMass.size());
-    s.coarse = buildLevelGraph(coarseCount, std::move(between), std::move(coarseMass));
+    const RawRows between = rawRows(coarseCount, [&](auto add) {
+        for (std::uint32_t u = 0; u < n; ++u)
+            for (std::uint32_t i = g.offsets[u]; i < g.offsets[u + 1]; ++i) {
+                const std::uint32_t w = g.targets[i];
+                if (u < w && s.system[u] != s.system[w])
+                    add(s.system[u], s.system[w],
+                        s.sunDistance[u] + g.length(i) + s.sunDistance[w]);
+            }
+    });
+    s.coarse = buildLevelGraph(coarseCount, between, std::move(coarseMass));
     return s;
 }
 

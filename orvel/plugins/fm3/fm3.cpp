@@ -394,19 +394,21 @@ Result layout(const Graph& graph, const Options& options) {
     // of its ends; self-loops go, parallel edges merge into one that pulls its ends closer.
     LevelGraph whole;
     {
-        std::vector<WeightedEdge> edges(graph.edges.size());
-        for (std::size_t e = 0; e < edges.size(); ++e) {
-            const auto [s, t] = graph.edges[e];
-            const double base =
-                graph.edgeLengths.empty() ? options.unitEdgeLength : graph.edgeLengths[e];
-            // A zero length would make springs singular; it stands for "as short as possible".
-            edges[e] = WeightedEdge{
-                s, t, std::max(base, 1e-3 * options.unitEdgeLength) + radius(s) + radius(t)};
-        }
-        // The caller's arrays are copied: it may give them back before the rows are built.
+        const RawRows raw = rawRows(n, [&](auto add) {
+            for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+                const auto [s, t] = graph.edges[e];
+                const double base =
+                    graph.edgeLengths.empty() ? options.unitEdgeLength : graph.edgeLengths[e];
+                // A zero length would make springs singular; it stands for "as short as
+                // possible".
+                add(s, t, std::max(base, 1e-3 * options.unitEdgeLength) + radius(s) + radius(t));
+            }
+        });
+        // The rows hold all the layout needs of the caller's arrays: it may give them back
+        // before the rows are merged.
         if (options.edgesCopied)
             options.edgesCopied();
-        whole = buildLevelGraph(n, std::move(edges), {}, Parallel::Pull);
+        whole = buildLevelGraph(n, raw, {}, Parallel::Pull);
     }
 
     // Components, each node list in increasing order; isolated nodes go into one block.

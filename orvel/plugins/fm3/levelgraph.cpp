@@ -34,60 +34,11 @@ double LevelGraph::meanEdgeLength() const {
     return sum / static_cast<double>(targets.size());
 }
 
-namespace {
-
-// Every edge at both ends, in edge order, self-loops left out; no lengths where every edge has
-// the same one.
-struct RawRows {
-    std::vector<std::uint32_t> offsets, targets;
-    std::vector<double> lengths;
-    double unit = 0;
-
-    double length(std::size_t i) const { return lengths.empty() ? unit : lengths[i]; }
-};
-
-RawRows rawRows(std::uint32_t nodeCount, std::span<const WeightedEdge> edges) {
-    RawRows rows;
-    std::vector<std::uint32_t>& rawOffsets = rows.offsets;
-    rawOffsets.assign(nodeCount + 1, 0);
-    for (const WeightedEdge& e : edges)
-        if (e.source != e.target) {
-            ++rawOffsets[e.source + 1];
-            ++rawOffsets[e.target + 1];
-        }
-    std::partial_sum(rawOffsets.begin(), rawOffsets.end(), rawOffsets.begin());
-    bool uniform = true, seen = false;
-    for (const WeightedEdge& e : edges)
-        if (e.source != e.target) {
-            if (!seen)
-                rows.unit = e.length, seen = true;
-            uniform = uniform && e.length == rows.unit;
-        }
-    std::vector<std::uint32_t>& rawTargets = rows.targets;
-    std::vector<double>& rawLengths = rows.lengths;
-    rawTargets.resize(rawOffsets.back());
-    if (!uniform)
-        rawLengths.resize(rawOffsets.back());
-    {
-        std::vector<std::uint32_t> fill(rawOffsets.begin(), rawOffsets.end() - 1);
-        for (const WeightedEdge& e : edges)
-            if (e.source != e.target) {
-                if (!uniform) {
-                    rawLengths[fill[e.source]] = e.length;
-                    rawLengths[fill[e.target]] = e.length;
-                }
-                rawTargets[fill[e.source]++] = e.target;
-                rawTargets[fill[e.target]++] = e.source;
-            }
-    }
-    return rows;
-}
-
 // Each row of `raw` merged in place of a fresh one. Both rows of a merged edge sum the same
 // lengths in the same order, so the two directions carry exactly the same length. Where every
 // merged edge has the same length, the rows keep none.
-LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass,
-                      Parallel parallel) {
+LevelGraph buildLevelGraph(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass,
+                           Parallel parallel) {
     const std::vector<std::uint32_t>& rawOffsets = raw.offsets;
     const std::vector<std::uint32_t>& rawTargets = raw.targets;
 
@@ -155,20 +106,6 @@ LevelGraph mergedRows(std::uint32_t nodeCount, const RawRows& raw, std::vector<d
     if (!g.multiplicity.empty())
         g.multiplicity.resize(g.targets.size(), 1);
     return g;
-}
-
-} // namespace
-
-LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
-                           std::vector<double> mass, Parallel parallel) {
-    return mergedRows(nodeCount, rawRows(nodeCount, edges), std::move(mass), parallel);
-}
-
-LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::vector<WeightedEdge>&& edges,
-                           std::vector<double> mass, Parallel parallel) {
-    const RawRows raw = rawRows(nodeCount, edges);
-    std::vector<WeightedEdge>().swap(edges);
-    return mergedRows(nodeCount, raw, std::move(mass), parallel);
 }
 
 std::uint32_t connectedComponents(const LevelGraph& graph, std::vector<std::uint32_t>& component) {

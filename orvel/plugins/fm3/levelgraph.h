@@ -21,12 +21,6 @@ template <typename T, typename... More> void giveBack(std::vector<T>& v, More&..
     giveBack(more...);
 }
 
-/// An edge of the input of buildLevelGraph().
-struct WeightedEdge {
-    std::uint32_t source, target;
-    double length;
-};
-
 /// An undirected simple graph: the neighbours of node v are targets[offsets[v] ..
 /// offsets[v + 1]), with the desired edge lengths beside them. Every edge is in both rows.
 struct LevelGraph {
@@ -73,14 +67,56 @@ enum class Parallel {
              ///< kept in LevelGraph::multiplicity)
 };
 
-/// The graph of `nodeCount` nodes with the given masses (empty: all 1) and the edges of `edges`,
-/// self-loops dropped and parallel edges merged into one whose length is their mean. Each row lists
-/// the neighbours in the order of their first edge.
-LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::span<const WeightedEdge> edges,
-                           std::vector<double> mass, Parallel parallel = Parallel::Average);
-/// The same, giving back the memory of `edges` (left empty) before the rows are merged.
-LevelGraph buildLevelGraph(std::uint32_t nodeCount, std::vector<WeightedEdge>&& edges,
-                           std::vector<double> mass, Parallel parallel = Parallel::Average);
+/// The edges of a level graph in the making, each in the rows of both of its ends, in the
+/// order they were listed, self-loops left out; no lengths where every edge has the same one.
+struct RawRows {
+    std::vector<std::uint32_t> offsets, targets;
+    std::vector<double> lengths;
+    double unit = 0;
+
+    double length(std::size_t i) const { return lengths.empty() ? unit : lengths[i]; }
+};
+
+/// The rows of the edges that `forEachEdge(add)` lists by calling `add(source, target, length)`
+/// for each. It is called twice and must list the same edges in the same order both times:
+/// once to count the rows, once to fill them, so that no list of the edges is ever made.
+template <class ForEachEdge> RawRows rawRows(std::uint32_t nodeCount, ForEachEdge forEachEdge) {
+    RawRows rows;
+    rows.offsets.assign(nodeCount + 1, 0);
+    bool uniform = true, seen = false;
+    forEachEdge([&](std::uint32_t source, std::uint32_t target, double length) {
+        if (source == target)
+            return;
+        ++rows.offsets[source + 1];
+        ++rows.offsets[target + 1];
+        if (!seen)
+            rows.unit = length, seen = true;
+        uniform = uniform && length == rows.unit;
+    });
+    for (std::uint32_t v = 0; v < nodeCount; ++v)
+        rows.offsets[v + 1] += rows.offsets[v];
+    rows.targets.resize(rows.offsets.back());
+    if (!uniform)
+        rows.lengths.resize(rows.offsets.back());
+    std::vector<std::uint32_t> fill(rows.offsets.begin(), rows.offsets.end() - 1);
+    forEachEdge([&](std::uint32_t source, std::uint32_t target, double length) {
+        if (source == target)
+            return;
+        if (!uniform) {
+            rows.lengths[fill[source]] = length;
+            rows.lengths[fill[target]] = length;
+        }
+        rows.targets[fill[source]++] = target;
+        rows.targets[fill[target]++] = source;
+    });
+    return rows;
+}
+
+/// The graph of `nodeCount` nodes with the given masses (empty: all 1) and the edges of `raw`,
+/// parallel edges merged into one whose length is their mean. Each row lists the neighbours in
+/// the order of their first edge.
+LevelGraph buildLevelGraph(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass,
+                           Parallel parallel = Parallel::Average);
 
 /// The connected components: `component[v]` for every node, components numbered in the order
 /// of their smallest node. Returns the number of components.

@@ -4,7 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 namespace fm3::detail {
@@ -29,8 +29,10 @@ ThreadPool::ThreadPool(unsigned threads) {
     for (unsigned i = 1; i < threads; ++i) {
         try {
             workers_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            break; // the threads started do the work
+        } catch (const std::exception&) {
+            // No room for another thread's stack (std::system_error) or its start
+            // (std::bad_alloc): the threads started do the work.
+            break;
         }
     }
 }

@@ -17,7 +17,7 @@ class ThreadPool {
 public:
     /// A pool that runs loops on `threads` threads in all, the calling one included
     /// (0 means one per processor the process may run on); fewer when the system cannot start
-    /// that many (short of memory for their stacks), which changes no result.
+    /// that many (short of memory for their stacks or their start), which changes no result.
     explicit ThreadPool(unsigned threads);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
