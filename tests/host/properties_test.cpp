@@ -514,8 +514,8 @@ TEST(PropertyStorage, StringPropertiesOfAGraphShareTheirStrings) {
 }
 
 // The pool keeps a string of up to 15 bytes in its slot's record, one up to 4096 bytes in a
-// block of its size class, and a longer one as a string of its own. Each, any bytes at all,
-// reads back, is shared by the same value met again, and keeps its address while many other
+// block of its size class (8 bytes apart), and a longer one as a string of its own. Each, any bytes
+// at all, reads back, is shared by the same value met again, and keeps its address while many other
 // strings come and go; once released, its slot serves the next string.
 TEST(StringPool, StringsOfEveryLengthKeepTheirAddressUntilReleased) {
     using Pool = orv::detail::StringPool;
@@ -561,13 +561,18 @@ TEST(StringPool, StringsOfEveryLengthKeepTheirAddressUntilReleased) {
         pool.release(slot);
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_FALSE(pool.holds(slots[i], texts[i])) << lengths[i];
-    // Every slot is free: the next strings take dropped slots, not new ones.
+    // Every slot is free: the next strings take dropped slots, not new ones; a dropped block
+    // serves the next string of its size class.
     const auto made = Pool::Slot(*std::max_element(references.begin(), references.end()) + 20000);
     for (const std::string& text : {std::string("short"), std::string(300, 'l'), texts.back()}) {
         const Pool::Slot slot = pool.acquire(text);
         EXPECT_LE(slot, made);
         EXPECT_EQ(pool.text(slot), text);
     }
+    const Pool::Slot hundred = pool.acquire(std::string(100, 'p'));
+    const char* block = pool.text(hundred).data();
+    pool.release(hundred);
+    EXPECT_EQ(pool.text(pool.acquire(std::string(97, 'q'))).data(), block);
 }
 
 // A string too long for the blocks is taken as it is when handed over, not copied, and its

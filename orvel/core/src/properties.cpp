@@ -27,18 +27,9 @@ std::uint32_t hashOf(std::string_view text) {
     return static_cast<std::uint32_t>(h >> 32);
 }
 
-// The pool resource's blocks: a size class up to the longest pooled string, and chunks of at
-// most this many blocks, so that the chunk a size class fills last leaves little unused.
-std::pmr::pool_options blockOptions() {
-    std::pmr::pool_options options;
-    options.largest_required_pool_block = detail::StringPool::kBlockBytes;
-    options.max_blocks_per_chunk = 1024;
-    return options;
-}
-
 } // namespace
 
-detail::StringPool::StringPool() : blocks_(blockOptions()) {}
+detail::StringPool::StringPool() = default;
 
 detail::StringPool::~StringPool() = default;
 
@@ -80,29 +71,35 @@ detail::StringPool::Slot detail::StringPool::findAmongFew(std::string_view text)
 }
 
 detail::StringPool::Slot detail::StringPool::store(std::string_view text, std::string* movable) {
-    Slot slot;
-    if (freeSlots_.empty()) {
-        records_.emplace_back();
-        references_.push_back(0);
-        slot = static_cast<Slot>(records_.size() - 1);
-    } else {
-        slot = freeSlots_.back();
-        freeSlots_.pop_back();
+    // What may fail to allocate comes first, so that a failure leaves the pool as it was: room
+    // for a new slot, the bytes, and the entry of a string of its own.
+    const bool reused = !freeSlots_.empty();
+    const Slot slot = reused ? freeSlots_.back() : static_cast<Slot>(records_.size());
+    if (!reused) {
+        records_.reserve(std::size_t(slot) + 1);
+        references_.reserve(std::size_t(slot) + 1);
     }
-    Record& record = records_[slot];
+    Record record;
     if (text.size() <= kInlineBytes) {
         record.setInline(text);
     } else if (text.size() <= kBlockBytes) {
-        auto* data = static_cast<char*>(blocks_.allocate(text.size(), 1));
+        char* data = allocateBlock(text.size());
         std::memcpy(data, text.data(), text.size());
         record.setOuter(data, text.size(), Record::kBlock);
     } else {
-        std::string& own = movable != nullptr
-                               ? own_.try_emplace(slot, std::move(*movable)).first->second
-                               : own_.try_emplace(slot, text).first->second;
+        const std::string& own = (movable != nullptr ? own_.try_emplace(slot, std::move(*movable))
+                                                     : own_.try_emplace(slot, text))
+                                     .first->second;
         record.setOuter(own.data(), own.size(), Record::kOwn);
     }
-    references_[slot] = 1;
+    if (reused) {
+        freeSlots_.pop_back();
+        records_[slot] = record;
+        references_[slot] = 1;
+    } else {
+        records_.push_back(record);
+        references_.push_back(1);
+    }
     return slot;
 }
 
@@ -118,7 +115,7 @@ void detail::StringPool::drop(Slot slot) {
         remember(kNoSlot);
     if (text.size() > kInlineBytes) {
         if (record.place() == Record::kBlock)
-            blocks_.deallocate(const_cast<char*>(text.data()), text.size(), 1);
+            freeBlock(const_cast<char*>(text.data()), text.size());
         else
             own_.erase(slot);
     }
@@ -131,9 +128,29 @@ void detail::StringPool::clear() {
     references_.clear();
     freeSlots_.clear();
     own_.clear();
-    blocks_.release();
+    freeBlocks_.clear();
+    chunks_.release();
     recent_.reset();
     remember(kNoSlot);
+}
+
+char* detail::StringPool::allocateBlock(std::size_t size) {
+    const std::size_t sizeClass = (size + kBlockClass - 1) / kBlockClass;
+    // The lists are made with the first block, so that giving a block back allocates nothing.
+    if (freeBlocks_.empty())
+        freeBlocks_.assign(kBlockBytes / kBlockClass + 1, nullptr);
+    if (freeBlocks_[sizeClass] != nullptr) {
+        char* block = freeBlocks_[sizeClass];
+        std::memcpy(&freeBlocks_[sizeClass], block, sizeof block);
+        return block;
+    }
+    return static_cast<char*>(chunks_.allocate(sizeClass * kBlockClass, 1));
+}
+
+void detail::StringPool::freeBlock(char* block, std::size_t size) {
+    const std::size_t sizeClass = (size + kBlockClass - 1) / kBlockClass;
+    std::memcpy(block, &freeBlocks_[sizeClass], sizeof block);
+    freeBlocks_[sizeClass] = block;
 }
 
 void detail::StringPool::remember(Slot slot) {

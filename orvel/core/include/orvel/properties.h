@@ -111,9 +111,9 @@ namespace detail {
 /// released.
 ///
 /// Each slot is a record of 16 bytes. A string of up to 15 bytes lies in its record; a longer
-/// one in a block of a size class of a pool resource, which keeps no header per block and
-/// reuses the blocks of dropped strings; a very long one stays the std::string it was handed
-/// in (moved, not copied, when it was given as a temporary).
+/// one in a block of its size class (a multiple of 8 bytes), cut from large chunks without a
+/// header per block, the blocks of dropped strings used again; a very long one stays the
+/// std::string it was handed in (moved, not copied, when it was given as a temporary).
 class StringPool {
 public:
     using Slot = std::uint32_t;
@@ -166,8 +166,7 @@ public:
     static constexpr Slot kNoSlot = UINT32_MAX;
     /// The longest string held in its record.
     static constexpr std::size_t kInlineBytes = 15;
-    /// The longest string held in a block of the pool resource; a longer one stays a
-    /// std::string of its own.
+    /// The longest string held in a block; a longer one stays a std::string of its own.
     static constexpr std::size_t kBlockBytes = 4096;
 
 private:
@@ -180,6 +179,7 @@ private:
     // met in between, take their places.
     static constexpr std::size_t kRecentPlaces = 4096;
     static constexpr std::size_t kFewStrings = 8;
+    static constexpr std::size_t kFirstChunkBytes = 4096;
     struct Recent {
         Slot slot = kNoSlot;
         std::uint32_t hash = 0;
@@ -249,15 +249,23 @@ private:
     // Stores `text` in a new or free slot with one reference.
     Slot store(std::string_view text, std::string* movable);
     void drop(Slot slot);
+    // A block for `size` bytes (kInlineBytes to kBlockBytes): a dropped one of its size class,
+    // else a new one; and the block given back.
+    char* allocateBlock(std::size_t size);
+    void freeBlock(char* block, std::size_t size);
 
     // By slot: the strings (never moved) and the number of references to each.
     BlockArray<Record, 2> records_;
     BlockArray<std::uint32_t, 2> references_;
     std::vector<Slot> freeSlots_;          // slots of dropped strings, reused first
     std::unique_ptr<RecentPlaces> recent_; // made once the pool holds kFewStrings strings
-    // The bytes of the strings longer than kInlineBytes up to kBlockBytes, and the longer
-    // strings by slot.
-    std::pmr::unsynchronized_pool_resource blocks_;
+    // The blocks of the strings longer than kInlineBytes up to kBlockBytes, cut end to end
+    // from chunks that grow as the pool does; the dropped blocks of each size class, in a list
+    // whose links are written in the blocks (made with the first block); the strings
+    // longer still, by slot.
+    static constexpr std::size_t kBlockClass = 8;
+    std::pmr::monotonic_buffer_resource chunks_{kFirstChunkBytes};
+    std::vector<char*> freeBlocks_;
     std::unordered_map<Slot, std::string> own_;
     Slot last_ = kNoSlot; // the slot acquired last
     // Its string and its count (null for none), which keep their addresses.
