@@ -179,6 +179,8 @@ private:
     // met in between, take their places.
     static constexpr std::size_t kRecentPlaces = 4096;
     static constexpr std::size_t kFewStrings = 8;
+    // The blocks' sizes are multiples of kBlockClass; the first chunk they are cut from.
+    static constexpr std::size_t kBlockClass = 8;
     static constexpr std::size_t kFirstChunkBytes = 4096;
     struct Recent {
         Slot slot = kNoSlot;
@@ -263,7 +265,6 @@ private:
     // from chunks that grow as the pool does; the dropped blocks of each size class, in a list
     // whose links are written in the blocks (made with the first block); the strings
     // longer still, by slot.
-    static constexpr std::size_t kBlockClass = 8;
     std::pmr::monotonic_buffer_resource chunks_{kFirstChunkBytes};
     std::vector<char*> freeBlocks_;
     std::unordered_map<Slot, std::string> own_;
