@@ -336,7 +336,7 @@ template <class N> std::string numberListText(const N* values, std::size_t count
 }
 
 // Reads a list of exactly `count` numbers.
-template <class N> bool parseFixedList(const std::string& text, std::size_t count, N* out) {
+template <class N> bool parseFixedList(std::string_view text, std::size_t count, N* out) {
     std::vector<N> values;
     if (!parseList(text, numberItem(values)) || values.size() != count)
         return false;
@@ -346,7 +346,7 @@ template <class N> bool parseFixedList(const std::string& text, std::size_t coun
 
 // Reads "(a,b,c)" into the three members of `value`.
 template <class V>
-bool parseTriple(const std::string& text, V& value, double V::*a, double V::*b, double V::*c) {
+bool parseTriple(std::string_view text, V& value, double V::*a, double V::*b, double V::*c) {
     double parts[3];
     if (!parseFixedList(text, 3, parts))
         return false;
@@ -404,27 +404,27 @@ std::string valueToString(const std::vector<std::string>& value) {
     return text + ")";
 }
 
-bool valueFromString(const std::string& text, std::string& value) {
+bool valueFromString(std::string_view text, std::string& value) {
     value = text;
     return true;
 }
-bool valueFromString(const std::string& text, int& value) {
+bool valueFromString(std::string_view text, int& value) {
     return parseNumber(text, value);
 }
-bool valueFromString(const std::string& text, unsigned& value) {
+bool valueFromString(std::string_view text, unsigned& value) {
     return parseNumber(text, value);
 }
-bool valueFromString(const std::string& text, bool& value) {
+bool valueFromString(std::string_view text, bool& value) {
     const std::string_view word = trimmed(text);
     if (word != "true" && word != "false")
         return false;
     value = word == "true";
     return true;
 }
-bool valueFromString(const std::string& text, double& value) {
+bool valueFromString(std::string_view text, double& value) {
     return parseNumber(text, value);
 }
-bool valueFromString(const std::string& text, Color& value) {
+bool valueFromString(std::string_view text, Color& value) {
     int channels[4];
     if (!parseFixedList(text, 4, channels))
         return false;
@@ -435,20 +435,20 @@ bool valueFromString(const std::string& text, Color& value) {
                   std::uint8_t(channels[3]));
     return true;
 }
-bool valueFromString(const std::string& text, Coord& value) {
+bool valueFromString(std::string_view text, Coord& value) {
     return parseTriple(text, value, &Coord::x, &Coord::y, &Coord::z);
 }
-bool valueFromString(const std::string& text, Size& value) {
+bool valueFromString(std::string_view text, Size& value) {
     return parseTriple(text, value, &Size::w, &Size::h, &Size::d);
 }
-bool valueFromString(const std::string& text, std::vector<int>& value) {
+bool valueFromString(std::string_view text, std::vector<int>& value) {
     std::vector<int> values;
     if (!parseList(text, numberItem(values)))
         return false;
     value = std::move(values);
     return true;
 }
-bool valueFromString(const std::string& text, std::vector<std::string>& value) {
+bool valueFromString(std::string_view text, std::vector<std::string>& value) {
     std::vector<std::string> values;
     auto quoted = [&values](std::string_view& rest) {
         if (rest.empty() || rest.front() != '"')

@@ -50,16 +50,16 @@ std::string valueToString(const Coord& value);
 std::string valueToString(const Size& value);
 std::string valueToString(const std::vector<int>& value);
 std::string valueToString(const std::vector<std::string>& value);
-bool valueFromString(const std::string& text, std::string& value);
-bool valueFromString(const std::string& text, int& value);
-bool valueFromString(const std::string& text, unsigned& value);
-bool valueFromString(const std::string& text, bool& value);
-bool valueFromString(const std::string& text, double& value);
-bool valueFromString(const std::string& text, Color& value);
-bool valueFromString(const std::string& text, Coord& value);
-bool valueFromString(const std::string& text, Size& value);
-bool valueFromString(const std::string& text, std::vector<int>& value);
-bool valueFromString(const std::string& text, std::vector<std::string>& value);
+bool valueFromString(std::string_view text, std::string& value);
+bool valueFromString(std::string_view text, int& value);
+bool valueFromString(std::string_view text, unsigned& value);
+bool valueFromString(std::string_view text, bool& value);
+bool valueFromString(std::string_view text, double& value);
+bool valueFromString(std::string_view text, Color& value);
+bool valueFromString(std::string_view text, Coord& value);
+bool valueFromString(std::string_view text, Size& value);
+bool valueFromString(std::string_view text, std::vector<int>& value);
+bool valueFromString(std::string_view text, std::vector<std::string>& value);
 
 /// The untyped face of every property: its name, its type name and its values as text.
 /// A property belongs to the graph that created it, and must not outlive it: the strings of a
