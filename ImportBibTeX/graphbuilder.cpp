@@ -397,8 +397,10 @@ void GraphBuilder::makeNumberProperties() {
         // A value is never empty: the publications without the field have none.
         for (unsigned i = 0; i < publicationNodes_; ++i) {
             const orv::node publication(firstPublication_ + i);
-            if (const std::string& value = text->getNodeValue(publication); !value.empty())
-                numbers->setNodeStringValue(publication, value);
+            int number = 0;
+            if (const std::string_view value = text->getNodeValue(publication);
+                !value.empty() && orv::valueFromString(value, number))
+                numbers->setNodeValue(publication, number);
         }
         target = FieldProperty();
         graph_.replaceLocalProperty(std::move(numbers));

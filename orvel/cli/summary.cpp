@@ -74,8 +74,8 @@ struct MoreConnected {
 };
 
 std::string nameOf(const orv::StringProperty& name, orv::node n) {
-    const std::string& text = name.getNodeValue(n);
-    return text.empty() ? "(no name)" : text;
+    const std::string_view text = name.getNodeValue(n);
+    return text.empty() ? "(no name)" : std::string(text);
 }
 
 // The table of the largest communities of the integer property "community" (a negative number
@@ -197,7 +197,8 @@ void printSummary(const orv::Graph& graph, std::ostream& out) {
     if (!publicationNodes && key != nullptr) {
         std::unordered_set<std::string_view> keys;
         for (orv::edge e : graph.edges())
-            if (const std::string& k = key->getEdgeValue(e); !k.empty() && keys.insert(k).second)
+            if (const std::string_view k = key->getEdgeValue(e);
+                !k.empty() && keys.insert(k).second)
                 if (year != nullptr)
                     years.see(year->getEdgeValue(e));
         publications = keys.size();
@@ -276,8 +277,9 @@ void printSummary(const orv::Graph& graph, std::ostream& out) {
     out << "\nLaboratory members (KoRVA): " << members.size() << '\n';
     Table table({"name", "team"});
     for (std::size_t i = 0; i < std::min(members.size(), kMembersListed); ++i)
-        table.addRow({nameOf(*name, members[i]),
-                      team != nullptr ? team->getNodeValue(members[i]) : std::string()});
+        table.addRow({nameOf(*name, members[i]), team != nullptr
+                                                     ? std::string(team->getNodeValue(members[i]))
+                                                     : std::string()});
     table.print(out, "  ");
     if (members.size() > kMembersListed)
         out << "  ... and " << members.size() - kMembersListed << " more\n";

@@ -3,6 +3,7 @@
 #include <orvel/properties.h>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <climits>
@@ -203,6 +204,15 @@ TEST_F(PropertyTest, AReplacedPropertyKeepsItsPlace) {
     EXPECT_EQ(g.getLocalPropertyNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+// A value read from a property as a setter takes it: the same reference, or for a string, which
+// is read as a view of the pooled bytes, a copy.
+template <class T, class Read> decltype(auto) asValue(const Read& read) {
+    if constexpr (std::is_same_v<Read, std::string_view>)
+        return T(read);
+    else
+        return (read);
+}
+
 // String values are pooled, one copy per distinct string with a count of its users, and other
 // values sit in arrays that grow in blocks: a long random run of sets, defaults and look-ups on
 // nodes and edges, some values taken from the property itself, must read back exactly like a
@@ -222,9 +232,9 @@ void runAgainstModel(orv::Graph& g, P* p, unsigned nodes, unsigned edges, Make m
         const orv::edge e(next(edges));
         switch (next(10)) {
         case 0: { // a value that the property already holds, by reference
-            const T& held = p->getNodeValue(orv::node(next(nodes)));
-            nodeModel[n.id] = held;
-            p->setNodeValue(n, held);
+            const auto& held = p->getNodeValue(orv::node(next(nodes)));
+            nodeModel[n.id] = asValue<T>(held);
+            p->setNodeValue(n, asValue<T>(held));
             break;
         }
         case 1:
@@ -234,7 +244,7 @@ void runAgainstModel(orv::Graph& g, P* p, unsigned nodes, unsigned edges, Make m
         case 2:
             if (next(50) == 0) {
                 nodeDefault = p->getNodeValue(n);
-                p->setAllNodeValue(p->getNodeValue(n));
+                p->setAllNodeValue(asValue<T>(p->getNodeValue(n)));
                 std::fill(nodeModel.begin(), nodeModel.end(), nodeDefault);
             }
             break;
@@ -482,25 +492,108 @@ TEST(PropertyStorage, StringPropertiesOfAGraphShareTheirStrings) {
     key->setNodeValue(orv::node(1), text);
     label->setNodeValue(orv::node(1), text);
     label->setEdgeValue(orv::edge(0), text);
-    const std::string* shared = &key->getNodeValue(orv::node(1));
-    EXPECT_EQ(&label->getNodeValue(orv::node(1)), shared);
-    EXPECT_EQ(&label->getEdgeValue(orv::edge(0)), shared);
+    const char* shared = key->getNodeValue(orv::node(1)).data();
+    EXPECT_EQ(label->getNodeValue(orv::node(1)).data(), shared);
+    EXPECT_EQ(label->getEdgeValue(orv::edge(0)).data(), shared);
 
     key->setAllNodeValue("other");
     g.delLocalProperty("key");
-    EXPECT_EQ(&label->getNodeValue(orv::node(1)), shared);
+    EXPECT_EQ(label->getNodeValue(orv::node(1)).data(), shared);
     EXPECT_EQ(label->getNodeValue(orv::node(1)), text);
     label->setNodeValue(orv::node(1), "");
     EXPECT_EQ(label->getEdgeValue(orv::edge(0)), text);
     auto* again = g.getLocalProperty<orv::StringProperty>("key");
     again->setNodeValue(orv::node(2), text);
-    EXPECT_EQ(&again->getNodeValue(orv::node(2)), shared);
+    EXPECT_EQ(again->getNodeValue(orv::node(2)).data(), shared);
 
     orv::StringProperty alone(nullptr, "alone");
     EXPECT_EQ(alone.getNodeValue(orv::node(0)), "");
     alone.setAllNodeValue(text);
     EXPECT_EQ(alone.getNodeValue(orv::node(5)), text);
     EXPECT_EQ(label->getEdgeValue(orv::edge(0)), text);
+}
+
+// The pool keeps a string of up to 15 bytes in its slot's record, one up to 4096 bytes in a
+// block of its size class (8 bytes apart), and a longer one as a string of its own. Each, any bytes
+// at all, reads back, is shared by the same value met again, and keeps its address while many other
+// strings come and go; once released, its slot serves the next string.
+TEST(StringPool, StringsOfEveryLengthKeepTheirAddressUntilReleased) {
+    using Pool = orv::detail::StringPool;
+    Pool pool;
+    const std::size_t lengths[] = {0, 1, 7, 15, 16, 17, 100, 4096, 4097, std::size_t(1) << 20};
+    std::vector<std::string> texts;
+    std::vector<Pool::Slot> slots, references; // every reference taken, given back at the end
+    std::vector<const char*> addresses;
+    for (std::size_t length : lengths) {
+        std::string text(length, '\0');
+        for (std::size_t j = 0; j < length; ++j)
+            text[j] = static_cast<char>((texts.size() * 31 + j * 7) & 0xFF);
+        const Pool::Slot slot = pool.acquire(text);
+        EXPECT_EQ(pool.acquire(text), slot) << length; // in a row
+        EXPECT_EQ(pool.acquire(std::string(text)), slot) << length;
+        references.insert(references.end(), 3, slot);
+        texts.push_back(text);
+        slots.push_back(slot);
+        addresses.push_back(pool.text(slot).data());
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) { // met recently, another value between
+        const Pool::Slot slot = pool.acquire(texts[i]);
+        references.push_back(pool.acquire(texts[(i + 1) % texts.size()]));
+        EXPECT_EQ(pool.acquire(texts[i]), slot) << lengths[i];
+        references.insert(references.end(), 2, slot);
+    }
+    std::vector<Pool::Slot> others;
+    for (unsigned i = 0; i < 20000; ++i)
+        others.push_back(pool.acquire("other " + std::to_string(i) + std::string(i % 40, 'x')));
+    for (unsigned i = 0; i < 20000; i += 2)
+        pool.release(others[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(lengths[i]);
+        EXPECT_EQ(pool.text(slots[i]), texts[i]);
+        EXPECT_EQ(pool.text(slots[i]).data(), addresses[i]);
+        EXPECT_TRUE(pool.holds(slots[i], texts[i]));
+    }
+    for (unsigned i = 1; i < 20000; i += 2) {
+        ASSERT_EQ(pool.text(others[i]), "other " + std::to_string(i) + std::string(i % 40, 'x'));
+        pool.release(others[i]);
+    }
+    for (Pool::Slot slot : references)
+        pool.release(slot);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_FALSE(pool.holds(slots[i], texts[i])) << lengths[i];
+    // Every slot is free: the next strings take dropped slots, not new ones; a dropped block
+    // serves the next string of its size class.
+    const auto made = Pool::Slot(*std::max_element(references.begin(), references.end()) + 20000);
+    for (const std::string& text : {std::string("short"), std::string(300, 'l'), texts.back()}) {
+        const Pool::Slot slot = pool.acquire(text);
+        EXPECT_LE(slot, made);
+        EXPECT_EQ(pool.text(slot), text);
+    }
+    const Pool::Slot hundred = pool.acquire(std::string(100, 'p'));
+    const char* block = pool.text(hundred).data();
+    pool.release(hundred);
+    EXPECT_EQ(pool.text(pool.acquire(std::string(97, 'q'))).data(), block);
+}
+
+// A string too long for the blocks is taken as it is when handed over, not copied, and its
+// memory goes back with its last reference (glibc maps a block this large on its own, which
+// mallinfo2 counts; a sanitizer's allocator is not counted there, and the check is skipped).
+TEST(StringPool, AHugeStringIsTakenWithoutACopyAndFreedWithItsLastReference) {
+    orv::detail::StringPool pool;
+    constexpr std::size_t kSize = std::size_t(64) << 20;
+    std::string huge(kSize, 'h');
+    const char* bytes = huge.data();
+    const auto slot = pool.acquire(std::move(huge));
+    EXPECT_EQ(pool.text(slot).data(), bytes);
+    EXPECT_EQ(pool.text(slot).size(), kSize);
+    pool.addReference(slot);
+    const std::size_t mapped = mallinfo2().hblkhd;
+    pool.release(slot);
+    EXPECT_EQ(pool.text(slot).data(), bytes);
+    if (mapped < kSize)
+        GTEST_SKIP() << "the allocator's mapped bytes are not counted";
+    pool.release(slot);
+    EXPECT_LE(mallinfo2().hblkhd + kSize, mapped);
 }
 
 TEST(Color, NamedColoursHaveTheirWebValues) {

@@ -227,7 +227,7 @@ void buildMap(orv::Graph& g) {
         std::set<std::string> keys;
         for (orv::edge e : g.incidentEdges(n))
             if (!key->getEdgeValue(e).empty())
-                keys.insert(key->getEdgeValue(e));
+                keys.emplace(key->getEdgeValue(e));
         publications->setNodeValue(n, static_cast<int>(keys.size()));
         community->setNodeValue(n, static_cast<int>(index++ / 40));
     }

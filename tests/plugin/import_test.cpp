@@ -300,7 +300,7 @@ TEST(Graphs, AuthorsCountTheirPublicationsOncePerImportedEntry) {
         std::map<std::string, int> counts;
         for (orv::node n : outcome.graph->nodes())
             if (!name->getNodeValue(n).empty())
-                counts[name->getNodeValue(n)] = publications->getNodeValue(n);
+                counts[std::string(name->getNodeValue(n))] = publications->getNodeValue(n);
         EXPECT_EQ(counts,
                   (std::map<std::string, int>{{"Ada Lovelace", 2}, {"Charles Babbage", 2}}));
     }
@@ -329,7 +329,7 @@ TEST(Graphs, RepeatedKeysAreSkippedWhateverTheKeyFieldSays) {
         ASSERT_NE(title, nullptr);
         std::vector<std::string> titles;
         for (orv::node n : outcome.graph->nodes())
-            titles.push_back(title->getNodeValue(n));
+            titles.emplace_back(title->getNodeValue(n));
         EXPECT_EQ(titles, (std::vector<std::string>{"first", "third"}));
     }
 }
@@ -494,8 +494,8 @@ TEST(ReadableNames, AFormMetAgainGivesWhatItGaveTheFirstTime) {
                                                    {"a6", {"Jörg Müller"}}};
     std::map<std::string, std::string> counts; // by author label
     for (orv::node n : g.nodes()) {
-        if (const std::string& entry = key->getNodeValue(n); !entry.empty())
-            EXPECT_EQ(lists->getNodeValue(n), expected.at(entry)) << entry;
+        if (const std::string_view entry = key->getNodeValue(n); !entry.empty())
+            EXPECT_EQ(lists->getNodeValue(n), expected.at(std::string(entry))) << entry;
         else
             counts[stringValue(g, "name", n)] = stringValue(g, "publications", n);
     }
@@ -547,7 +547,7 @@ TEST(ReadableNames, PublicationTextIsDecodedButNotItsAddresses) {
     ASSERT_NE(key, nullptr);
     int found = 0;
     for (orv::node n : decoded.graph->nodes()) {
-        const std::string& entry = key->getNodeValue(n);
+        const std::string_view entry = key->getNodeValue(n);
         if (entry == "DBLP:conf/gd/MullerKJ19") {
             ++found;
             EXPECT_EQ(stringValue(*decoded.graph, "title", n), "Drawing Über-Graphs – a Survey");
@@ -744,7 +744,7 @@ TEST(Failures, SyntaxErrorCostsItsCommand) {
         auto* label = outcome.graph->getLocalProperty<orv::StringProperty>("viewLabel");
         std::vector<std::string> labels;
         for (orv::node n : outcome.graph->nodes())
-            labels.push_back(label->getNodeValue(n));
+            labels.emplace_back(label->getNodeValue(n));
         const std::vector<std::string> expected =
             mode == 0   ? std::vector<std::string>{"Ada Lovelace", "Alan Turing"}
             : mode == 1 ? std::vector<std::string>{"good", "bad", "Ada Lovelace", "Alan Turing"}

@@ -17,7 +17,7 @@ namespace {
 // The hash that places a string in the pool's cache of recent values: its length and its first
 // and last eight bytes, mixed. It costs the same for any length; strings that differ only in
 // the middle share a place and merely miss the cache.
-std::uint32_t hashOf(const std::string& text) {
+std::uint32_t hashOf(std::string_view text) {
     const std::size_t n = text.size();
     std::uint64_t head = 0, tail = 0;
     std::memcpy(&head, text.data(), std::min<std::size_t>(n, 8));
@@ -29,7 +29,11 @@ std::uint32_t hashOf(const std::string& text) {
 
 } // namespace
 
-detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& text,
+detail::StringPool::StringPool() = default;
+
+detail::StringPool::~StringPool() = default;
+
+detail::StringPool::Slot detail::StringPool::acquireOther(std::string_view text,
                                                           std::string* movable) {
     if (!recent_) {
         Slot slot = findAmongFew(text);
@@ -38,7 +42,7 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
         else
             slot = store(text, movable);
         remember(slot);
-        if (texts_.size() >= kFewStrings) {
+        if (records_.size() >= kFewStrings) {
             // From now on the recent values are found by hash.
             recent_ = std::make_unique<RecentPlaces>();
             recent_->fill(Recent{});
@@ -47,7 +51,7 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
     }
     const std::uint32_t hash = hashOf(text);
     Recent& recent = (*recent_)[hash % kRecentPlaces];
-    if (recent.slot != kNoSlot && recent.hash == hash && texts_[recent.slot] == text) {
+    if (recent.slot != kNoSlot && recent.hash == hash && records_[recent.slot].view() == text) {
         addReference(recent.slot);
         remember(recent.slot);
         return last_;
@@ -59,55 +63,99 @@ detail::StringPool::Slot detail::StringPool::acquireOther(const std::string& tex
     return slot;
 }
 
-detail::StringPool::Slot detail::StringPool::findAmongFew(const std::string& text) const {
-    for (std::size_t slot = 0; slot < texts_.size(); ++slot)
-        if (references_[slot] != 0 && texts_[slot] == text)
+detail::StringPool::Slot detail::StringPool::findAmongFew(std::string_view text) const {
+    for (std::size_t slot = 0; slot < records_.size(); ++slot)
+        if (references_[slot] != 0 && records_[slot].view() == text)
             return static_cast<Slot>(slot);
     return kNoSlot;
 }
 
-detail::StringPool::Slot detail::StringPool::store(const std::string& text, std::string* movable) {
-    if (freeSlots_.empty()) {
-        if (movable != nullptr)
-            texts_.push_back(std::move(*movable));
-        else
-            texts_.push_back(text);
-        references_.push_back(1);
-        return static_cast<Slot>(texts_.size() - 1);
+detail::StringPool::Slot detail::StringPool::store(std::string_view text, std::string* movable) {
+    // What may fail to allocate comes first, so that a failure leaves the pool as it was: room
+    // for a new slot, the bytes, and the entry of a string of its own.
+    const bool reused = !freeSlots_.empty();
+    const Slot slot = reused ? freeSlots_.back() : static_cast<Slot>(records_.size());
+    if (!reused) {
+        records_.reserve(std::size_t(slot) + 1);
+        references_.reserve(std::size_t(slot) + 1);
     }
-    const Slot slot = freeSlots_.back();
-    freeSlots_.pop_back();
-    if (movable != nullptr)
-        texts_[slot] = std::move(*movable);
-    else
-        texts_[slot] = text;
-    references_[slot] = 1;
+    Record record;
+    if (text.size() <= kInlineBytes) {
+        record.setInline(text);
+    } else if (text.size() <= kBlockBytes) {
+        char* data = allocateBlock(text.size());
+        std::memcpy(data, text.data(), text.size());
+        record.setOuter(data, text.size(), Record::kBlock);
+    } else {
+        const std::string& own = (movable != nullptr ? own_.try_emplace(slot, std::move(*movable))
+                                                     : own_.try_emplace(slot, text))
+                                     .first->second;
+        record.setOuter(own.data(), own.size(), Record::kOwn);
+    }
+    if (reused) {
+        freeSlots_.pop_back();
+        records_[slot] = record;
+        references_[slot] = 1;
+    } else {
+        records_.push_back(record);
+        references_.push_back(1);
+    }
     return slot;
 }
 
 void detail::StringPool::drop(Slot slot) {
+    Record& record = records_[slot];
+    const std::string_view text = record.view();
     if (recent_) {
-        Recent& recent = (*recent_)[hashOf(texts_[slot]) % kRecentPlaces];
+        Recent& recent = (*recent_)[hashOf(text) % kRecentPlaces];
         if (recent.slot == slot)
             recent = Recent{};
     }
     if (last_ == slot)
         remember(kNoSlot);
-    texts_[slot] = std::string();
+    if (text.size() > kInlineBytes) {
+        if (record.place() == Record::kBlock)
+            freeBlock(const_cast<char*>(text.data()), text.size());
+        else
+            own_.erase(slot);
+    }
+    record = Record();
     freeSlots_.push_back(slot);
 }
 
 void detail::StringPool::clear() {
-    texts_.clear();
+    records_.clear();
     references_.clear();
     freeSlots_.clear();
+    own_.clear();
+    freeBlocks_.clear();
+    chunks_.release();
     recent_.reset();
     remember(kNoSlot);
 }
 
+char* detail::StringPool::allocateBlock(std::size_t size) {
+    const std::size_t sizeClass = (size + kBlockClass - 1) / kBlockClass;
+    // The lists are made with the first block, so that giving a block back allocates nothing.
+    if (freeBlocks_.empty())
+        freeBlocks_.assign(kBlockBytes / kBlockClass + 1, nullptr);
+    if (freeBlocks_[sizeClass] != nullptr) {
+        char* block = freeBlocks_[sizeClass];
+        std::memcpy(&freeBlocks_[sizeClass], block, sizeof block);
+        return block;
+    }
+    return static_cast<char*>(chunks_.allocate(sizeClass * kBlockClass, 1));
+}
+
+void detail::StringPool::freeBlock(char* block, std::size_t size) {
+    const std::size_t sizeClass = (size + kBlockClass - 1) / kBlockClass;
+    std::memcpy(block, &freeBlocks_[sizeClass], sizeof block);
+    freeBlocks_[sizeClass] = block;
+}
+
 void detail::StringPool::remember(Slot slot) {
     last_ = slot;
-    lastText_ = slot == kNoSlot ? nullptr : &texts_[slot];
+    lastText_ = slot == kNoSlot ? std::string_view() : records_[slot].view();
     lastReferences_ = slot == kNoSlot ? nullptr : &references_[slot];
 }
 
@@ -127,7 +175,7 @@ detail::ColumnValues<std::vector<std::string>>::encoded(const List& value) const
 }
 
 std::vector<std::string>
-detail::ColumnValues<std::vector<std::string>>::decoded(const std::string& text) {
+detail::ColumnValues<std::vector<std::string>>::decoded(std::string_view text) {
     List list;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t length = 0;
@@ -137,7 +185,7 @@ detail::ColumnValues<std::vector<std::string>>::decoded(const std::string& text)
             if (byte < 0x80)
                 break;
         }
-        list.emplace_back(text, at, length);
+        list.emplace_back(text.substr(at, length));
         at += length;
     }
     return list;
@@ -288,7 +336,7 @@ template <class N> std::string numberListText(const N* values, std::size_t count
 }
 
 // Reads a list of exactly `count` numbers.
-template <class N> bool parseFixedList(const std::string& text, std::size_t count, N* out) {
+template <class N> bool parseFixedList(std::string_view text, std::size_t count, N* out) {
     std::vector<N> values;
     if (!parseList(text, numberItem(values)) || values.size() != count)
         return false;
@@ -298,7 +346,7 @@ template <class N> bool parseFixedList(const std::string& text, std::size_t coun
 
 // Reads "(a,b,c)" into the three members of `value`.
 template <class V>
-bool parseTriple(const std::string& text, V& value, double V::*a, double V::*b, double V::*c) {
+bool parseTriple(std::string_view text, V& value, double V::*a, double V::*b, double V::*c) {
     double parts[3];
     if (!parseFixedList(text, 3, parts))
         return false;
@@ -310,8 +358,8 @@ bool parseTriple(const std::string& text, V& value, double V::*a, double V::*b, 
 
 } // namespace
 
-std::string valueToString(const std::string& value) {
-    return value;
+std::string valueToString(std::string_view value) {
+    return std::string(value);
 }
 std::string valueToString(int value) {
     return numberText(value);
@@ -356,27 +404,27 @@ std::string valueToString(const std::vector<std::string>& value) {
     return text + ")";
 }
 
-bool valueFromString(const std::string& text, std::string& value) {
+bool valueFromString(std::string_view text, std::string& value) {
     value = text;
     return true;
 }
-bool valueFromString(const std::string& text, int& value) {
+bool valueFromString(std::string_view text, int& value) {
     return parseNumber(text, value);
 }
-bool valueFromString(const std::string& text, unsigned& value) {
+bool valueFromString(std::string_view text, unsigned& value) {
     return parseNumber(text, value);
 }
-bool valueFromString(const std::string& text, bool& value) {
+bool valueFromString(std::string_view text, bool& value) {
     const std::string_view word = trimmed(text);
     if (word != "true" && word != "false")
         return false;
     value = word == "true";
     return true;
 }
-bool valueFromString(const std::string& text, double& value) {
+bool valueFromString(std::string_view text, double& value) {
     return parseNumber(text, value);
 }
-bool valueFromString(const std::string& text, Color& value) {
+bool valueFromString(std::string_view text, Color& value) {
     int channels[4];
     if (!parseFixedList(text, 4, channels))
         return false;
@@ -387,20 +435,20 @@ bool valueFromString(const std::string& text, Color& value) {
                   std::uint8_t(channels[3]));
     return true;
 }
-bool valueFromString(const std::string& text, Coord& value) {
+bool valueFromString(std::string_view text, Coord& value) {
     return parseTriple(text, value, &Coord::x, &Coord::y, &Coord::z);
 }
-bool valueFromString(const std::string& text, Size& value) {
+bool valueFromString(std::string_view text, Size& value) {
     return parseTriple(text, value, &Size::w, &Size::h, &Size::d);
 }
-bool valueFromString(const std::string& text, std::vector<int>& value) {
+bool valueFromString(std::string_view text, std::vector<int>& value) {
     std::vector<int> values;
     if (!parseList(text, numberItem(values)))
         return false;
     value = std::move(values);
     return true;
 }
-bool valueFromString(const std::string& text, std::vector<std::string>& value) {
+bool valueFromString(std::string_view text, std::vector<std::string>& value) {
     std::vector<std::string> values;
     auto quoted = [&values](std::string_view& rest) {
         if (rest.empty() || rest.front() != '"')

@@ -107,7 +107,7 @@ Records collectRecords(const Graph& graph, const output::Map& map,
     records.recordOfNode.assign(map.nodes.size(), -1);
     if (!key)
         return records;
-    auto add = [&](const std::string& k, const std::string& t, int y, const std::string& ti,
+    auto add = [&](std::string_view k, std::string_view t, int y, std::string_view ti,
                    long long at) {
         records.key.push_back(output::utf8Text(k));
         records.type.push_back(output::utf8Text(t));
@@ -129,8 +129,9 @@ Records collectRecords(const Graph& graph, const output::Map& map,
         records.ofNode[i].push_back(unsigned(recordOfNode[i]));
     }
     // std::unordered_map, as for every table here: an allocation that fails within an insertion
-    // leaves it as it was, where it would leave absl's flat tables broken.
-    std::unordered_map<std::string, unsigned> recordOfKey;
+    // leaves it as it was, where it would leave absl's flat tables broken. The keys are views of
+    // the graph's strings, which outlive the table.
+    std::unordered_map<std::string_view, unsigned> recordOfKey;
     for (edge e : graph.edges()) {
         const long long s = indexOf[graph.source(e).id], t = indexOf[graph.target(e).id];
         if (s < 0 || t < 0)
@@ -142,7 +143,7 @@ Records collectRecords(const Graph& graph, const output::Map& map,
                 records.ofNode[s].push_back(unsigned(recordOfNode[t]));
             continue;
         }
-        const std::string& k = key->getEdgeValue(e);
+        const std::string_view k = key->getEdgeValue(e);
         if (k.empty())
             continue;
         auto [at, added] = recordOfKey.try_emplace(k, 0u);

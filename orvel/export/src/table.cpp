@@ -46,7 +46,7 @@ std::string colorText(const Color& c) {
 
 // A text is made in its place in the list: copying a variant that holds a string, from the list
 // of an initializer, is undefined in libstdc++ when the copy runs out of memory.
-Value toValue(const std::string& v) {
+Value toValue(std::string_view v) {
     Value out;
     out.items.emplace_back(std::in_place_type<std::string>, v);
     return out;

@@ -9,10 +9,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,7 +40,7 @@ struct Size {
 // is not a value of the type: numbers allow surrounding blanks only, and are refused out of range;
 // bool is "true" or "false"; Color "(r,g,b,a)"; Coord "(x,y,z)"; Size "(w,h,d)"; vectors "(1,2,3)"
 // and ("a","b") with double-quoted strings using backslash escapes; a string is its own text.
-std::string valueToString(const std::string& value);
+std::string valueToString(std::string_view value);
 std::string valueToString(int value);
 std::string valueToString(unsigned value);
 std::string valueToString(bool value);
@@ -45,16 +50,16 @@ std::string valueToString(const Coord& value);
 std::string valueToString(const Size& value);
 std::string valueToString(const std::vector<int>& value);
 std::string valueToString(const std::vector<std::string>& value);
-bool valueFromString(const std::string& text, std::string& value);
-bool valueFromString(const std::string& text, int& value);
-bool valueFromString(const std::string& text, unsigned& value);
-bool valueFromString(const std::string& text, bool& value);
-bool valueFromString(const std::string& text, double& value);
-bool valueFromString(const std::string& text, Color& value);
-bool valueFromString(const std::string& text, Coord& value);
-bool valueFromString(const std::string& text, Size& value);
-bool valueFromString(const std::string& text, std::vector<int>& value);
-bool valueFromString(const std::string& text, std::vector<std::string>& value);
+bool valueFromString(std::string_view text, std::string& value);
+bool valueFromString(std::string_view text, int& value);
+bool valueFromString(std::string_view text, unsigned& value);
+bool valueFromString(std::string_view text, bool& value);
+bool valueFromString(std::string_view text, double& value);
+bool valueFromString(std::string_view text, Color& value);
+bool valueFromString(std::string_view text, Coord& value);
+bool valueFromString(std::string_view text, Size& value);
+bool valueFromString(std::string_view text, std::vector<int>& value);
+bool valueFromString(std::string_view text, std::vector<std::string>& value);
 
 /// The untyped face of every property: its name, its type name and its values as text.
 /// A property belongs to the graph that created it, and must not outlive it: the strings of a
@@ -104,19 +109,27 @@ namespace detail {
 /// properties hold it; a value met once costs little more than the string itself, as no index of
 /// every string is kept. A string keeps its slot and its address until its last reference is
 /// released.
+///
+/// Each slot is a record of 16 bytes. A string of up to 15 bytes lies in its record; a longer
+/// one in a block of its size class (a multiple of 8 bytes), cut from large chunks without a
+/// header per block, the blocks of dropped strings used again; a very long one stays the
+/// std::string it was handed in (moved, not copied, when it was given as a temporary).
 class StringPool {
 public:
     using Slot = std::uint32_t;
 
-    StringPool() = default;
+    StringPool();
+    ~StringPool();
     StringPool(const StringPool&) = delete;
     StringPool& operator=(const StringPool&) = delete;
 
     /// A slot that holds `text`, with one more reference.
-    Slot acquire(const std::string& text) {
+    Slot acquire(std::string_view text) {
         return isLast(text) ? acquireLast() : acquireOther(text, nullptr);
     }
-    /// The same, moving `text` into the pool when it holds no equal string.
+    Slot acquire(const std::string& text) { return acquire(std::string_view(text)); }
+    /// The same, taking `text` into the pool when it holds no equal string and `text` is too
+    /// long to be copied cheaply.
     Slot acquire(std::string&& text) {
         return isLast(text) ? acquireLast() : acquireOther(text, &text);
     }
@@ -137,12 +150,12 @@ public:
         if (references != kPinned && --references == 0)
             drop(slot);
     }
-    /// The string of `slot`.
-    const std::string& text(Slot slot) const { return texts_[slot]; }
+    /// The string of `slot`, valid while the slot holds it.
+    std::string_view text(Slot slot) const { return records_[slot].view(); }
     /// Whether `slot` (kNoSlot: none) is in use and holds `text`.
-    bool holds(Slot slot, const std::string& text) const {
+    bool holds(Slot slot, std::string_view text) const {
         return slot != kNoSlot && slot < references_.size() && references_[slot] != 0 &&
-               texts_[slot] == text;
+               records_[slot].view() == text;
     }
     /// Forgets every string.
     void clear();
@@ -151,6 +164,10 @@ public:
     bool closing() const { return closing_; }
 
     static constexpr Slot kNoSlot = UINT32_MAX;
+    /// The longest string held in its record.
+    static constexpr std::size_t kInlineBytes = 15;
+    /// The longest string held in a block; a longer one stays a std::string of its own.
+    static constexpr std::size_t kBlockBytes = 4096;
 
 private:
     // A string whose count reaches kPinned stays for the pool's life.
@@ -162,17 +179,64 @@ private:
     // met in between, take their places.
     static constexpr std::size_t kRecentPlaces = 4096;
     static constexpr std::size_t kFewStrings = 8;
+    // The blocks' sizes are multiples of kBlockClass; the first chunk they are cut from.
+    static constexpr std::size_t kBlockClass = 8;
+    static constexpr std::size_t kFirstChunkBytes = 4096;
     struct Recent {
         Slot slot = kNoSlot;
         std::uint32_t hash = 0;
     };
     using RecentPlaces = std::array<Recent, kRecentPlaces>;
 
+    // The string of a slot. Its last byte tells where the string is: up to kInlineBytes, the
+    // length of the string in the bytes before it; else the string is elsewhere, and the first
+    // eight bytes are its address, the next seven its length (lowest byte first).
+    class Record {
+    public:
+        enum Place : unsigned char { kBlock = 0x40, kOwn = 0x80 };
+
+        std::string_view view() const {
+            const auto tag = static_cast<unsigned char>(bytes_[15]);
+            if (tag <= kInlineBytes)
+                return {bytes_, tag};
+            const char* data;
+            std::memcpy(&data, bytes_, sizeof data);
+            return {data, static_cast<std::size_t>(outerWord() & kLengthMask)};
+        }
+        Place place() const { return static_cast<Place>(bytes_[15]); }
+        // Holds `text` of up to kInlineBytes bytes.
+        void setInline(std::string_view text) {
+            std::memcpy(bytes_, text.data(), text.size());
+            bytes_[15] = static_cast<char>(text.size());
+        }
+        // Points to the `size` bytes at `data`, which `place` keeps.
+        void setOuter(const char* data, std::size_t size, Place place) {
+            std::memcpy(bytes_, &data, sizeof data);
+            std::uint64_t word = std::uint64_t(size) | (std::uint64_t(place) << 56);
+            if constexpr (std::endian::native == std::endian::big)
+                word = __builtin_bswap64(word);
+            std::memcpy(bytes_ + 8, &word, 8);
+        }
+
+    private:
+        static constexpr std::uint64_t kLengthMask = (std::uint64_t(1) << 56) - 1;
+        std::uint64_t outerWord() const {
+            std::uint64_t word;
+            std::memcpy(&word, bytes_ + 8, 8);
+            if constexpr (std::endian::native == std::endian::big)
+                word = __builtin_bswap64(word);
+            return word;
+        }
+
+        alignas(8) char bytes_[16] = {};
+    };
+    static_assert(sizeof(Record) == 16 && sizeof(const char*) <= 8);
+
     // Whether `text` is the string acquired last, and that slot with one more reference: the
     // path of a value repeated from element to element, which reaches the string and its count
     // through pointers kept for it.
-    bool isLast(const std::string& text) const {
-        return lastText_ != nullptr && *lastText_ == text;
+    bool isLast(std::string_view text) const {
+        return lastText_.data() != nullptr && lastText_ == text;
     }
     Slot acquireLast() {
         *lastReferences_ += *lastReferences_ != kPinned;
@@ -180,22 +244,33 @@ private:
     }
     // Makes `slot` the slot acquired last (kNoSlot: none).
     void remember(Slot slot);
-    // `movable`, when not null, is `text` itself, which a new slot may take.
-    Slot acquireOther(const std::string& text, std::string* movable);
+    // `movable`, when not null, is the string that `text` views, which a new slot may take.
+    Slot acquireOther(std::string_view text, std::string* movable);
     // The slot of a live string equal to `text` among a few strings, or kNoSlot.
-    Slot findAmongFew(const std::string& text) const;
+    Slot findAmongFew(std::string_view text) const;
     // Stores `text` in a new or free slot with one reference.
-    Slot store(const std::string& text, std::string* movable);
+    Slot store(std::string_view text, std::string* movable);
     void drop(Slot slot);
+    // A block for `size` bytes (kInlineBytes to kBlockBytes): a dropped one of its size class,
+    // else a new one; and the block given back.
+    char* allocateBlock(std::size_t size);
+    void freeBlock(char* block, std::size_t size);
 
     // By slot: the strings (never moved) and the number of references to each.
-    BlockArray<std::string, 2> texts_;
+    BlockArray<Record, 2> records_;
     BlockArray<std::uint32_t, 2> references_;
     std::vector<Slot> freeSlots_;          // slots of dropped strings, reused first
     std::unique_ptr<RecentPlaces> recent_; // made once the pool holds kFewStrings strings
-    Slot last_ = kNoSlot;                  // the slot acquired last
-    // Its string and its count (null for none), which keep their addresses in the arrays.
-    const std::string* lastText_ = nullptr;
+    // The blocks of the strings longer than kInlineBytes up to kBlockBytes, cut end to end
+    // from chunks that grow as the pool does; the dropped blocks of each size class, in a list
+    // whose links are written in the blocks (made with the first block); the strings
+    // longer still, by slot.
+    std::pmr::monotonic_buffer_resource chunks_{kFirstChunkBytes};
+    std::vector<char*> freeBlocks_;
+    std::unordered_map<Slot, std::string> own_;
+    Slot last_ = kNoSlot; // the slot acquired last
+    // Its string and its count (null for none), which keep their addresses.
+    std::string_view lastText_;
     std::uint32_t* lastReferences_ = nullptr;
     bool closing_ = false;
 };
@@ -314,13 +389,14 @@ public:
     static bool holds(const Slot& slot, const T& value) { return read(slot) == value; }
 };
 
-/// Strings are kept in the pool of the graph, and each element holds the slot of its string.
+/// Strings are kept in the pool of the graph, and each element holds the slot of its string;
+/// a read is a view of the pooled string.
 template <> class ColumnValues<std::string> {
 public:
     using Slot = StringPool::Slot;
     using Slots = SlotArray;
     using HeldSlots = BlockArray<Slot, 2>;
-    using ConstRef = const std::string&;
+    using ConstRef = std::string_view;
     static constexpr bool kShared = true;
 
     /// The values of a property of `graph` go to its pool; those of a property of no graph to
@@ -358,7 +434,7 @@ public:
     ConstRef read(Slot slot) const { return pool_.text(slot); }
     /// Two slots may hold equal strings.
     bool same(Slot a, Slot b) const { return a == b || pool_.text(a) == pool_.text(b); }
-    bool holds(Slot slot, const std::string& value) const { return pool_.text(slot) == value; }
+    bool holds(Slot slot, std::string_view value) const { return pool_.text(slot) == value; }
     /// Whether giving back the references is pointless: the graph and its pool are going.
     bool closing() const { return pool_.closing(); }
 
@@ -399,7 +475,7 @@ public:
 private:
     // The string of `value`, in a buffer that serves again.
     const std::string& encoded(const List& value) const;
-    static List decoded(const std::string& text);
+    static List decoded(std::string_view text);
 
     ColumnValues<std::string> strings_;
     mutable std::string encoded_;
@@ -451,7 +527,8 @@ template <class T> class TypedProperty : public PropertyInterface {
 
 public:
     using ValueType = T;
-    /// What the getters return: a reference, a copy for bool and for a list of strings.
+    /// What the getters return: a reference, a view for a string, a copy for bool and for a list
+    /// of strings.
     using ConstRef = typename Values::ConstRef;
 
     TypedProperty(Graph* graph, const std::string& name)
