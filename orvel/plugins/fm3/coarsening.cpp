@@ -115,7 +115,7 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
 
     // The edges between systems go straight into the coarse level's rows.
     const auto coarseCount = static_cast<std::uint32_t>(coarseMass.size());
-    const RawRows between = rawRows(coarseCount, [&](auto add) {
+    RawRows between = rawRows(coarseCount, [&](auto add) {
         for (std::uint32_t u = 0; u < n; ++u)
             for (std::uint32_t i = g.offsets[u]; i < g.offsets[u + 1]; ++i) {
                 const std::uint32_t w = g.targets[i];
@@ -124,7 +124,7 @@ SolarSystems collapseSolarSystems(const LevelGraph& g, Random& random) {
                         s.sunDistance[u] + g.length(i) + s.sunDistance[w]);
             }
     });
-    s.coarse = buildLevelGraph(coarseCount, between, std::move(coarseMass));
+    s.coarse = buildLevelGraph(coarseCount, std::move(between), std::move(coarseMass));
     return s;
 }
 

@@ -394,7 +394,7 @@ Result layout(const Graph& graph, const Options& options) {
     // of its ends; self-loops go, parallel edges merge into one that pulls its ends closer.
     LevelGraph whole;
     {
-        const RawRows raw = rawRows(n, [&](auto add) {
+        RawRows raw = rawRows(n, [&](auto add) {
             for (std::size_t e = 0; e < graph.edges.size(); ++e) {
                 const auto [s, t] = graph.edges[e];
                 const double base =
@@ -408,7 +408,7 @@ Result layout(const Graph& graph, const Options& options) {
         // before the rows are merged.
         if (options.edgesCopied)
             options.edgesCopied();
-        whole = buildLevelGraph(n, raw, {}, Parallel::Pull);
+        whole = buildLevelGraph(n, std::move(raw), {}, Parallel::Pull);
     }
 
     // Components, each node list in increasing order; isolated nodes go into one block.

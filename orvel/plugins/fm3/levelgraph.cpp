@@ -34,23 +34,27 @@ double LevelGraph::meanEdgeLength() const {
     return sum / static_cast<double>(targets.size());
 }
 
-// Each row of `raw` merged in place of a fresh one. Both rows of a merged edge sum the same
-// lengths in the same order, so the two directions carry exactly the same length. Where every
-// merged edge has the same length, the rows keep none.
-LevelGraph buildLevelGraph(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass,
+// Each row of `raw` merged, in the room of the rows themselves: a merged row is never longer
+// than its raw row and starts no later, so every entry is written at or before the place it is
+// read from, and the arrays are cut to size at the end, one after the other. Both rows of a
+// merged edge sum the same lengths in the same order, so the two directions carry exactly the
+// same length. Where every merged edge has the same length, the rows keep none.
+LevelGraph buildLevelGraph(std::uint32_t nodeCount, RawRows&& raw, std::vector<double> mass,
                            Parallel parallel) {
-    const std::vector<std::uint32_t>& rawOffsets = raw.offsets;
-    const std::vector<std::uint32_t>& rawTargets = raw.targets;
+    std::vector<std::uint32_t>& offsets = raw.offsets;
+    std::vector<std::uint32_t>& targets = raw.targets;
+    std::vector<double>& lengths = raw.lengths;
+    const bool rawLengths = !lengths.empty();
 
-    // The merged rows take exactly their room: a first pass counts the distinct neighbours of
-    // each row (marking them with the row's node) and the longest row.
+    // A first pass counts the distinct neighbours of each row (marking them with the row's
+    // node) and the longest row.
     std::vector<std::uint32_t> slot(nodeCount, kNone);
     std::size_t mergedCount = 0, longestRow = 0;
     for (std::uint32_t u = 0; u < nodeCount; ++u) {
         std::size_t row = 0;
-        for (std::uint32_t i = rawOffsets[u]; i < rawOffsets[u + 1]; ++i)
-            if (slot[rawTargets[i]] != u) {
-                slot[rawTargets[i]] = u;
+        for (std::uint32_t i = offsets[u]; i < offsets[u + 1]; ++i)
+            if (slot[targets[i]] != u) {
+                slot[targets[i]] = u;
                 ++row;
             }
         mergedCount += row;
@@ -58,42 +62,48 @@ LevelGraph buildLevelGraph(std::uint32_t nodeCount, const RawRows& raw, std::vec
     }
     std::fill(slot.begin(), slot.end(), kNone);
     LevelGraph g;
-    g.offsets.assign(nodeCount + 1, 0);
-    g.targets.reserve(mergedCount);
     g.mass = std::move(mass);
     // The number of edges merged into each neighbour of the current row and the sum of their
     // lengths, by its place in the row.
     std::vector<std::uint32_t> multiplicity(longestRow);
     std::vector<double> sum(longestRow);
-    // The lengths are stored once one differs from the first.
+    // Without lengths in the raw rows, the merged ones are stored once one differs from the
+    // first; with them, in their place, and dropped at the end where they all are the same.
     bool uniform = true;
+    std::size_t merged = 0;     // the entries of the merged rows so far
+    std::uint32_t rawBegin = 0; // where the raw row begins, its offset overwritten by then
     for (std::uint32_t u = 0; u < nodeCount; ++u) {
-        const std::size_t rowStart = g.targets.size();
-        for (std::uint32_t i = rawOffsets[u]; i < rawOffsets[u + 1]; ++i) {
-            const std::uint32_t w = rawTargets[i];
+        const std::uint32_t rawEnd = offsets[u + 1];
+        const std::size_t rowStart = merged;
+        for (std::uint32_t i = rawBegin; i < rawEnd; ++i) {
+            const std::uint32_t w = targets[i];
             if (slot[w] == kNone) {
-                slot[w] = static_cast<std::uint32_t>(g.targets.size());
-                multiplicity[g.targets.size() - rowStart] = 1;
-                sum[g.targets.size() - rowStart] = raw.length(i);
-                g.targets.push_back(w);
+                slot[w] = static_cast<std::uint32_t>(merged);
+                multiplicity[merged - rowStart] = 1;
+                sum[merged - rowStart] = raw.length(i);
+                targets[merged++] = w;
             } else {
                 sum[slot[w] - rowStart] += raw.length(i);
                 ++multiplicity[slot[w] - rowStart];
             }
         }
-        for (std::size_t i = rowStart; i < g.targets.size(); ++i) {
+        for (std::size_t i = rowStart; i < merged; ++i) {
             const std::uint32_t count = multiplicity[i - rowStart];
             const double length = sum[i - rowStart] / count;
             if (i == 0)
                 g.unitLength = length;
             if (uniform && length != g.unitLength) {
                 uniform = false;
-                g.lengths.reserve(mergedCount);
-                g.lengths.assign(i, g.unitLength);
+                if (!rawLengths) {
+                    g.lengths.reserve(mergedCount);
+                    g.lengths.assign(i, g.unitLength);
+                }
             }
-            if (!uniform)
+            if (rawLengths)
+                lengths[i] = length;
+            else if (!uniform)
                 g.lengths.push_back(length);
-            slot[g.targets[i]] = kNone;
+            slot[targets[i]] = kNone;
             if (parallel == Parallel::Pull && count > 1) {
                 if (g.multiplicity.empty()) // the first parallel edges: every entry gets a count
                     g.multiplicity.reserve(mergedCount);
@@ -101,10 +111,23 @@ LevelGraph buildLevelGraph(std::uint32_t nodeCount, const RawRows& raw, std::vec
                 g.multiplicity.push_back(static_cast<std::uint8_t>(std::min(count, kMostParallel)));
             }
         }
-        g.offsets[u + 1] = static_cast<std::uint32_t>(g.targets.size());
+        rawBegin = rawEnd;
+        offsets[u + 1] = static_cast<std::uint32_t>(merged);
     }
+    giveBack(slot, multiplicity, sum);
     if (!g.multiplicity.empty())
-        g.multiplicity.resize(g.targets.size(), 1);
+        g.multiplicity.resize(merged, 1);
+    targets.resize(merged);
+    targets.shrink_to_fit();
+    g.targets = std::move(targets);
+    if (rawLengths && !uniform) {
+        lengths.resize(merged);
+        lengths.shrink_to_fit();
+        g.lengths = std::move(lengths);
+    } else {
+        giveBack(lengths);
+    }
+    g.offsets = std::move(offsets);
     return g;
 }
 

@@ -113,9 +113,9 @@ template <class ForEachEdge> RawRows rawRows(std::uint32_t nodeCount, ForEachEdg
 }
 
 /// The graph of `nodeCount` nodes with the given masses (empty: all 1) and the edges of `raw`,
-/// parallel edges merged into one whose length is their mean. Each row lists the neighbours in
-/// the order of their first edge.
-LevelGraph buildLevelGraph(std::uint32_t nodeCount, const RawRows& raw, std::vector<double> mass,
+/// parallel edges merged into one whose length is their mean, made in the arrays of `raw`. Each
+/// row lists the neighbours in the order of their first edge.
+LevelGraph buildLevelGraph(std::uint32_t nodeCount, RawRows&& raw, std::vector<double> mass,
                            Parallel parallel = Parallel::Average);
 
 /// The connected components: `component[v]` for every node, components numbered in the order
