@@ -10,8 +10,8 @@
 
 namespace importbibtex {
 
-/// Makes room in `table` (an absl::flat_hash_set or flat_hash_map) for one more element where
-/// the next insert would make it grow: a table of twice the capacity is made on its own and
+/// Makes room in `table` (an absl::flat_hash_set or flat_hash_map from which nothing was ever
+/// erased) for one more element where the next insert would make it grow: a table of twice the capacity is made on its own and
 /// takes the elements once its room is allocated. A failure throws std::bad_alloc and leaves
 /// `table` as it was (the few bytes of the broken larger table are given up).
 template <class Table> void growAhead(Table& table) {
